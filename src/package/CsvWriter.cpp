@@ -1,0 +1,93 @@
+#include "package/CsvWriter.h"
+
+namespace gridwain {
+
+namespace {
+
+std::size_t utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator)
+    : sink_(sink), delimiter_(std::move(delimiter)), quoting_(quoting), lineterminator_(std::move(lineterminator)) {
+  if (utf8Length(delimiter_) != 1) throw OutputError("the delimiter must be exactly one character");
+  switch (quoting_) {
+    case Quoting::minimal:
+    case Quoting::all:
+    case Quoting::nonnumeric:
+    case Quoting::none:
+      break;
+    default:
+      throw OutputError("unknown quoting mode");
+  }
+  special_['"'] = true;
+  // Bytes of the delimiter and of the line terminator; a byte of a multi-byte character
+  // is confirmed by comparing whole characters in needsQuotes.
+  for (unsigned char c : delimiter_) special_[c] = true;
+  for (unsigned char c : lineterminator_) special_[c] = true;
+}
+
+bool CsvWriter::needsQuotes(std::string_view field) const {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (!special_[c]) continue;
+    if (c < 0x80) return true;
+    // A byte of a multi-byte character: compare whole characters.
+    std::size_t start = i;
+    while (start > 0 && (static_cast<unsigned char>(field[start]) & 0xC0) == 0x80) --start;
+    std::size_t end = i + 1;
+    while (end < field.size() && (static_cast<unsigned char>(field[end]) & 0xC0) == 0x80) ++end;
+    std::string_view character = field.substr(start, end - start);
+    if (character == delimiter_) return true;
+    for (std::size_t p = 0; p < lineterminator_.size();) {
+      std::size_t q = p + 1;
+      while (q < lineterminator_.size() && (static_cast<unsigned char>(lineterminator_[q]) & 0xC0) == 0x80) ++q;
+      if (character == std::string_view(lineterminator_).substr(p, q - p)) return true;
+      p = q;
+    }
+  }
+  return false;
+}
+
+void CsvWriter::writeQuoted(std::string_view field) {
+  sink_.put('"');
+  for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+    sink_.write(field.substr(0, quote + 1));
+    sink_.put('"');
+    field.remove_prefix(quote + 1);
+  }
+  sink_.write(field);
+  sink_.put('"');
+}
+
+void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
+  if (fields.size() == 1 && fields[0].empty()) {
+    if (quoting_ == Quoting::none) throw OutputError("a record of one empty field cannot be written without quoting");
+    sink_.write("\"\"");
+    sink_.write(lineterminator_);
+    return;
+  }
+  if (quoting_ == Quoting::none) {
+    for (std::string_view field : fields)
+      if (needsQuotes(field))
+        throw OutputError("the field '" + std::string(field) + "' needs quoting, which the quoting mode none forbids");
+  }
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) sink_.write(delimiter_);
+    first = false;
+    bool quote = quoting_ == Quoting::all || quoting_ == Quoting::nonnumeric ||
+                 (quoting_ == Quoting::minimal && needsQuotes(field));
+    if (quote)
+      writeQuoted(field);
+    else
+      sink_.write(field);
+  }
+  sink_.write(lineterminator_);
+}
+
+}  // namespace gridwain

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace gridwain {
+
+// Buffered output: a file the sink creates (and closes), in a chosen encoding, or a
+// caller's stream it writes to and leaves open. Bytes go out in large blocks.
+class OutputSink {
+ public:
+  struct FileOptions {
+    std::string encoding = "utf-8";
+    bool refuse_symlink = false;  // fail rather than write through a link at `path`
+  };
+
+  OutputSink(const std::string& path, const FileOptions& options);  // throws OutputError
+  explicit OutputSink(std::ostream& stream);
+  ~OutputSink();  // flushes quietly; call close() to see failures
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  void write(std::string_view bytes) {
+    if (bytes.size() > kCapacity - used_) {
+      writeSlow(bytes);
+      return;
+    }
+    buffer_.replace(used_, bytes.size(), bytes);
+    used_ += bytes.size();
+  }
+  void put(char c) {
+    if (used_ == kCapacity) flush();
+    buffer_[used_++] = c;
+  }
+  void flush();
+  void close();  // flushes and, for a file, closes it
+
+ private:
+  static constexpr std::size_t kCapacity = 1 << 20;
+
+  void writeSlow(std::string_view bytes);
+  void emit(const char* data, std::size_t size);
+  void emitEncoded(const char* data, std::size_t size);
+  void writeFd(const char* data, std::size_t size);
+
+  std::string buffer_;
+  std::size_t used_ = 0;
+  int fd_ = -1;
+  std::ostream* stream_ = nullptr;
+  void* iconv_ = nullptr;   // iconv_t when the file is not written in UTF-8
+  std::string pending_;     // bytes of a character split across two flushes
+  std::string path_;
+  std::string encoding_;
+};
+
+}  // namespace gridwain

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/ByteSource.h"
+
+struct zip;
+struct zip_file;
+struct zip_source;
+
+namespace gridwain {
+
+// One archive member opened for reading; inflates as it is read. Closed on destruction.
+class ZipMember {
+ public:
+  ZipMember(zip_file* file, std::string name);
+  ~ZipMember();
+  ZipMember(const ZipMember&) = delete;
+  ZipMember& operator=(const ZipMember&) = delete;
+
+  // Throws ZipError when the member is damaged.
+  std::size_t read(char* buffer, std::size_t capacity);
+  std::string readAll();
+  ByteSource source() {
+    return [this](char* buffer, std::size_t capacity) { return read(buffer, capacity); };
+  }
+
+ private:
+  zip_file* file_;
+  std::string name_;
+};
+
+// A ZIP archive opened read-only, from a path or a seekable stream.
+class ZipArchive {
+ public:
+  // Both return null when the input cannot be opened as a ZIP archive.
+  static std::unique_ptr<ZipArchive> openPath(const std::string& path);
+  static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Member names in archive order, decoded as the ZIP format defines them.
+  const std::vector<std::string>& names() const { return names_; }
+  // Index of the first member whose lower-cased name equals `lower_name`.
+  std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
+  std::unique_ptr<ZipMember> open(std::size_t index) const;
+
+ private:
+  explicit ZipArchive(zip* archive);
+  zip* archive_;
+  std::vector<std::string> names_;
+  std::vector<std::string> lower_names_;
+};
+
+// ASCII lower case: the part names that matter are ASCII.
+std::string asciiLower(std::string_view s);
+
+}  // namespace gridwain

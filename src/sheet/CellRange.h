@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gridwain {
+
+// A rectangular range of cells given as "A1:C3". Its cells come column by column,
+// each column from top to bottom, as references such as "B2".
+class CellRange {
+ public:
+  // Absent unless both ends are upper-case letters followed by digits. Parts after the
+  // second ":" are ignored. Text without ":" is not a range (see forEachReference).
+  static std::optional<CellRange> parse(std::string_view text);
+
+  std::int64_t firstColumn = 0, lastColumn = 0;  // A is 1
+  std::int64_t firstRow = 0, lastRow = 0;
+
+  // The number of references the range yields. A range whose end column comes before
+  // its start column yields none: walking towards its end would never stop.
+  std::uint64_t area() const;
+  bool contains(std::int64_t column, std::int64_t row) const {
+    return column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow;
+  }
+  template <class Yield>  // Yield(const std::string& reference)
+  void forEach(Yield&& yield) const;
+};
+
+// Column letters to number (A 1, Z 26, AA 27) and back.
+std::string columnLetters(std::int64_t column);
+
+// Splits a reference made of upper-case letters then digits (leading zeros allowed).
+std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_view reference);
+
+// Splits a canonical reference ("AB12": letters, then a row without leading zeros).
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference);
+
+// The references of `text`: a lone reference (no ":") unchanged, else the cells of the range.
+template <class Yield>
+void forEachReference(std::string_view text, Yield&& yield) {
+  if (text.find(':') == std::string_view::npos) {
+    yield(std::string(text));
+    return;
+  }
+  if (auto range = CellRange::parse(text)) range->forEach(yield);
+}
+
+template <class Yield>
+void CellRange::forEach(Yield&& yield) const {
+  if (area() == 0) return;
+  std::string reference;
+  for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
+    std::string letters = columnLetters(column);
+    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+      reference = letters;
+      reference += std::to_string(row);
+      yield(reference);
+    }
+  }
+}
+
+}  // namespace gridwain

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridwain {
+
+class SharedStrings;
+class Styles;
+
+// Turns the raw text of a cell's value element into the text the cell shows:
+// shared strings resolved, booleans spelled out, numbers rendered by their format.
+class CellRenderer {
+ public:
+  CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904);
+  ~CellRenderer();
+  CellRenderer(const CellRenderer&) = delete;
+  CellRenderer& operator=(const CellRenderer&) = delete;
+
+  // Sets `data` from the whole text collected so far for the value element.
+  // Throws XlsxValueError for values the format cannot render.
+  void render(std::string_view text, std::optional<std::string_view> colType, std::optional<std::string_view> s_attr,
+              std::string& data);
+
+  // The sheet's rendering options.
+  std::optional<std::string> dateformat;  // "float" renders dates as numbers
+  std::string timeformat = "%H:%M";
+  std::optional<std::string> floatformat;
+  bool scifloat = false;
+  std::vector<std::string> ignore_formats;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gridwain

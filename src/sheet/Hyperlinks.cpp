@@ -1,0 +1,30 @@
+#include "sheet/Hyperlinks.h"
+
+#include "sheet/SheetFragment.h"
+
+namespace gridwain {
+
+void Hyperlinks::scan(std::string_view filedata, const Relationships& relationships) {
+  auto fragment = SheetFragment::cut(filedata, "<hyperlinks>", "</hyperlinks>");
+  if (!fragment) return;
+  for (const XmlElement* link : fragment->elements("hyperlink")) {
+    std::string_view ref, id;
+    for (const auto& [name, value] : link->attributes) {
+      if (name == "ref") ref = value;
+      if (name.size() >= 3 && name.compare(name.size() - 3, 3, ":id") == 0) id = value;
+    }
+    if (ref.empty() || id.empty()) continue;
+    auto relationship = relationships.relationships.find(id);
+    if (relationship == relationships.relationships.end()) continue;
+    hyperlinks.insert(ref, relationship->second.target);
+  }
+}
+
+void Hyperlinks::apply(std::string_view cellId, std::string& text) {
+  if (hyperlinks.empty()) return;
+  auto* target = hyperlinks.find(cellId);
+  if (!target || !*target || (*target)->empty()) return;
+  text = "<a href='" + **target + "'>" + text + "</a>";
+}
+
+}  // namespace gridwain

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "package/Relationships.h"
+#include "sheet/CellRenderer.h"
+#include "sheet/MergedCells.h"
+#include "sheet/Hyperlinks.h"
+#include "xml/ByteSource.h"
+#include "xml/XmlAttributes.h"
+
+namespace gridwain {
+
+class CsvWriter;
+class SharedStrings;
+class Styles;
+class StreamParser;
+class Workbook;
+
+// Streams one worksheet part and writes one CSV record per row as the row ends.
+// Holds only the current row, unless a merged-cell or hyperlink pre-scan loaded the
+// whole part into `filedata`.
+class Sheet {
+ public:
+  Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles, ByteSource filehandle);
+  ~Sheet();
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+
+  void close();
+  void set_dateformat(std::optional<std::string> dateformat);
+  void set_timeformat(const std::optional<std::string>& timeformat);
+  void set_floatformat(std::optional<std::string> floatformat);
+  void set_skip_empty_lines(bool skip);
+  void set_skip_trailing_columns(bool skip);
+  void set_ignore_formats(std::vector<std::string> ignore_formats);
+  void set_merge_cells(bool mergecells);
+  void set_scifloat(bool scifloat);
+  void set_include_hyperlinks(bool hyperlinks);
+  void to_csv(CsvWriter& writer);
+
+  void handleCharData(std::string_view text);
+  void handleStartElement(std::string_view name, const XmlAttributes& attrs);
+  void handleEndElement(std::string_view name);
+
+  std::optional<Relationships> relationships;  // the sheet's own, assigned by the converter
+  std::optional<std::string> filedata;         // the whole part, once a pre-scan loaded it
+
+ private:
+  void loadFiledata();
+  void cellStart(const XmlAttributes& attrs);
+  void rowStart(const XmlAttributes& attrs);
+  void dimensionCount(const XmlAttributes& attrs);
+  void cellEnd();
+  void rowEnd();
+  void writeGapRecords();
+  void buildRecord();
+
+  ByteSource filehandle;
+  CellRenderer renderer;
+  std::unique_ptr<StreamParser> parser;
+  CsvWriter* writer = nullptr;
+
+  bool skip_empty_lines = false;
+  bool skip_trailing_columns = false;
+
+  Hyperlinks hyperlinks;
+  MergedCells mergeCells;
+
+  bool in_sheet = false;
+  bool in_row = false;
+  bool in_cell = false;
+  bool in_cell_value = false;
+  std::string rowNum;  // the row's "r" as written
+  std::int64_t lastRowNum = 0;
+  std::optional<long> spans;  // the second number of the "spans" attribute's last piece
+  std::vector<std::pair<long, std::string>> columns;  // column key to text, reused row to row
+  std::size_t columns_used = 0;
+  std::string colNum;
+  long colIndex = 0;
+  std::string cellId;
+  bool has_cellId = false;
+  std::string colType;
+  bool has_colType = false;
+  std::string s_attr;
+  bool has_s_attr = false;
+  std::string data;
+  std::string collected_string;
+  long columns_count = -1;
+  long max_columns = -1;
+  std::vector<std::string_view> record;  // reused for every row
+};
+
+}  // namespace gridwain

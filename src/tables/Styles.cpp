@@ -1,0 +1,126 @@
+#include "tables/Styles.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+#include "gridwain/gridwain.h"
+#include "tables/Formats.h"
+#include "xml/XmlDocument.h"
+
+namespace gridwain {
+
+std::optional<long> parseInteger(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  long value = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > 0 && ++digits > 18) return std::nullopt;  // would overflow
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string unicodeLower(std::string_view text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead);
+      ++i;
+      continue;
+    }
+    std::size_t len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + len > text.size() || !utf8) {
+      out.append(text.substr(i));
+      break;
+    }
+    char32_t cp = lead & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    auto lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+    char buffer[4];
+    std::size_t n = lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
+    if (n == 1) {
+      buffer[0] = static_cast<char>(lower);
+    } else {
+      for (std::size_t k = n - 1; k > 0; --k, lower >>= 6) buffer[k] = static_cast<char>(0x80 | (lower & 0x3F));
+      buffer[0] = static_cast<char>((0xF00 >> n) | lower);
+    }
+    out.append(buffer, n);
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+std::string storedCode(std::string_view code) {
+  std::string lowered = unicodeLower(code);
+  std::string out;
+  out.reserve(lowered.size());
+  for (char c : lowered)
+    if (c != '\\') out += c;
+  return out;
+}
+
+long requireInteger(const XmlElement& element, std::string_view attribute) {
+  auto text = element.attribute(attribute);
+  if (!text) throw DataError("styles: <" + element.qname + "> has no " + std::string(attribute));
+  auto value = parseInteger(*text);
+  if (!value) throw DataError("styles: " + std::string(attribute) + " '" + std::string(*text) + "' is not an integer");
+  return *value;
+}
+
+}  // namespace
+
+void Styles::parse(const ByteSource& source) {
+  XmlDocument doc = XmlDocument::parse(source);
+  const XmlElement& root = doc.root();
+
+  auto formats = root.descendantsLike("numFmts");
+  if (formats.size() == 1) {
+    for (const auto& child : formats.front()->children) {
+      long id = requireInteger(*child, "numFmtId");
+      auto code = child->attribute("formatCode");
+      if (!code) throw DataError("styles: <" + child->qname + "> has no formatCode");
+      numFmts[id] = storedCode(*code);
+    }
+  }
+
+  auto cell_formats = root.descendantsLike("cellXfs");
+  if (cell_formats.size() != 1) return;
+  for (const auto& child : cell_formats.front()->children) {
+    std::string_view name = child->qname;
+    if (name != "xf" && !(name.size() > 3 && name.substr(name.size() - 3) == ":xf")) continue;
+    if (!child->attribute("numFmtId")) {
+      cellXfs.emplace_back();
+      continue;
+    }
+    long id = requireInteger(*child, "numFmtId");
+    if (chk_exists(id)) {
+      cellXfs.emplace_back(id);
+      continue;
+    }
+    auto apply = child->attribute("applyNumberFormat");
+    cellXfs.push_back(apply ? parseInteger(*apply) : std::nullopt);
+  }
+}
+
+std::optional<std::string_view> Styles::chk_exists(long id) const {
+  if (auto custom = numFmts.find(id); custom != numFmts.end()) return std::string_view(custom->second);
+  return standardFormat(id);
+}
+
+}  // namespace gridwain

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/ByteSource.h"
+
+namespace gridwain {
+
+// The number-format knowledge of the styles part: custom formats and cell formats.
+class Styles {
+ public:
+  Styles() = default;
+  void parse(const ByteSource& source);
+  // The code of a format id: custom first, then built-in; absent when neither has it.
+  std::optional<std::string_view> chk_exists(long id) const;
+
+  std::map<long, std::string> numFmts;      // codes lower-cased, backslashes removed
+  std::vector<std::optional<long>> cellXfs;  // style index to format id, or empty
+};
+
+// Reads an attribute as an integer: decimal, optionally signed, surrounding white space
+// allowed. Absent when the text is anything else or out of range.
+std::optional<long> parseInteger(std::string_view text);
+
+// Lower-cases every letter (not only A to Z) of UTF-8 text.
+std::string unicodeLower(std::string_view text);
+
+}  // namespace gridwain

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace gridwain {
+
+// Pulls the next bytes of a part into `buffer`; returns how many, 0 at the end.
+using ByteSource = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+
+// A source over text held in memory; the text must outlive the source.
+ByteSource textSource(std::string_view text);
+
+}  // namespace gridwain

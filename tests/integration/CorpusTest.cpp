@@ -1,0 +1,112 @@
+// Real workbooks from many producers: every one converts or fails cleanly, and the
+// command prints exactly the expected text for each of the recorded option sets.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "gridwain/gridwain.h"
+#include "support/Process.h"
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+const std::string kCorpus = GRIDWAIN_CORPUS_DIR;
+const std::string kExpected = GRIDWAIN_EXPECTED_DIR;
+
+std::vector<std::string> corpusFiles() {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(kCorpus.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.find(".xl") != std::string::npos) files.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string testName(std::string name) {
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class CorpusWorkbook : public ::testing::TestWithParam<std::string> {};
+
+// In-process, so that the sanitizers of a test build watch every byte of it.
+TEST_P(CorpusWorkbook, ConvertsEverySheetOrFailsCleanly) {
+  for (bool extras : {false, true}) {
+    ConverterOptions options;
+    options.merge_cells = extras;
+    options.hyperlinks = extras;
+    options.escape_strings = extras;
+    std::ostringstream out;
+    try {
+      Gridwain book(kCorpus + "/" + GetParam(), options);
+      book.convert(out, 0);
+    } catch (const XlsxException&) {
+    } catch (const ZipError&) {
+    } catch (const XmlError&) {
+    } catch (const DataError&) {
+    } catch (const OutputError&) {
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusWorkbook, ::testing::ValuesIn(corpusFiles()),
+                         [](const auto& info) { return testName(info.param); });
+
+struct Expectation {
+  std::string file, set, status, stderr_line, stdout_path;
+};
+
+std::vector<Expectation> expectations() {
+  std::vector<Expectation> rows;
+  std::ifstream in(kExpected + "/expected.tsv");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    fields.resize(5);
+    rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+  }
+  return rows;
+}
+
+const std::map<std::string, std::vector<std::string>> kOptionSets = {
+    {"sheet1", {}},
+    {"all", {"-a"}},
+    {"all-merge-links-escape", {"-a", "--merge-cells", "--hyperlinks", "-e"}},
+    {"all-overrides",
+     {"-a", "-i", "--skipemptycolumns", "-q", "nonnumeric", "-f", "%Y/%m/%d %H:%M:%S", "-t", "%H.%M.%S",
+      "--floatformat", "%.4f"}},
+};
+
+class CorpusExpectation : public ::testing::TestWithParam<Expectation> {};
+
+TEST_P(CorpusExpectation, MatchesTheRecordedOutput) {
+  const Expectation& e = GetParam();
+  std::vector<std::string> args = kOptionSets.at(e.set);
+  args.push_back(e.file);
+  test::ProcessResult run = test::runGridwain(args, kCorpus, 120);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(std::to_string(run.status), e.status);
+  std::string want = e.stdout_path.empty() ? "" : test::readFile(kExpected + "/" + e.stdout_path);
+  EXPECT_TRUE(run.out == want) << "standard output differs from " << e.stdout_path;
+  if (!e.stderr_line.empty() && e.stderr_line != "other failure")
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), e.stderr_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectation, ::testing::ValuesIn(expectations()),
+                         [](const auto& info) { return testName(info.param.set + "_" + info.param.file); });
+
+}  // namespace
+}  // namespace gridwain

@@ -1,0 +1,44 @@
+#include "sheet/CellRange.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace gridwain {
+namespace {
+
+std::vector<std::string> references(const std::string& text) {
+  std::vector<std::string> out;
+  forEachReference(text, [&](const std::string& reference) { out.push_back(reference); });
+  return out;
+}
+
+TEST(CellRange, YieldsColumnByColumnTopToBottom) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(references("A1:B3"), (V{"A1", "A2", "A3", "B1", "B2", "B3"}));
+  EXPECT_EQ(references("Y1:AB1"), (V{"Y1", "Z1", "AA1", "AB1"}));
+  EXPECT_EQ(references("ZZ1:AAA1"), (V{"ZZ1", "AAA1"}));
+  EXPECT_EQ(references("A01:A02"), (V{"A1", "A2"}));
+  EXPECT_EQ(references("A1:A1:C9"), (V{"A1"}));
+}
+
+TEST(CellRange, LoneReferencesComeBackUnchanged) {
+  EXPECT_EQ(references("$A$1"), std::vector<std::string>{"$A$1"});
+  EXPECT_EQ(references("whatever"), std::vector<std::string>{"whatever"});
+}
+
+TEST(CellRange, MalformedReversedAndEmptyRangesYieldNothing) {
+  for (const char* text : {"B3:B1", "a1:b2", "$A$1:$B$2", "A:B", "1:2", "C1:A3", "A1:"})
+    EXPECT_TRUE(references(text).empty()) << text;
+}
+
+TEST(CellRange, CanonicalReferencesParseBack) {
+  EXPECT_EQ(parseCanonicalReference("AB12"), std::make_pair(std::int64_t{28}, std::int64_t{12}));
+  EXPECT_FALSE(parseCanonicalReference("A01"));
+  EXPECT_FALSE(parseCanonicalReference("a1"));
+  EXPECT_EQ(columnLetters(702), "ZZ");
+  EXPECT_EQ(columnLetters(703), "AAA");
+}
+
+}  // namespace
+}  // namespace gridwain

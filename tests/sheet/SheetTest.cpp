@@ -1,0 +1,290 @@
+#include "sheet/Sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "package/CsvWriter.h"
+#include "package/OutputSink.h"
+#include "package/Workbook.h"
+#include "support/XlsxBuilder.h"
+#include "tables/SharedStrings.h"
+#include "tables/Styles.h"
+#include "xml/ByteSource.h"
+
+namespace gridwain {
+namespace {
+
+struct SheetOptions {
+  bool skip_empty_lines = false;
+  bool skip_trailing_columns = false;
+  bool merge_cells = false;
+  bool hyperlinks = false;
+  std::optional<Relationships> relationships;
+};
+
+// Converts a worksheet part held in memory; records go to the returned text, with "|"
+// as delimiter so that expectations stay readable.
+std::string convert(const std::string& part, const SheetOptions& options = {}) {
+  Workbook workbook;
+  SharedStrings strings;
+  Styles styles;
+  std::ostringstream out;
+  {
+    OutputSink sink(out);
+    CsvWriter writer(sink, "|", Quoting::minimal, "\n");
+    Sheet sheet(workbook, strings, styles, textSource(part));
+    sheet.relationships = options.relationships;
+    sheet.set_skip_empty_lines(options.skip_empty_lines);
+    sheet.set_skip_trailing_columns(options.skip_trailing_columns);
+    sheet.set_include_hyperlinks(options.hyperlinks);
+    sheet.set_merge_cells(options.merge_cells);
+    sheet.to_csv(writer);
+    sheet.close();
+    sink.close();
+  }
+  return out.str();
+}
+
+std::string cell(const std::string& ref, const std::string& value) {
+  return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+}
+
+std::string row(const std::string& r, const std::string& cells, const std::string& attributes = "") {
+  return "<row r=\"" + r + "\"" + attributes + ">" + cells + "</row>";
+}
+
+struct RowCase {
+  const char* name;
+  std::string body;  // sheetData content
+  std::string expected;
+  bool skip_empty_lines = false;
+};
+
+class RowAssembly : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(RowAssembly, WritesTheExpectedRecords) {
+  const RowCase& c = GetParam();
+  EXPECT_EQ(convert(test::worksheet(c.body), {c.skip_empty_lines}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowAssembly,
+    ::testing::Values(
+        RowCase{"GapGivesEmptyRecord", row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")),
+                "a\nb\n\nd\n"},
+        RowCase{"SkipEmptyLinesDropsGaps",
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")), "a\nb\nd\n", true},
+        RowCase{"FirstRowThree", row("3", cell("A3", "c")), "\n\nc\n"},
+        RowCase{"HiddenMiddleRow",
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("3", cell("A3", "c"), " hidden=\"1\"") +
+                    row("4", cell("A4", "d")),
+                "a\nb\n\nd\n"},
+        RowCase{"HiddenLastRow", row("1", cell("A1", "a")) + row("2", cell("A2", "b"), " hidden=\"1\""), "a\n"},
+        RowCase{"HiddenFirstRow", row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "\nb\n"},
+        RowCase{"HiddenRowLeavesNoTraceWhenSkipping",
+                row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "b\n", true},
+        RowCase{"HiddenTrueIsVisible", row("1", cell("A1", "a"), " hidden=\"true\""), "a\n"},
+        RowCase{"RowsWithoutNumberWriteNothing", "<row><c r=\"A1\"><v>a</v></c></row><row><c><v>b</v></c></row>", ""},
+        RowCase{"RowWithoutCellsOnlyOpensAGap", row("1", "") + row("2", "") + row("3", cell("A3", "c")), "\n\nc\n"},
+        RowCase{"MissingMiddleColumn", row("1", cell("A1", "a") + cell("C1", "c")), "a||c\n"},
+        RowCase{"CellsWithoutReferenceFollowTheLastOne",
+                row("1", "<c><v>a</v></c><c><v>b</v></c>" + cell("E1", "e") + "<c><v>f</v></c>"), "a|b|||e|f\n"},
+        RowCase{"ReferenceOfRowNumberOnlySortsFirst", row("5", cell("A5", "a") + cell("5", "x") + cell("C5", "c")),
+                "\n\n\n\nx|a|c\n"},
+        RowCase{"SpansPadToTheirEnd", row("1", cell("A1", "a"), " spans=\"1:3 5:8\""), "a|||||||\n"},
+        RowCase{"SingleNumberSpansPadNothing", row("1", cell("A1", "a"), " spans=\"7\""), "a\n"},
+        RowCase{"CellWithoutValueIsEmpty", row("1", cell("A1", "a") + "<c r=\"B1\" s=\"3\"/>" + cell("C1", "c")),
+                "a||c\n"},
+        RowCase{"RowOfValuelessCellsIsWritten", row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"1\"/>"), "|\n"},
+        RowCase{"RowOfValuelessCellsIsDroppedWhenSkipping", row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\"/>"), "", true},
+        RowCase{"OneEmptyCellIsQuoted", row("1", "<c r=\"A1\"/>"), "\"\"\n"},
+        RowCase{"DescendingRowsInDocumentOrder", row("3", cell("A3", "c")) + row("1", cell("A1", "a")), "\n\nc\na\n"},
+        RowCase{"LaterCellWithSameKeyWins", row("1", cell("B1", "first") + cell("B1", "second")), "|second\n"},
+        RowCase{"InlineStringPassesOnlyItsFirstRun",
+                row("1", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>one</t></r><r><t>two</t></r></is></c>"), "one\n"},
+        RowCase{"NonNumericRowNumberOpensNoGap", row("x", cell("Ax", "a")) + row("2", cell("A2", "b")), "a\n\nb\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetDimension, PadsRowsToTheColumnCount) {
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:E5\"/>")), "a||||\n");
+  EXPECT_EQ(convert(test::worksheet(row("2", cell("B2", "b")), "<dimension ref=\"B2:D9\"/>")), "\n|b|\n");
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:AB9\"/>")),
+            "a" + std::string(27, '|') + "\n");
+}
+
+TEST(SheetDimension, IgnoresUnusableReferences) {
+  for (const char* ref : {"A1", "a1:e5", "A1:5", ""})
+    EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"" + std::string(ref) + "\"/>")),
+              "a\n")
+        << ref;
+}
+
+TEST(SheetStream, PrefixedElementsConvertLikePlainOnesButDimensionIsIgnored) {
+  std::string part =
+      "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<x:dimension ref=\"A1:D1\"/><x:sheetData>"
+      "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c><x:c r=\"C1\"><x:v>3</x:v></x:c></x:row>"
+      "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:r><x:t>a</x:t></x:r><x:r><x:t>b</x:t></x:r></x:is></x:c></x:row>"
+      "</x:sheetData></x:worksheet>";
+  // Without an unprefixed "t", collection spans every run of the inline string.
+  EXPECT_EQ(convert(part), "1||3\n\n|ab\n");
+}
+
+TEST(SheetStream, SkipTrailingColumnsFixesTheWidthFromTheFirstRecord) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b") + "<c r=\"D1\"/>") +
+                     row("2", cell("A2", "1") + cell("B2", "2") + cell("C2", "3") + cell("D2", "4"));
+  SheetOptions options;
+  options.skip_trailing_columns = true;
+  EXPECT_EQ(convert(test::worksheet(body), options), "a|b\n1|2\n");
+}
+
+TEST(SheetStream, SkipTrailingColumnsWithAnEmptyFirstRecordKeepsLaterRecordsWhole) {
+  std::string body = row("1", "<c r=\"A1\"/><c r=\"B1\"/>") + row("2", cell("A2", "1") + cell("C2", "3"));
+  SheetOptions options;
+  options.skip_trailing_columns = true;
+  EXPECT_EQ(convert(test::worksheet(body), options), "\n1||3\n");
+}
+
+TEST(SheetStream, TextLongerThanTheParserBufferArrivesWhole) {
+  std::string long_text(3 << 20, 'x');
+  long_text[12345] = '&';
+  std::string escaped = long_text.substr(0, 12345) + "&amp;" + long_text.substr(12346);
+  std::string part = test::worksheet(row("1", "<c r=\"A1\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>"));
+  EXPECT_EQ(convert(part), long_text + "\n");
+}
+
+TEST(SheetStream, MalformedPartFailsAfterTheRowsBefore) {
+  Workbook workbook;
+  SharedStrings strings;
+  Styles styles;
+  std::ostringstream out;
+  std::string part = test::worksheet(row("1", cell("A1", "a")) + row("2", cell("A2", "b")));
+  part.replace(part.find("</sheetData>"), 12, "</sheetdata>");  // mismatched end tag after both rows
+  {
+    OutputSink sink(out);
+    CsvWriter writer(sink, ",", Quoting::minimal, "\n");
+    Sheet sheet(workbook, strings, styles, textSource(part));
+    EXPECT_THROW(sheet.to_csv(writer), XmlError);
+  }
+  EXPECT_EQ(out.str(), "a\nb\n");
+}
+
+TEST(SheetStream, HostileReferencesAreRefusedNotExpanded) {
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("ZZZZZZZZ1", "a")))), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:999999999\""))), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("99999999999", cell("A99999999999", "a")))), DataError);
+}
+
+// Merged cells and hyperlinks.
+
+Relationships linkRelationships() {
+  Relationships rels;
+  rels.relationships["rId1"] = RelationshipEntry{"hyperlink", "http://one.example"};
+  rels.relationships["rId2"] = RelationshipEntry{"hyperlink", "http://two.example"};
+  rels.relationships["rId3"] = RelationshipEntry{"hyperlink", std::nullopt};
+  return rels;
+}
+
+SheetOptions merging() {
+  SheetOptions options;
+  options.merge_cells = true;
+  return options;
+}
+
+SheetOptions linking(bool merge = false) {
+  SheetOptions options;
+  options.hyperlinks = true;
+  options.merge_cells = merge;
+  options.relationships = linkRelationships();
+  return options;
+}
+
+const std::string kMergeA1C2 = "<mergeCells count=\"1\"><mergeCell ref=\"A1:C2\"/></mergeCells>";
+
+TEST(MergedCells, CopyTheAnchorTextIntoPresentCells) {
+  std::string body = row("1", cell("A1", "T") + "<c r=\"B1\"/>" + cell("C1", "own")) +
+                     row("2", "<c r=\"A2\"/><c r=\"C2\"/>");
+  EXPECT_EQ(convert(test::worksheet(body, "", kMergeA1C2), merging()), "T|T|T\nT||T\n");
+  EXPECT_EQ(convert(test::worksheet(body, "", kMergeA1C2)), "T||own\n||\n");
+}
+
+TEST(MergedCells, AnchorWithoutCellLeavesOthersAlone) {
+  std::string body = row("1", cell("B1", "own"));
+  EXPECT_EQ(convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"), merging()),
+            "|own\n");
+}
+
+TEST(MergedCells, IgnoreSingleReferencesReversedAndMalformedRanges) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b") + cell("C1", "c"));
+  for (const char* ref : {"A1", "C1:A1", "a1:c1", "$A$1:$C$1", "B1:B0"})
+    EXPECT_EQ(convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"" + std::string(ref) + "\"/></mergeCells>"),
+                      merging()),
+              "a|b|c\n")
+        << ref;
+}
+
+TEST(MergedCells, WholeSheetRangeStaysCheap) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b")) + row("1048576", cell("XFD1048576", "z"));
+  std::string out =
+      convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>"), merging());
+  EXPECT_EQ(out.substr(0, 4), "a|a\n");
+  EXPECT_EQ(out.substr(out.size() - 3), "|a\n");
+}
+
+TEST(MergedCells, LaterOverlappingRangeWins) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b") + cell("C1", "c"));
+  std::string blocks = "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"B1:C1\"/></mergeCells>";
+  EXPECT_EQ(convert(test::worksheet(body, "", blocks), merging()), "a|b|b\n");
+}
+
+TEST(MergedCells, WithoutBlockOrWithPrefixedRootNothingChanges) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b"));
+  EXPECT_EQ(convert(test::worksheet(body), merging()), "a|b\n");
+  std::string prefixed =
+      "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+      "<x:row r=\"1\"><x:c r=\"A1\"><x:v>a</x:v></x:c><x:c r=\"B1\"/></x:row></x:sheetData>"
+      "<x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>";
+  EXPECT_EQ(convert(prefixed, merging()), "a|\n");
+}
+
+TEST(MergedCells, FragmentTheParserRejectsFailsTheSheet) {
+  std::string part = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>"
+                     "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
+  EXPECT_THROW(convert(part, merging()), XmlError);
+}
+
+TEST(Hyperlinks, WrapLinkedCellsInAnchorMarkup) {
+  std::string body = row("1", cell("A1", "T") + cell("B1", "U") + cell("C1", "V"));
+  std::string links = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"C1\" r:id=\"rId3\"/>"
+                      "<hyperlink ref=\"B1\" location=\"Sheet2!A1\"/></hyperlinks>";
+  EXPECT_EQ(convert(test::worksheet(body, "", links), linking()), "<a href='http://one.example'>T</a>|U|V\n");
+}
+
+TEST(Hyperlinks, MergedCopiesCarryTheAnchorsLink) {
+  std::string body = row("1", cell("A1", "T") + cell("B1", "U"));
+  std::string blocks = "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"
+                       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B1\" r:id=\"rId2\"/></hyperlinks>";
+  std::string linked = "<a href='http://one.example'>T</a>";
+  EXPECT_EQ(convert(test::worksheet(body, "", blocks), linking(true)), linked + "|" + linked + "\n");
+}
+
+TEST(Hyperlinks, RangeLinksCoverEveryCell) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b")) + row("2", cell("A2", "c"));
+  std::string links = "<hyperlinks><hyperlink ref=\"A1:B2\" r:id=\"rId2\"/></hyperlinks>";
+  EXPECT_EQ(convert(test::worksheet(body, "", links), linking()),
+            "<a href='http://two.example'>a</a>|<a href='http://two.example'>b</a>\n<a href='http://two.example'>c</a>\n");
+}
+
+TEST(Hyperlinks, NeedTheExactOpeningTagAndTheSheetsRelationships) {
+  std::string body = row("1", cell("A1", "a"));
+  std::string with_attributes = "<hyperlinks count=\"1\"><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
+  EXPECT_EQ(convert(test::worksheet(body, "", with_attributes), linking()), "a\n");
+  SheetOptions no_relationships = linking();
+  no_relationships.relationships = Relationships{};
+  std::string links = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
+  EXPECT_EQ(convert(test::worksheet(body, "", links), no_relationships), "a\n");
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -1,23 +1,63 @@
+#include <csignal>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "cli/CommandLine.h"
+#include "cli/CommandLineErrors.h"
+#include "cli/GridwainCommand.h"
+#include "cli/HelpText.h"
+#include "cli/OptionParser.h"
 #include "gridwain/gridwain.h"
 
+namespace {
+
+// Output that could not be written must not end in status 0.
+void flushStandardOutput() {
+  std::cout.flush();
+  if (!std::cout) throw gridwain::OutputError("cannot write to standard output");
+}
+
+int run(const std::vector<std::string>& words) {
+  using namespace gridwain;
+  const CommandSpec& command = gridwainCommand();
+  ParseResult parsed = OptionParser(command).parse(words);
+  switch (parsed.action) {
+    case ParseResult::Action::help:
+      std::cout << formatHelp(command);
+      break;
+    case ParseResult::Action::version:
+      std::cout << command.version << '\n';
+      break;
+    case ParseResult::Action::run:
+      runInvocation(makeInvocation(parsed.arguments));
+      break;
+  }
+  flushStandardOutput();
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: gridwain XLSXFILE [OUTFILE]\n";
-    return 2;
-  }
+  // A reader that stops early, or an interrupt, ends the run at once and quietly.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+#endif
   try {
-    gridwain::Gridwain book(argv[1], {});
-    if (argc > 2)
-      book.convert(std::string(argv[2]));
-    else
-      book.convert(std::cout);
-  } catch (const gridwain::XlsxException& e) {
-    std::cerr << e.what() << "\n\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "gridwain: " << e.what() << "\n";
-    return 1;
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const gridwain::UsageError& error) {
+    std::cerr << gridwain::formatUsage(gridwain::gridwainCommand()) << "gridwain: error: " << error.what() << '\n';
+    return 2;
+  } catch (const gridwain::InvalidOptionValue& error) {
+    std::cerr << error.what() << "\n\n";
+  } catch (const gridwain::SheetNameNotFound& error) {
+    std::cerr << error.what() << '\n';
+  } catch (const gridwain::XlsxException& error) {
+    std::cerr << error.what() << "\n\n";
+  } catch (const std::exception& error) {
+    std::cerr << "gridwain: " << error.what() << '\n';
   }
+  return 1;
 }

@@ -1,0 +1,76 @@
+#include "cli/CommandLine.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "cli/CommandLineErrors.h"
+#include "cli/DirectoryConversion.h"
+#include "cli/OptionValues.h"
+#include "cli/OutputGuard.h"
+
+namespace gridwain {
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+ConverterOptions makeConverterOptions(const ParsedArguments& arguments) {
+  ConverterOptions options;
+  options.delimiter = normaliseDelimiter(*arguments.value("delimiter"));
+  options.quoting = normaliseQuoting(*arguments.value("quoting"));
+  options.lineterminator = normaliseLineTerminator(*arguments.value("lineterminator"));
+  options.sheetdelimiter = normaliseSheetDelimiter(*arguments.value("sheetdelimiter"));
+  options.dateformat = arguments.value("dateformat");
+  options.timeformat = arguments.value("timeformat");
+  options.floatformat = arguments.value("floatformat");
+  options.scifloat = arguments.flag("scifloat");
+  options.skip_empty_lines = arguments.flag("skip_empty_lines");
+  options.skip_trailing_columns = arguments.flag("skip_trailing_columns");
+  options.escape_strings = arguments.flag("escape_strings");
+  options.no_line_breaks = arguments.flag("no_line_breaks");
+  options.hyperlinks = arguments.flag("hyperlinks");
+  options.include_sheet_pattern = arguments.list("include_sheet_pattern");
+  options.exclude_sheet_pattern = arguments.list("exclude_sheet_pattern");
+  options.exclude_hidden_sheets = arguments.flag("exclude_hidden_sheets");
+  options.merge_cells = arguments.flag("merge_cells");
+  options.outputencoding = *arguments.value("outputencoding");
+  options.ignore_formats = arguments.list("ignore_formats");
+  return options;
+}
+
+}  // namespace
+
+Invocation makeInvocation(const ParsedArguments& arguments) {
+  Invocation invocation;
+  invocation.options = makeConverterOptions(arguments);
+  invocation.infile = *arguments.value("infile");
+  const std::optional<std::string>& outfile = arguments.value("outfile");
+  if (outfile && !outfile->empty()) invocation.outfile = outfile;
+  invocation.sheetid = arguments.flag("all") ? 0 : arguments.integer("sheetid");
+  const std::optional<std::string>& sheetname = arguments.value("sheetname");
+  if (sheetname && !sheetname->empty()) invocation.sheetname = sheetname;
+  return invocation;
+}
+
+void runInvocation(const Invocation& invocation) {
+  OutputTarget target = invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
+  if (isDirectory(invocation.infile)) {
+    convert_recursive(invocation.infile, invocation.sheetid, target, invocation.options);
+    return;
+  }
+  Gridwain book(invocation.infile, invocation.options);
+  int sheetid = invocation.sheetid;
+  if (invocation.sheetname) {
+    std::optional<int> found = book.getSheetIdByName(*invocation.sheetname);
+    if (!found) throw SheetNameNotFound("Sheet '" + *invocation.sheetname + "' not found");
+    sheetid = *found;
+  }
+  if (invocation.outfile && sheetid > 0) refuseOutputOverInput(invocation.infile, *invocation.outfile);
+  book.convert(target, sheetid);
+}
+
+}  // namespace gridwain

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace gridwain {
+
+// The words of the command line break its rules; `main` adds the usage line (status 2).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An option value outside what the option accepts, such as "error: invalid delimiter".
+class InvalidOptionValue : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `-n` names no sheet of the workbook.
+class SheetNameNotFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A directory of the input tree that cannot be listed, or that leads back into itself.
+class DirectoryWalkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace gridwain

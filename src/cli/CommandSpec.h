@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gridwain {
+
+enum class OptionKind {
+  flag,     // no value; present means on
+  value,    // one word
+  list,     // one or more words
+  integer,  // one word holding a whole number, optionally signed
+  help,     // prints the help and ends the run
+  version,  // prints the version and ends the run
+};
+
+// One option: its words, where its value is stored, and how the help shows it.
+struct OptionSpec {
+  char short_word;        // the letter after "-", or '\0' for none
+  std::string long_word;  // the word after "--"
+  std::string key;        // name of the parsed value
+  OptionKind kind;
+  std::vector<std::string> default_words;  // as if given on the command line; none: off or absent
+  std::string value_name;                  // how the help names the value
+  std::string help;
+};
+
+struct PositionalSpec {
+  std::string key;
+  std::string shown_as;
+  bool required;
+  std::string help;
+};
+
+struct UsageExample {
+  std::string command;
+  std::string effect;
+};
+
+// Everything the parser and the help know about a command.
+struct CommandSpec {
+  std::string program;
+  std::string description;
+  std::string version;
+  std::vector<PositionalSpec> positionals;
+  std::vector<OptionSpec> options;  // in the order of the help
+  std::vector<UsageExample> examples;
+};
+
+}  // namespace gridwain

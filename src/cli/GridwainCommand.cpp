@@ -1,0 +1,62 @@
+#include "cli/GridwainCommand.h"
+
+namespace gridwain {
+
+const CommandSpec& gridwainCommand() {
+  using enum OptionKind;
+  // clang-format off
+  static const CommandSpec command{
+      .program = "gridwain",
+      .description = "convert the sheets of xlsx workbooks to csv",
+      .version = "0.8",
+      .positionals = {
+          {"infile", "xlsxfile", true, "xlsx file path"},
+          {"outfile", "outfile", false, "output csv file path"},
+      },
+      // short word, long word, key, kind, default words, value name, help
+      .options = {
+          {'h', "help", "help", help, {}, "", "show this help message and exit"},
+          {'v', "version", "version", version, {}, "", "show the version number and exit"},
+          {'a', "all", "all", flag, {}, "", "export all sheets"},
+          {'c', "outputencoding", "outputencoding", value, {"utf-8"}, "ENCODING",
+           "encoding of the output csv file (default: 'utf-8')"},
+          {'d', "delimiter", "delimiter", value, {","}, "DELIMITER",
+           "delimiter - columns delimiter in csv, 'tab' or 'x09' for a tab (default: comma ',')"},
+          {'\0', "hyperlinks", "hyperlinks", flag, {}, "", "include hyperlinks"},
+          {'e', "escape", "escape_strings", flag, {}, "", "Escape \\r\\n\\t characters"},
+          {'\0', "no-line-breaks", "no_line_breaks", flag, {}, "", "Replace \\r\\n\\t with space"},
+          {'E', "exclude_sheet_pattern", "exclude_sheet_pattern", list, {""}, "PATTERN",
+           "exclude sheets named matching given pattern, only effects when -a option is enabled."},
+          {'f', "dateformat", "dateformat", value, {}, "FORMAT", "override date/time format (ex. %Y/%m/%d)"},
+          {'t', "timeformat", "timeformat", value, {}, "FORMAT", "override time format (ex. %H/%M/%S)"},
+          {'\0', "floatformat", "floatformat", value, {}, "FORMAT", "override float format (ex. %.15f)"},
+          {'\0', "sci-float", "scifloat", flag, {}, "", "force scientific notation to float"},
+          {'I', "include_sheet_pattern", "include_sheet_pattern", list, {"^.*$"}, "PATTERN",
+           "only include sheets named matching given pattern, only effects when -a option is enabled."},
+          {'\0', "exclude_hidden_sheets", "exclude_hidden_sheets", flag, {}, "",
+           "Exclude hidden sheets from the output, only effects when -a option is enabled."},
+          {'\0', "ignore-formats", "ignore_formats", list, {""}, "TYPE", "Ignores format for specific data types."},
+          {'l', "lineterminator", "lineterminator", value, {"\n"}, "TERMINATOR",
+           "line terminator - lines terminator in csv, '\\n' '\\r\\n' or '\\r' (default: \\n)"},
+          {'m', "merge-cells", "merge_cells", flag, {}, "", "merge cells"},
+          {'n', "sheetname", "sheetname", value, {}, "NAME", "sheet name to convert"},
+          {'i', "ignoreempty", "skip_empty_lines", flag, {}, "", "skip empty lines"},
+          {'\0', "skipemptycolumns", "skip_trailing_columns", flag, {}, "", "skip trailing empty columns"},
+          {'p', "sheetdelimiter", "sheetdelimiter", value, {"--------"}, "DELIMITER",
+           "sheet delimiter used to separate sheets, pass '' if you do not need delimiter, or 'x07' or '\\f' "
+           "for form feed (default: '--------')"},
+          {'q', "quoting", "quoting", value, {"minimal"}, "MODE",
+           "quoting - fields quoting in csv, 'none' 'minimal' 'nonnumeric' or 'all' (default: minimal)"},
+          {'s', "sheet", "sheetid", integer, {"1"}, "NUMBER", "sheet number to convert"},
+      },
+      .examples = {
+          {"gridwain book.xlsx book.csv", "write the first sheet of book.xlsx to book.csv"},
+          {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
+          {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
+      },
+  };
+  // clang-format on
+  return command;
+}
+
+}  // namespace gridwain

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <istream>
 
 #include "gridwain/gridwain.h"
@@ -39,21 +42,23 @@ std::string ZipMember::readAll() {
 
 namespace {
 
-// libzip reads a caller's std::istream through this callback source.
+// libzip reads a caller's std::istream, or a window of it, through this callback source.
 struct StreamSource {
   std::istream& in;
-  zip_int64_t size = -1;
+  zip_int64_t base = 0;     // where the archive starts in the stream
+  zip_int64_t length = -1;  // its length; -1: up to the end of the stream
   zip_error_t error{};
 
   static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto& self = *static_cast<StreamSource*>(userdata);
     switch (cmd) {
       case ZIP_SOURCE_OPEN:
-        self.in.clear();
-        self.in.seekg(0);
-        return self.in ? 0 : self.fail();
+        return self.seek(0);
       case ZIP_SOURCE_READ: {
-        self.in.read(static_cast<char*>(data), static_cast<std::streamsize>(len));
+        zip_int64_t left = self.size() - self.tell();
+        if (left < 0) return self.fail();
+        auto want = static_cast<std::streamsize>(std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(left)));
+        self.in.read(static_cast<char*>(data), want);
         zip_int64_t got = self.in.gcount();
         if (self.in.bad()) return self.fail();
         self.in.clear();
@@ -62,17 +67,10 @@ struct StreamSource {
       case ZIP_SOURCE_CLOSE:
         return 0;
       case ZIP_SOURCE_STAT: {
-        if (self.size < 0) {
-          self.in.clear();
-          auto here = self.in.tellg();
-          self.in.seekg(0, std::ios::end);
-          self.size = self.in.tellg();
-          self.in.seekg(here);
-          if (!self.in || self.size < 0) return self.fail();
-        }
+        if (self.size() < 0) return self.fail();
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(self.size);
+        st->size = static_cast<zip_uint64_t>(self.size());
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
@@ -82,28 +80,42 @@ struct StreamSource {
         delete &self;
         return 0;
       case ZIP_SOURCE_SEEK: {
-        self.in.clear();
-        auto here = static_cast<zip_int64_t>(self.in.tellg());
-        self.in.seekg(0, std::ios::end);
-        auto end = static_cast<zip_int64_t>(self.in.tellg());
-        zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(here),
-                                                            static_cast<zip_uint64_t>(end), data, len, &self.error);
-        if (target < 0) return -1;
-        self.in.seekg(target);
-        return self.in ? 0 : self.fail();
+        zip_int64_t target =
+            zip_source_seek_compute_offset(static_cast<zip_uint64_t>(self.tell()),
+                                           static_cast<zip_uint64_t>(self.size()), data, len, &self.error);
+        return target < 0 ? -1 : self.seek(target);
       }
-      case ZIP_SOURCE_TELL: {
-        self.in.clear();
-        return static_cast<zip_int64_t>(self.in.tellg());
-      }
+      case ZIP_SOURCE_TELL:
+        return self.tell();
+      case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0;  // libzip would otherwise read an empty stream as an empty archive
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, -1);
+                                              ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_SUPPORTS, -1);
       default:
         zip_error_set(&self.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
+  }
+  zip_int64_t size() {
+    if (length < 0) {
+      in.clear();
+      auto here = in.tellg();
+      in.seekg(0, std::ios::end);
+      length = static_cast<zip_int64_t>(in.tellg()) - base;
+      in.seekg(here);
+    }
+    return length;
+  }
+  zip_int64_t tell() {
+    in.clear();
+    return static_cast<zip_int64_t>(in.tellg()) - base;
+  }
+  zip_int64_t seek(zip_int64_t offset) {
+    in.clear();
+    in.seekg(base + offset);
+    return in ? 0 : fail();
   }
   zip_int64_t fail() {
     zip_error_set(&error, ZIP_ER_READ, 0);
@@ -124,30 +136,91 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
 
 ZipArchive::~ZipArchive() { zip_discard(archive_); }
 
+namespace {
+
+struct Window {
+  zip_int64_t start;
+  zip_int64_t length;
+};
+
+std::uint64_t littleEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+// An archive behind other bytes (a self-extracting stub, a container file) or followed by
+// junk: its last end-of-central-directory record tells by how much its offsets are shifted,
+// and where it ends. Absent when nothing is shifted, so the archive is simply damaged.
+std::optional<Window> shiftedArchive(std::istream& in) {
+  constexpr std::int64_t kRecord = 22;
+  constexpr std::int64_t kTail = 65535 + kRecord;
+  in.clear();
+  in.seekg(0, std::ios::end);
+  std::int64_t size = in.tellg();
+  if (!in || size < kRecord) return std::nullopt;
+  std::int64_t tail_start = std::max<std::int64_t>(0, size - kTail);
+  std::string tail(static_cast<std::size_t>(size - tail_start), '\0');
+  in.seekg(tail_start);
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  if (!in) return std::nullopt;
+  std::size_t at = tail.rfind("PK\x05\x06");
+  if (at == std::string::npos || at + kRecord > tail.size()) return std::nullopt;
+  auto directory_size = static_cast<std::int64_t>(littleEndian(tail, at + 12, 4));
+  auto directory_offset = static_cast<std::int64_t>(littleEndian(tail, at + 16, 4));
+  auto comment = static_cast<std::int64_t>(littleEndian(tail, at + 20, 2));
+  std::int64_t record = tail_start + static_cast<std::int64_t>(at);
+  std::int64_t start = record - directory_size - directory_offset;
+  std::int64_t end = std::min(size, record + kRecord + comment);
+  if (start < 0 || (start == 0 && end == size)) return std::nullopt;
+  return Window{start, end - start};
+}
+
+std::unique_ptr<ZipArchive> openSource(zip_source_t* source, zip_error_t& error) {
+  if (!source) return nullptr;
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    return nullptr;
+  }
+  return ZipArchive::adopt(archive);
+}
+
+zip_source_t* streamSource(std::istream& stream, Window window, zip_error_t& error) {
+  auto* state = new StreamSource{stream, window.start, window.length};
+  zip_source_t* source = zip_source_function_create(&StreamSource::callback, state, &error);
+  if (!source) delete state;  // otherwise the source frees it through ZIP_SOURCE_FREE
+  return source;
+}
+
+struct ErrorScope {
+  zip_error_t error;
+  ErrorScope() { zip_error_init(&error); }
+  ~ErrorScope() { zip_error_fini(&error); }
+};
+
+}  // namespace
+
+std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) { return std::unique_ptr<ZipArchive>(new ZipArchive(archive)); }
+
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
-  int error = 0;
-  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) return nullptr;
-  return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+  ErrorScope scope;
+  if (auto archive = openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
+    return archive;
+  std::ifstream file(path, std::ios::binary);
+  auto window = shiftedArchive(file);
+  if (!window) return nullptr;
+  return openSource(zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(window->start), window->length,
+                                           &scope.error),
+                    scope.error);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
-  zip_error_t error;
-  zip_error_init(&error);
-  auto* state = new StreamSource{stream};
-  zip_source_t* source = zip_source_function_create(&StreamSource::callback, state, &error);
-  if (!source) {
-    delete state;
-    zip_error_fini(&error);
-    return nullptr;
-  }
-  zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
-  if (!archive) {
-    zip_source_free(source);  // frees `state` through ZIP_SOURCE_FREE
-    return nullptr;
-  }
-  return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+  ErrorScope scope;
+  if (auto archive = openSource(streamSource(stream, Window{0, -1}, scope.error), scope.error)) return archive;
+  auto window = shiftedArchive(stream);
+  if (!window) return nullptr;
+  return openSource(streamSource(stream, *window, scope.error), scope.error);
 }
 
 std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name) const {

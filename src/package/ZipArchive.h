@@ -42,6 +42,7 @@ class ZipArchive {
   // Both return null when the input cannot be opened as a ZIP archive.
   static std::unique_ptr<ZipArchive> openPath(const std::string& path);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
+  static std::unique_ptr<ZipArchive> adopt(zip* archive);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;

@@ -1,19 +1,198 @@
 #include "sheet/CellRenderer.h"
 
+#include <algorithm>
+
+#include "gridwain/gridwain.h"
+#include "sheet/DateTimeFormat.h"
+#include "sheet/FloatFormat.h"
+#include "sheet/NumberFormat.h"
+#include "sheet/NumberText.h"
+#include "tables/Formats.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
 namespace gridwain {
 
-struct CellRenderer::Impl {};
+namespace {
 
-CellRenderer::CellRenderer(const SharedStrings&, const Styles&, bool) : impl_(std::make_unique<Impl>()) {}
+[[noreturn]] void invalidNumber() { throw XlsxValueError("Error: potential invalid date format."); }
+
+// Types whose cells show their stored text whatever their style: strings, and error values
+// and ISO 8601 date texts, which no number format can render.
+bool isStoredTextType(std::optional<std::string_view> colType) {
+  return colType == "str" || colType == "inlineStr" || colType == "e" || colType == "d";
+}
+
+bool hasRendering(FormatType type) {
+  return type == FormatType::date || type == FormatType::time || type == FormatType::float_;
+}
+
+// Bytes of the Unicode white-space character that starts at `i`, or 0.
+std::size_t whiteSpaceAt(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  const unsigned lead = byte(i);
+  if (lead == ' ' || (lead >= '\t' && lead <= '\r')) return 1;
+  if (lead == 0xC2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0)) return 2;             // U+0085, U+00A0
+  if (lead == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;               // U+1680
+  if (lead == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;               // U+3000
+  if (lead == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;               // U+205F
+  if (lead == 0xE2 && byte(i + 1) == 0x80) {  // U+2000 to U+200A, U+2028, U+2029, U+202F
+    const unsigned last = byte(i + 2);
+    if ((last >= 0x80 && last <= 0x8A) || last == 0xA8 || last == 0xA9 || last == 0xAF) return 3;
+  }
+  return 0;
+}
+
+std::size_t whiteSpaceEndingAt(std::string_view text, std::size_t end) {
+  for (std::size_t length = 1; length <= 3 && length <= end; ++length)
+    if (whiteSpaceAt(text, end - length) == length) return length;
+  return 0;
+}
+
+void trimWhiteSpace(std::string& text) {
+  std::size_t end = text.size();
+  while (std::size_t length = whiteSpaceEndingAt(text, end)) end -= length;
+  text.resize(end);
+  std::size_t begin = 0;
+  while (std::size_t length = whiteSpaceAt(text, begin)) begin += length;
+  text.erase(0, begin);
+}
+
+// Decimal integer syntax, whatever the size: what parseInteger reads when it fits a long.
+bool isIntegerText(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  std::size_t begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return false;
+  text = text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void spellBoolean(std::string_view text, std::string& data) {
+  std::optional<long> value = parseInteger(text);
+  if (value == 1) data.assign("TRUE");
+  if (value == 0) data.assign("FALSE");
+}
+
+void renderFloat(const std::optional<std::string>& floatformat, std::string_view text, double number,
+                 const NumberFormat& format, std::string& data) {
+  const bool useTemplate = floatformat && !floatformat->empty();
+  if (text.find_first_of("eE") != std::string_view::npos) {
+    if (useTemplate)
+      formatWithTemplate(*floatformat, number, data);
+    else
+      formatFixed(number, 6, data);
+  } else if (std::optional<int> decimals = format.fixedDecimals()) {
+    if (useTemplate)
+      formatWithTemplate(*floatformat, number, data);
+    else
+      formatFixed(number, *decimals, data);
+  } else {
+    formatTrimmed(number, data);
+  }
+}
+
+}  // namespace
+
+struct CellRenderer::Impl {
+  Impl(const SharedStrings& sharedStrings, const Styles& styles, bool date1904)
+      : sharedStrings(sharedStrings), styles(styles), date1904(date1904) {}
+
+  void resolveSharedString(std::string_view text, std::string& data) const;
+  const NumberFormat& formatOfStyle(std::string_view s_attr);
+  std::string_view codeOfFormat(std::optional<long> formatId) const;
+  void renderDate(const CellRenderer& options, double number, const NumberFormat& format, std::string& data);
+  void renderTime(const CellRenderer& options, double number, std::string& data);
+
+  const SharedStrings& sharedStrings;
+  const Styles& styles;
+  const bool date1904;
+  const NumberFormat general{"general"};
+  std::vector<std::optional<NumberFormat>> formatsByStyle;  // filled as style indexes are met
+  DateTimeFormat dateTimes;
+};
+
+// An index that names no entry of the table (a missing or unreadable shared-strings part)
+// shows as an empty cell: the number is a position in a table we do not have, not a value.
+void CellRenderer::Impl::resolveSharedString(std::string_view text, std::string& data) const {
+  std::optional<long> index = parseInteger(text);
+  if (index && *index >= 0 && static_cast<std::size_t>(*index) < sharedStrings.size())
+    data.assign(sharedStrings[static_cast<std::size_t>(*index)]);
+  else
+    data.clear();
+}
+
+const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
+  std::optional<long> index = parseInteger(s_attr);
+  if (!index && !isIntegerText(s_attr))
+    throw DataError("cell style index \"" + std::string(s_attr) + "\" is not an integer");
+  // Negative indexes and those beyond the table (even beyond a long) name no cell format.
+  if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size()) return general;
+  if (formatsByStyle.size() != styles.cellXfs.size()) formatsByStyle.resize(styles.cellXfs.size());
+  std::optional<NumberFormat>& format = formatsByStyle[static_cast<std::size_t>(*index)];
+  if (!format) format.emplace(codeOfFormat(styles.cellXfs[static_cast<std::size_t>(*index)]));
+  return *format;
+}
+
+std::string_view CellRenderer::Impl::codeOfFormat(std::optional<long> formatId) const {
+  if (!formatId) return "general";
+  auto custom = styles.numFmts.find(*formatId);
+  std::string_view code =
+      custom != styles.numFmts.end() ? custom->second : standardFormat(*formatId).value_or("general");
+  if (code.empty()) throw XlsxValueError("unknown format  at " + std::to_string(*formatId));
+  return code;
+}
+
+void CellRenderer::Impl::renderDate(const CellRenderer& options, double number, const NumberFormat& format,
+                                    std::string& data) {
+  std::optional<DateTime> moment = DateTimeFormat::fromSerial(number, date1904);
+  if (!moment) invalidNumber();
+  if (options.dateformat && !options.dateformat->empty()) {
+    dateTimes.format(*options.dateformat, *moment, data);
+  } else {
+    dateTimes.format(format.dateTemplate(), *moment, data);
+    trimWhiteSpace(data);
+  }
+}
+
+void CellRenderer::Impl::renderTime(const CellRenderer& options, double number, std::string& data) {
+  std::optional<DateTime> moment = DateTimeFormat::timeOfDay(number);
+  if (!moment) invalidNumber();
+  dateTimes.format(options.timeformat, *moment, data);
+}
+
+CellRenderer::CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904)
+    : impl_(std::make_unique<Impl>(sharedStrings, styles, date1904)) {}
 
 CellRenderer::~CellRenderer() = default;
 
-void CellRenderer::render(std::string_view text, std::optional<std::string_view>, std::optional<std::string_view>,
-                          std::string& data) {
+void CellRenderer::render(std::string_view text, std::optional<std::string_view> colType,
+                          std::optional<std::string_view> s_attr, std::string& data) {
   data.assign(text);
+  if (colType == "s") return impl_->resolveSharedString(text, data);
+  if (colType == "b") return spellBoolean(text, data);
+  if (isStoredTextType(colType)) return;
+
+  const NumberFormat* format = &impl_->general;
+  FormatType type = FormatType::float_;
+  if (s_attr && !s_attr->empty()) {
+    format = &impl_->formatOfStyle(*s_attr);
+    type = format->classify(text, scifloat);
+    if (type == FormatType::date && dateformat == "float") type = FormatType::float_;
+  } else if (colType != "n") {
+    return;
+  }
+  if (!hasRendering(type) || std::find(ignore_formats.begin(), ignore_formats.end(), formatTypeName(type)) !=
+                                 ignore_formats.end())
+    return;
+
+  std::optional<double> number = parseNumber(text);
+  if (!number) invalidNumber();
+  switch (type) {
+    case FormatType::date: return impl_->renderDate(*this, *number, *format, data);
+    case FormatType::time: return impl_->renderTime(*this, *number, data);
+    default: return renderFloat(floatformat, text, *number, *format, data);
+  }
 }
 
 }  // namespace gridwain

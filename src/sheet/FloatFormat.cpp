@@ -1,0 +1,89 @@
+#include "sheet/FloatFormat.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "gridwain/gridwain.h"
+#include "sheet/CLocale.h"
+
+namespace gridwain {
+
+namespace {
+
+// Sign, up to 309 integer digits of a double, and the point.
+constexpr std::size_t kFixedDigitsRoom = 320;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Installs the C locale for this thread while printf runs.
+class CLocaleScope {
+ public:
+  CLocaleScope() : previous_(uselocale(cLocale())) {}
+  ~CLocaleScope() { uselocale(previous_); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+[[noreturn]] void refuse(const std::string& pattern) {
+  throw XlsxValueError("Error: invalid float format \"" + pattern + "\".");
+}
+
+}  // namespace
+
+void formatFixed(double value, int decimals, std::string& out) {
+  out.resize(kFixedDigitsRoom + static_cast<std::size_t>(decimals));
+  auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+  out.resize(static_cast<std::size_t>(result.ptr - out.data()));
+}
+
+void formatTrimmed(double value, std::string& out) {
+  formatFixed(value, 6, out);
+  std::size_t last = out.find_last_not_of('0');
+  out.resize(last + 1);
+  if (out.back() == '.') out.pop_back();
+}
+
+bool isFloatTemplate(std::string_view pattern) {
+  constexpr std::string_view kFlags = "-+ #0";
+  constexpr std::string_view kConversions = "fFeEgG";
+  int conversions = 0;
+  std::size_t i = 0;
+  auto at = [&](std::size_t k) { return k < pattern.size() ? pattern[k] : '\0'; };
+  while (i < pattern.size()) {
+    char c = pattern[i++];
+    if (c == '\0') return false;  // printf would stop there
+    if (c != '%') continue;
+    if (at(i) == '%') {
+      ++i;
+      continue;
+    }
+    while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos) ++i;
+    while (isDigit(at(i))) ++i;
+    if (at(i) == '.')
+      for (++i; isDigit(at(i));) ++i;
+    if (at(i) == '\0' || kConversions.find(at(i)) == std::string_view::npos) return false;
+    ++i;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+void formatWithTemplate(const std::string& pattern, double value, std::string& out) {
+  if (!isFloatTemplate(pattern)) refuse(pattern);
+  if (out.size() < 64) out.resize(64);
+  CLocaleScope cLocaleForPrintf;
+  for (;;) {
+    int length = std::snprintf(out.data(), out.size(), pattern.c_str(), value);
+    if (length < 0) refuse(pattern);  // a width or precision beyond what printf can produce
+    if (static_cast<std::size_t>(length) < out.size()) {
+      out.resize(static_cast<std::size_t>(length));
+      return;
+    }
+    out.resize(static_cast<std::size_t>(length) + 1);
+  }
+}
+
+}  // namespace gridwain

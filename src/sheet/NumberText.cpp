@@ -1,0 +1,138 @@
+#include "sheet/NumberText.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "sheet/CLocale.h"
+
+namespace gridwain {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skipDigits(std::string_view text, std::size_t i) {
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i;
+}
+
+// "$" also matches before a final line feed, and none of the patterns can consume one.
+std::string_view withoutFinalLineFeed(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return text;
+}
+
+// Bytes of the code point at `i` that "." matches; 0 at the end or at a line feed.
+std::size_t anyCharacter(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] == '\n') return 0;
+  std::size_t end = i + 1;
+  if (static_cast<unsigned char>(text[i]) >= 0xC0)
+    while (end < text.size() && end - i < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return end - i;
+}
+
+std::size_t skipMinus(std::string_view text) { return !text.empty() && text.front() == '-' ? 1 : 0; }
+
+// ([eE]-?\d+)?$ from `i`.
+bool exponentThenEnd(std::string_view text, std::size_t i) {
+  if (i == text.size()) return true;
+  if (text[i] != 'e' && text[i] != 'E') return false;
+  std::size_t digits = i + 1 < text.size() && text[i + 1] == '-' ? i + 2 : i + 1;
+  std::size_t end = skipDigits(text, digits);
+  return end > digits && end == text.size();
+}
+
+// Digits greedy first: a shorter first run would need a digit as the one character between
+// the runs, which leaves the same end as the whole run.
+std::optional<std::size_t> separatorThenDigits(std::string_view text, std::size_t i) {
+  std::size_t separator = anyCharacter(text, i);
+  if (separator == 0) return std::nullopt;
+  std::size_t end = skipDigits(text, i + separator);
+  if (end == i + separator) return std::nullopt;
+  return end;
+}
+
+constexpr std::string_view kAsciiSpace = " \t\n\r\f\v";
+
+std::string_view trimAsciiSpace(std::string_view text) {
+  std::size_t first = text.find_first_not_of(kAsciiSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
+}
+
+bool isDecimalFloatingPoint(std::string_view text) {
+  std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  std::size_t integerEnd = skipDigits(text, i);
+  bool point = integerEnd < text.size() && text[integerEnd] == '.';
+  std::size_t mantissaEnd = point ? skipDigits(text, integerEnd + 1) : integerEnd;
+  std::size_t digits = (integerEnd - i) + (point ? mantissaEnd - integerEnd - 1 : 0);
+  if (digits == 0) return false;
+  if (mantissaEnd == text.size()) return true;
+  if (text[mantissaEnd] != 'e' && text[mantissaEnd] != 'E') return false;
+  std::size_t exponent = mantissaEnd + 1;
+  if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+')) ++exponent;
+  std::size_t end = skipDigits(text, exponent);
+  return end > exponent && end == text.size();
+}
+
+// from_chars leaves out-of-range values unset; strtod gives the infinity or zero they round to.
+double parseOutOfRange(std::string_view text) {
+  char small[128];
+  std::string large;
+  char* terminated = small;
+  if (text.size() < sizeof small) {
+    text.copy(small, text.size());
+    small[text.size()] = '\0';
+  } else {
+    large.assign(text);
+    terminated = large.data();
+  }
+  return strtod_l(terminated, nullptr, cLocale());
+}
+
+}  // namespace
+
+bool isUnsignedDecimal(std::string_view text) {
+  text = withoutFinalLineFeed(text);
+  std::size_t integerEnd = skipDigits(text, 0);
+  if (integerEnd == 0) return false;
+  if (integerEnd == text.size()) return true;
+  if (text[integerEnd] != '.') return false;
+  std::size_t end = skipDigits(text, integerEnd + 1);
+  return end > integerEnd + 1 && end == text.size();
+}
+
+bool isSignedDecimal(std::string_view text) {
+  text = withoutFinalLineFeed(text);
+  std::size_t start = skipMinus(text);
+  std::size_t integerEnd = skipDigits(text, start);
+  if (integerEnd == start) return false;
+  if (integerEnd == text.size()) return true;
+  auto end = separatorThenDigits(text, integerEnd);
+  return end && *end == text.size();
+}
+
+bool isScientificDecimal(std::string_view text) {
+  text = withoutFinalLineFeed(text);
+  std::size_t start = skipMinus(text);
+  std::size_t integerEnd = skipDigits(text, start);
+  if (integerEnd == start) return false;
+  if (exponentThenEnd(text, integerEnd)) return true;
+  auto fractionEnd = separatorThenDigits(text, integerEnd);
+  return fractionEnd && exponentThenEnd(text, *fractionEnd);
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+  text = trimAsciiSpace(text);
+  if (!isDecimalFloatingPoint(text)) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes no plus sign
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) return parseOutOfRange(text);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace gridwain

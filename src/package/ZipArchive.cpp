@@ -28,18 +28,6 @@ std::size_t ZipMember::read(char* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(n);
 }
 
-std::string ZipMember::readAll() {
-  std::string text;
-  constexpr std::size_t kChunk = 1 << 18;
-  for (;;) {
-    std::size_t old = text.size();
-    text.resize(old + kChunk);
-    std::size_t n = read(text.data() + old, kChunk);
-    text.resize(old + n);
-    if (n == 0) return text;
-  }
-}
-
 namespace {
 
 // libzip reads a caller's std::istream, or a window of it, through this callback source.

@@ -26,7 +26,6 @@ class ZipMember {
 
   // Throws ZipError when the member is damaged.
   std::size_t read(char* buffer, std::size_t capacity);
-  std::string readAll();
   ByteSource source() {
     return [this](char* buffer, std::size_t capacity) { return read(buffer, capacity); };
   }

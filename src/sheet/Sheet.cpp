@@ -113,16 +113,7 @@ void Sheet::set_include_hyperlinks(bool include) {
 
 void Sheet::loadFiledata() {
   if (filedata && !filedata->empty()) return;
-  std::string text;
-  constexpr std::size_t kChunk = 1 << 20;
-  for (;;) {
-    std::size_t old = text.size();
-    text.resize(old + kChunk);
-    std::size_t n = filehandle(text.data() + old, kChunk);
-    text.resize(old + n);
-    if (n == 0) break;
-  }
-  filedata = std::move(text);
+  filedata = readAll(filehandle);
 }
 
 void Sheet::to_csv(CsvWriter& out) {

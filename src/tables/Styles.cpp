@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cwctype>
+#include <limits>
 #include <locale.h>
 
 #include "gridwain/gridwain.h"
@@ -22,11 +23,11 @@ std::optional<long> parseInteger(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   long value = 0;
-  int digits = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    if (value > 0 && ++digits > 18) return std::nullopt;  // would overflow
-    value = value * 10 + (c - '0');
+    long digit = c - '0';
+    if (value > (std::numeric_limits<long>::max() - digit) / 10) return std::nullopt;  // out of range
+    value = value * 10 + digit;
   }
   return negative ? -value : value;
 }

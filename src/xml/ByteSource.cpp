@@ -5,6 +5,18 @@
 
 namespace gridwain {
 
+std::string readAll(const ByteSource& source) {
+  constexpr std::size_t kChunk = 1 << 20;
+  std::string text;
+  for (;;) {
+    std::size_t old = text.size();
+    text.resize(old + kChunk);
+    std::size_t n = source(text.data() + old, kChunk);
+    text.resize(old + n);
+    if (n == 0) return text;
+  }
+}
+
 ByteSource textSource(std::string_view text) {
   return [text, offset = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
     std::size_t n = std::min(capacity, text.size() - offset);

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace gridwain {
 
 // Pulls the next bytes of a part into `buffer`; returns how many, 0 at the end.
 using ByteSource = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+
+// Everything the source has left.
+std::string readAll(const ByteSource& source);
 
 // A source over text held in memory; the text must outlive the source.
 ByteSource textSource(std::string_view text);

@@ -1,0 +1,263 @@
+// The converter's own behaviour: construction, choosing a sheet, and its outputs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gridwain/gridwain.h"
+#include "support/TempDir.h"
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+using test::readFile;
+using test::stringRow;
+using test::XlsxBuilder;
+
+// How many of this process's file descriptors refer to `path`.
+int openDescriptorsOf(const std::string& path) {
+  int count = 0;
+  std::error_code error;
+  auto target = std::filesystem::weakly_canonical(path, error);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) == target) ++count;
+  }
+  return count;
+}
+
+template <class Exception, class Action>
+std::string messageOf(Action&& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "<no failure>";
+}
+
+class Converter : public ::testing::Test {
+ protected:
+  // Three sheets: "First", "Second", and a second sheet named "First".
+  std::string threeSheets() {
+    return XlsxBuilder::withSheets({{"First", stringRow(1, {"one"})},
+                                    {"Second", stringRow(1, {"two"})},
+                                    {"First", stringRow(1, {"three"})}})
+        .write(dir.file("book.xlsx"));
+  }
+  test::TempDir dir;
+};
+
+TEST_F(Converter, InvalidInputsNameTheInput) {
+  std::string text_file = dir.file("notes.txt");
+  std::ofstream(text_file) << "not a zip archive\n";
+  std::string empty_file = dir.file("empty.xlsx");
+  std::ofstream{empty_file};
+  for (const std::string& input : {dir.file("missing.xlsx"), dir.path(), text_file, empty_file}) {
+    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(input); }), "Invalid xlsx file: " + input);
+  }
+}
+
+TEST_F(Converter, ReadsAPackageFromASeekableStream) {
+  std::istringstream in(readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
+  Gridwain book(in);
+  std::ostringstream out;
+  book.convert(out);
+  EXPECT_EQ(out.str(), "a,b\n");
+}
+
+TEST_F(Converter, StreamThatIsNoPackageNamedAsStream) {
+  for (const char* bytes : {"PK but not really an archive", ""}) {
+    std::istringstream in(bytes);
+    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(in); }), "Invalid xlsx file: <stream>")
+        << '"' << bytes << '"';
+  }
+}
+
+TEST_F(Converter, ChoosesSheetByNumberOrName) {
+  Gridwain book(threeSheets());
+  auto convert = [&](int sheetid, std::optional<std::string> name) {
+    std::ostringstream out;
+    book.convert(OutputTarget{&out}, sheetid, name);
+    return out.str();
+  };
+  EXPECT_EQ(convert(2, std::nullopt), "two\n");
+  EXPECT_EQ(convert(2, ""), "two\n");              // an empty name leaves the number in charge
+  EXPECT_EQ(convert(0, "Second"), "two\n");        // a name wins over "all sheets"
+  EXPECT_EQ(convert(3, "First"), "one\n");         // the first sheet of that name
+  EXPECT_EQ(book.getSheetIdByName("Second"), 2);
+  EXPECT_EQ(book.getSheetIdByName("second"), std::nullopt);
+}
+
+TEST_F(Converter, UnknownNameFailsBeforeOpeningTheOutput) {
+  Gridwain book(threeSheets());
+  std::string out = dir.file("out.csv");
+  EXPECT_EQ(messageOf<XlsxException>([&] { book.convert(OutputTarget{out}, 1, "second"); }),
+            "Sheet 'second' not found");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(Converter, SheetNumberOutsideTheListLeavesAnEmptyFile) {
+  Gridwain book(threeSheets());
+  std::string out = dir.file("out.csv");
+  EXPECT_EQ(messageOf<XlsxValueError>([&] { book.convert(out, 5); }),
+            "Sheet with index 5 not found or can't be handled");
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_EQ(readFile(out), "");
+  EXPECT_EQ(openDescriptorsOf(out), 0);
+}
+
+TEST_F(Converter, PathOutputIsClosedAndReplaced) {
+  Gridwain book(threeSheets());
+  std::string out = dir.file("out.csv");
+  std::ofstream(out) << "old content that is longer\n";
+  book.convert(out, 2);
+  EXPECT_EQ(readFile(out), "two\n");
+  EXPECT_EQ(openDescriptorsOf(out), 0);
+}
+
+TEST_F(Converter, StreamOutputStaysOpenAndWritable) {
+  Gridwain book(threeSheets());
+  std::string path = dir.file("stream.csv");
+  {
+    std::ofstream out(path, std::ios::binary);
+    book.convert(out, 1);
+    out << "after\n";
+    book.convert(out, 2);
+    EXPECT_TRUE(out.good());
+  }
+  EXPECT_EQ(readFile(path), "one\nafter\ntwo\n");
+}
+
+TEST_F(Converter, TheCallersOptionsAreKept) {
+  ConverterOptions options;
+  options.delimiter = ";";
+  options.lineterminator = "\r\n";
+  std::string book_path = XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"));
+  Gridwain first(book_path, options);
+  Gridwain second(book_path, options);
+  std::ostringstream out;
+  second.convert(out);
+  EXPECT_EQ(out.str(), "a;b\r\n");
+  EXPECT_EQ(options.delimiter, ";");
+}
+
+TEST_F(Converter, WithoutContentTypesReadsTheDefaultLocations) {
+  XlsxBuilder b = XlsxBuilder::minimal({stringRow(1, {"found"})});
+  b.remove("[Content_Types].xml");
+  EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), "found\n");
+}
+
+TEST_F(Converter, PartsNamedButMissingLeaveTheirReadersEmpty) {
+  // Content types name shared strings, styles and a relationships part that the archive
+  // lacks: a styled number is then shown as "general".
+  XlsxBuilder b = XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="str"><v>x</v></c><c r="B1" s="1"><v>1.5</v></c></row>)"});
+  b.replace("[Content_Types].xml",
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+            R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+            R"(<Override PartName="/xl/_rels/book.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+            "</Types>");
+  EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), "x,1.5\n");
+}
+
+TEST_F(Converter, NoLineEndTranslation) {
+  ConverterOptions options;
+  options.lineterminator = "\r\n";
+  std::string book_path =
+      XlsxBuilder::minimal({stringRow(1, {"a&#10;b", "c&#13;d"}) + stringRow(2, {"e"})}).write(dir.file("book.xlsx"));
+  Gridwain book(book_path, options);
+  std::string out = dir.file("out.csv");
+  book.convert(out);
+  EXPECT_EQ(readFile(out), "\"a\nb\",\"c\rd\"\r\ne\r\n");
+}
+
+// Output files in other encodings; the rows hold "é" (U+00E9).
+struct EncodingCase {
+  const char* name;
+  std::string encoding;
+  std::string expected;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputEncodingCases : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(OutputEncodingCases, EncodesTheFile) {
+  test::TempDir dir;
+  ConverterOptions options;
+  options.outputencoding = GetParam().encoding;
+  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9", "x"})}).write(dir.file("book.xlsx")), options);
+  std::string out = dir.file("out.csv");
+  book.convert(out);
+  EXPECT_EQ(readFile(out), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, OutputEncodingCases,
+    ::testing::Values(EncodingCase{"Utf8WithoutBom", "utf-8", "\xc3\xa9,x\n"},
+                      EncodingCase{"Utf8InCapitals", "UTF-8", "\xc3\xa9,x\n"},
+                      EncodingCase{"Latin1", "latin1", "\xe9,x\n"},
+                      EncodingCase{"Utf16le", "utf-16le", std::string("\xe9\0,\0x\0\n\0", 8)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Converter, Utf16CarriesOneByteOrderMarkOverManyBlocks) {
+  // Enough rows for the output to be flushed in several blocks.
+  std::string rows;
+  for (int r = 1; r <= 40000; ++r) rows += stringRow(r, {"\xc3\xa9t\xc3\xa9 " + std::to_string(r)});
+  ConverterOptions options;
+  options.outputencoding = "utf-16";
+  Gridwain book(XlsxBuilder::minimal({rows}).write(dir.file("book.xlsx")), options);
+  std::string out = dir.file("out.csv");
+  book.convert(out);
+  std::string bytes = readFile(out);
+  std::string expected;
+  for (int r = 1; r <= 40000; ++r) expected += "\xc3\xa9t\xc3\xa9 " + std::to_string(r) + "\n";
+  // Decode what iconv wrote back to UTF-8: it must be the same text after a single mark.
+  ASSERT_GE(bytes.size(), 2u);
+  bool little_endian = bytes.substr(0, 2) == "\xff\xfe";
+  ASSERT_TRUE(little_endian || bytes.substr(0, 2) == "\xfe\xff");
+  std::string decoded;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    unsigned unit = little_endian ? (static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8)
+                                  : (static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
+    ASSERT_LT(unit, 0x800u) << "at byte " << i;  // no second mark, nothing beyond two UTF-8 bytes here
+    if (unit < 0x80) {
+      decoded += static_cast<char>(unit);
+    } else {
+      decoded += static_cast<char>(0xC0 | unit >> 6);
+      decoded += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  EXPECT_EQ(decoded, expected);
+}
+
+TEST_F(Converter, UnknownEncodingIsAnOtherFailure) {
+  ConverterOptions options;
+  options.outputencoding = "no-such-encoding";
+  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx")), options);
+  EXPECT_THROW(book.convert(dir.file("out.csv")), OutputError);
+}
+
+TEST_F(Converter, UnrepresentableCharacterKeepsWhatCameBefore) {
+  ConverterOptions options;
+  options.outputencoding = "latin1";
+  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"}) + stringRow(2, {"\xc3\xa9"}) + stringRow(3, {"\xe2\x82\xac"}) +
+                                      stringRow(4, {"z"})})
+                    .write(dir.file("book.xlsx")),
+                options);
+  std::string out = dir.file("out.csv");
+  EXPECT_THROW(book.convert(out), OutputError);
+  EXPECT_EQ(readFile(out), "a\n\xe9\n");
+  EXPECT_EQ(openDescriptorsOf(out), 0);
+}
+
+TEST_F(Converter, OutputThatCannotBeOpenedIsAnOtherFailure) {
+  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx")));
+  EXPECT_THROW(book.convert(dir.file("no/such/dir/out.csv")), OutputError);
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -1,0 +1,101 @@
+#include "package/CsvWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gridwain/gridwain.h"
+#include "package/OutputSink.h"
+
+namespace gridwain {
+namespace {
+
+using Fields = std::vector<std::string_view>;
+
+struct Case {
+  const char* name;
+  Quoting quoting;
+  std::string delimiter;
+  std::string lineterminator;
+  Fields fields;
+  std::optional<std::string> expected;  // absent: the record is refused
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Writes two records, "before" and then the case's, and returns what reached the stream;
+// a refused record leaves the first one written.
+std::string write(const Case& c, bool& refused) {
+  std::ostringstream out;
+  OutputSink sink(out);
+  CsvWriter writer(sink, c.delimiter, c.quoting, c.lineterminator);
+  writer.writeRecord({"before"});
+  refused = false;
+  try {
+    writer.writeRecord(c.fields);
+  } catch (const OutputError&) {
+    refused = true;
+  }
+  sink.close();
+  return out.str();
+}
+
+class CsvRecordCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CsvRecordCases, WritesOrRefusesTheRecord) {
+  const Case& c = GetParam();
+  bool refused = false;
+  std::string out = write(c, refused);
+  bool quotes_all = c.quoting == Quoting::all || c.quoting == Quoting::nonnumeric;
+  std::string before = (quotes_all ? "\"before\"" : "before") + c.lineterminator;
+  ASSERT_EQ(out.substr(0, before.size()), before);
+  if (c.expected) {
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(out.substr(before.size()), *c.expected);
+  } else {
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(out, before);
+  }
+}
+
+using Q = Quoting;
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CsvRecordCases,
+    ::testing::Values(
+        Case{"MinimalPlain", Q::minimal, ",", "\n", {"a", " b ", "", "c"}, "a, b ,,c\n"},
+        Case{"MinimalDelimiterQuoteAndNewline", Q::minimal, ",", "\n", {"a,b", "say \"hi\"", "x\ny"},
+             "\"a,b\",\"say \"\"hi\"\"\",\"x\ny\"\n"},
+        Case{"MinimalLoneCarriageReturnUnderCrLf", Q::minimal, ",", "\r\n", {"x\ry", "z"}, "\"x\ry\",z\r\n"},
+        Case{"MinimalCarriageReturnUnderLf", Q::minimal, ",", "\n", {"x\ry"}, "x\ry\n"},
+        Case{"MinimalOtherTerminatorCharacter", Q::minimal, ",", "|", {"a|b", "c"}, "\"a|b\",c|"},
+        Case{"All", Q::all, ",", "\n", {"a", "", "1"}, "\"a\",\"\",\"1\"\n"},
+        Case{"NonnumericQuotesNumbersToo", Q::nonnumeric, ",", "\n", {"1.5", ""}, "\"1.5\",\"\"\n"},
+        Case{"NonePlain", Q::none, ",", "\n", {"a", "", "b"}, "a,,b\n"},
+        Case{"NoneRefusesDelimiter", Q::none, ",", "\n", {"ok", "a,b"}, std::nullopt},
+        Case{"NoneRefusesQuote", Q::none, ",", "\n", {"a\"b"}, std::nullopt},
+        Case{"NoneRefusesTerminatorCharacter", Q::none, ",", "\r\n", {"a\rb"}, std::nullopt},
+        Case{"OneEmptyFieldMinimal", Q::minimal, ",", "\n", {""}, "\"\"\n"},
+        Case{"OneEmptyFieldAll", Q::all, ",", "\n", {""}, "\"\"\n"},
+        Case{"OneEmptyFieldNonnumeric", Q::nonnumeric, ",", "\n", {""}, "\"\"\n"},
+        Case{"OneEmptyFieldNone", Q::none, ",", "\n", {""}, std::nullopt},
+        Case{"TwoEmptyFieldsMinimal", Q::minimal, ",", "\n", {"", ""}, ",\n"},
+        Case{"EmptyRecordMinimal", Q::minimal, ",", "\n", {}, "\n"},
+        Case{"EmptyRecordAll", Q::all, ",", "\n", {}, "\n"},
+        Case{"EmptyRecordNone", Q::none, ",", "\n", {}, "\n"},
+        Case{"MultiByteDelimiter", Q::minimal, "\xc2\xa7", "\n", {"a\xc2\xa7" "b", "c"}, "\"a\xc2\xa7" "b\"\xc2\xa7" "c\n"},
+        // "ç" (C3 A7) shares its last byte with "§" (C2 A7): not a delimiter.
+        Case{"MultiByteDelimiterSharedByte", Q::minimal, "\xc2\xa7", "\n", {"\xc3\xa7", "d"}, "\xc3\xa7\xc2\xa7" "d\n"},
+        Case{"MultiByteDelimiterNone", Q::none, "\xc2\xa7", "\n", {"\xc3\xa7", "a\xc2\xa7"}, std::nullopt},
+        Case{"TabDelimiter", Q::minimal, "\t", "\n", {"a b", "c\td", "e,f"}, "a b\t\"c\td\"\te,f\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CsvWriter, DelimiterMustBeOneCharacter) {
+  std::ostringstream out;
+  OutputSink sink(out);
+  for (const char* delimiter : {"", ";;", "\xc2\xa7\xc2\xa7"})
+    EXPECT_THROW(CsvWriter(sink, delimiter, Quoting::minimal, "\n"), OutputError) << delimiter;
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -1,0 +1,90 @@
+#include "package/EscapePrepass.h"
+
+#include <gtest/gtest.h>
+
+#include "gridwain/gridwain.h"
+#include "support/TempDir.h"
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class EscapePrepassCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EscapePrepassCases, RewritesOneReferencePerValue) {
+  std::string text = GetParam().text;
+  escapeSheetText(text);
+  EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapePrepassCases,
+    ::testing::Values(
+        Case{"CarriageReturn", "<v>a&#13;b</v>", "<v>a\\rb</v>"},
+        Case{"OnlyTheLastOfTwo", "<v>a&#13;b&#13;c</v>", "<v>a&#13;b\\rc</v>"},
+        Case{"ReferenceAloneUnchanged", "<v>&#13;</v>", "<v>&#13;</v>"},
+        Case{"ReferenceFirstUnchanged", "<v>&#13;b</v>", "<v>&#13;b</v>"},
+        Case{"ReferenceLastUnchanged", "<v>a&#13;</v>", "<v>a&#13;</v>"},
+        Case{"LastWithTextAfterItWins", "<v>a&#13;b&#13;</v>", "<v>a\\rb&#13;</v>"},
+        Case{"GreaterThanInValueUnchanged", "<v>a>&#13;b</v>", "<v>a>&#13;b</v>"},
+        Case{"ValueWithAttributesUnchanged", "<v xml:space=\"preserve\">a&#13;b</v>",
+             "<v xml:space=\"preserve\">a&#13;b</v>"},
+        Case{"PrefixedValueUnchanged", "<x:v>a&#13;b</x:v>", "<x:v>a&#13;b</x:v>"},
+        Case{"ThreeReferencesInOrder", "<v>a&#13;b&#9;c&#10;d</v>", "<v>a\\rb\\tc\\nd</v>"},
+        Case{"EachValueOnItsOwn", "<c><v>1&#10;2</v></c><c><v>3&#10;4</v></c>", "<c><v>1\\n2</v></c><c><v>3\\n4</v></c>"},
+        Case{"OtherFormsLeftAlone", "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>",
+             "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>"},
+        Case{"UnclosedValue", "<v>a&#13;b", "<v>a&#13;b"},
+        Case{"NestedOpenTag", "<v><v>a&#13;b</v>", "<v><v>a\\rb</v>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
+  // Many value elements that never close: each must be given up on at once.
+  std::string text;
+  for (int i = 0; i < 1'700'000; ++i) text += "<v>";
+  text += "a&#13;b</v>";
+  std::string expected = text.substr(0, text.size() - 11) + "a\\rb</v>";
+  escapeSheetText(text);
+  EXPECT_EQ(text, expected);
+}
+
+TEST(EscapePrepass, FinishesOnALongValueFullOfReferences) {
+  std::string body;
+  for (int i = 0; i < 400'000; ++i) body += "x&#10;";
+  std::string text = "<v>" + body + "y</v>";
+  escapeSheetText(text);
+  EXPECT_EQ(text, "<v>" + body.substr(0, body.size() - 5) + "\\ny</v>");
+}
+
+// The pre-pass applies only to a sheet text that a pre-scan loaded.
+class EscapePrepassInConversion : public ::testing::Test {
+ protected:
+  std::string convert(bool merge_cells) {
+    ConverterOptions options;
+    options.escape_strings = true;
+    options.merge_cells = merge_cells;
+    std::string row = R"(<row r="1"><c r="A1" t="str"><v>a&#13;b</v></c><c r="B1" t="str"><v>a&#13;b&#13;c</v></c>)"
+                      R"(<c r="C1" t="str"><v>&#13;</v></c></row>)";
+    return test::convertToString(test::XlsxBuilder::minimal({row}).write(dir.file("book.xlsx")), options);
+  }
+  test::TempDir dir;
+};
+
+TEST_F(EscapePrepassInConversion, LoadedSheetTextIsEscaped) {
+  EXPECT_EQ(convert(true), "a\\rb,a\rb\\rc,\r\n");
+}
+
+TEST_F(EscapePrepassInConversion, StreamedSheetKeepsRealCarriageReturns) {
+  EXPECT_EQ(convert(false), "a\rb,a\rb\rc,\r\n");
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -1,0 +1,78 @@
+# Front end for the CMake build. Every target that compiles first makes sure the
+# Debian packages it needs are present (`deps`), so a fresh Debian 12 machine with only
+# make and git can run any of them.
+
+SHELL := /bin/bash
+
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS ?=
+
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+BINARY := $(RELEASE_DIR)/gridwain
+SAMPLE := examples/sample.xlsx
+
+# `time` is not needed: the benchmark driver measures with its own runner.
+PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev python3
+
+.PHONY: deps build run test bench install clean fuzz
+
+# Installs only what is missing; apt lists are fetched only then, so a machine that
+# already has everything needs neither network nor root.
+deps:
+	@missing=""; \
+	for package in $(PACKAGES); do \
+	  case "$$(dpkg-query -W -f='$${Status}' "$$package" 2>/dev/null)" in \
+	    *" ok installed") ;; \
+	    *) missing="$$missing $$package" ;; \
+	  esac; \
+	done; \
+	if [ -z "$$missing" ]; then exit 0; fi; \
+	echo "Installing missing packages:$$missing"; \
+	if [ "$$(id -u)" -eq 0 ]; then as_root=""; \
+	elif command -v sudo >/dev/null 2>&1; then as_root="sudo"; \
+	else echo "error: packages missing:$$missing; run 'make deps' as root or install sudo" >&2; exit 1; fi; \
+	$$as_root apt-get update && \
+	$$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing
+
+build: deps
+	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gridwain
+
+run: build
+ifeq ($(strip $(ARGS)),)
+	@$(BINARY) $(SAMPLE)
+else
+	@$(BINARY) $(ARGS)
+endif
+
+# Debug keeps assertions on; the sanitizers check every corpus run of the binary too.
+test: deps
+	cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	bench/run.sh $(RELEASE_DIR) build/bench-data
+
+install: build
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# libFuzzer needs clang, which `deps` deliberately does not install (see fuzz/README.md).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "error: fuzzing needs clang: apt-get install clang" >&2; exit 1; }
+	CXX=clang++ cmake -G Ninja -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDWAIN_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_convert
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -max_len=262144 \
+	  $(FUZZ_DIR)/corpus examples $(wildcard ../shared/corpus)
+
+clean:
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) build/bench-data
+	@rmdir build 2>/dev/null || true

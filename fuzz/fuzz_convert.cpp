@@ -1,0 +1,55 @@
+// libFuzzer entry: any bytes as a workbook, converted in full with a few option sets.
+// Every failure must surface as an exception; a crash, a sanitizer report, a leak or an
+// exception of another type is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gridwain/gridwain.h"
+
+namespace {
+
+std::vector<gridwain::ConverterOptions> optionSets() {
+  std::vector<gridwain::ConverterOptions> sets(4);
+
+  sets[1].merge_cells = true;
+  sets[1].hyperlinks = true;
+  sets[1].escape_strings = true;
+
+  sets[2].skip_empty_lines = true;
+  sets[2].skip_trailing_columns = true;
+  sets[2].quoting = gridwain::Quoting::nonnumeric;
+  sets[2].dateformat = "%Y/%m/%d %H:%M:%S";
+  sets[2].timeformat = "%H.%M.%S";
+  sets[2].floatformat = "%.4f";
+  sets[2].exclude_hidden_sheets = true;
+
+  sets[3].no_line_breaks = true;
+  sets[3].scifloat = true;
+  sets[3].quoting = gridwain::Quoting::all;
+  sets[3].delimiter = ";";
+  sets[3].lineterminator = "\r\n";
+  sets[3].ignore_formats = {"date", "float"};
+  return sets;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<gridwain::ConverterOptions> sets = optionSets();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (const gridwain::ConverterOptions& options : sets) {
+    try {
+      std::istringstream input(bytes);
+      gridwain::Gridwain book(input, options);
+      std::ostringstream output;
+      book.convert(output, 0);  // every sheet, with the sheet delimiter lines
+    } catch (const std::exception&) {
+      // A clean refusal of a broken input.
+    }
+  }
+  return 0;
+}

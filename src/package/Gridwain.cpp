@@ -192,6 +192,7 @@ void Gridwain::_convert(int sheet_index, const OutputTarget& outfile, bool insid
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
+  sheet.filesize = static_cast<std::size_t>(part->member->size());
   sheet.relationships = std::move(*_parse<Relationships>(relationshipsPartName(part->name)));
   sheet.set_dateformat(options.dateformat);
   sheet.set_timeformat(options.timeformat);

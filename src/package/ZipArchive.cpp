@@ -18,7 +18,8 @@ std::string asciiLower(std::string_view s) {
   return out;
 }
 
-ZipMember::ZipMember(zip_file* file, std::string name) : file_(file), name_(std::move(name)) {}
+ZipMember::ZipMember(zip_file* file, std::string name, std::uint64_t size)
+    : file_(file), name_(std::move(name)), size_(size) {}
 
 ZipMember::~ZipMember() { zip_fclose(file_); }
 
@@ -221,7 +222,9 @@ std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {
   zip_file* file = zip_fopen_index(archive_, index, 0);
   if (!file)
     throw ZipError("cannot open archive member " + names_[index] + ": " + zip_strerror(archive_));
-  return std::make_unique<ZipMember>(file, names_[index]);
+  zip_stat_t stat;
+  std::uint64_t size = zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  return std::make_unique<ZipMember>(file, names_[index], size);
 }
 
 }  // namespace gridwain

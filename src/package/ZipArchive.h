@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -19,13 +20,15 @@ namespace gridwain {
 // One archive member opened for reading; inflates as it is read. Closed on destruction.
 class ZipMember {
  public:
-  ZipMember(zip_file* file, std::string name);
+  ZipMember(zip_file* file, std::string name, std::uint64_t size);
   ~ZipMember();
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
 
   // Throws ZipError when the member is damaged.
   std::size_t read(char* buffer, std::size_t capacity);
+  // The uncompressed size the archive records (0 when unknown): a hint, not a promise.
+  std::uint64_t size() const { return size_; }
   ByteSource source() {
     return [this](char* buffer, std::size_t capacity) { return read(buffer, capacity); };
   }
@@ -33,6 +36,7 @@ class ZipMember {
  private:
   zip_file* file_;
   std::string name_;
+  std::uint64_t size_;
 };
 
 // A ZIP archive opened read-only, from a path or a seekable stream.

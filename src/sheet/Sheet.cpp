@@ -113,7 +113,7 @@ void Sheet::set_include_hyperlinks(bool include) {
 
 void Sheet::loadFiledata() {
   if (filedata && !filedata->empty()) return;
-  filedata = readAll(filehandle);
+  filedata = readAll(filehandle, filesize);
 }
 
 void Sheet::to_csv(CsvWriter& out) {

@@ -51,6 +51,7 @@ class Sheet {
 
   std::optional<Relationships> relationships;  // the sheet's own, assigned by the converter
   std::optional<std::string> filedata;         // the whole part, once a pre-scan loaded it
+  std::size_t filesize = 0;                    // the part's size when known, to load it in one piece
 
  private:
   void loadFiledata();

@@ -17,6 +17,9 @@ std::string_view localName(std::string_view name) {
 void SharedStrings::parse(const ByteSource& source) {
   StreamParser parser(XmlEventSink::of(*this));
   parser.parse(source);
+  // The table lives as long as the converter: give back what growing it left spare.
+  text_.shrink_to_fit();
+  offsets_.shrink_to_fit();
 }
 
 void SharedStrings::add(std::string_view entry) {

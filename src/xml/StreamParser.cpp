@@ -2,7 +2,6 @@
 
 #include <expat.h>
 
-#include <climits>
 #include <string>
 
 #include "gridwain/gridwain.h"
@@ -86,13 +85,9 @@ void StreamParser::parse(const ByteSource& source) {
 }
 
 void StreamParser::parse(std::string_view text) {
-  XML_Parser p = asExpat(parser_);
-  while (text.size() > INT_MAX / 2) {  // expat takes an int length
-    check(XML_Parse(p, text.data(), INT_MAX / 2, XML_FALSE));
-    text.remove_prefix(INT_MAX / 2);
-  }
-  check(XML_Parse(p, text.data(), static_cast<int>(text.size()), XML_TRUE));
-  flushText();
+  // Expat copies what it is given into its own buffer: feeding a loaded sheet in chunks
+  // keeps that copy small instead of doubling the sheet in memory.
+  parse(textSource(text));
 }
 
 }  // namespace gridwain

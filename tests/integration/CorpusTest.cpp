@@ -66,6 +66,8 @@ struct Expectation {
   std::string file, set, status, stderr_line, stdout_path;
 };
 
+void PrintTo(const Expectation& e, std::ostream* os) { *os << e.file << " [" << e.set << "]"; }
+
 std::vector<Expectation> expectations() {
   std::vector<Expectation> rows;
   std::ifstream in(kExpected + "/expected.tsv");

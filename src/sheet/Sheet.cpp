@@ -19,19 +19,13 @@ namespace {
 constexpr long kMaxColumns = 1L << 20;
 constexpr std::int64_t kMaxGap = 1LL << 24;
 
-bool hasNamespace(std::string_view name) {
-  std::size_t colon = name.find(':');
-  return colon != std::string_view::npos && colon != 0;
-}
-
-bool endsWithLocal(std::string_view name, std::string_view local) {
-  return name.size() > local.size() && name.substr(name.size() - local.size()) == local &&
-         name[name.size() - local.size() - 1] == ':';
-}
-
-// "element X": the name X itself, or a prefixed name ending in ":X".
-bool isElement(std::string_view name, std::string_view local) {
-  return name == local || (hasNamespace(name) && endsWithLocal(name, local));
+// The part of an element name that "element X" tests compare: a name with a namespace
+// prefix (a ":" that is not its first character) is "element X" when it ends in ":X",
+// so its text after the last ":" counts; any other name counts whole.
+std::string_view elementLocal(std::string_view name) {
+  std::size_t first = name.find(':');
+  if (first == std::string_view::npos || first == 0) return name;
+  return name.substr(name.rfind(':') + 1);
 }
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -133,16 +127,17 @@ void Sheet::handleCharData(std::string_view text) {
 }
 
 void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs) {
-  if (in_row && isElement(name, "c")) {
+  std::string_view local = elementLocal(name);
+  if (in_row && local == "c") {
     cellStart(attrs);
-  } else if (in_cell && (isElement(name, "v") || isElement(name, "is"))) {
+  } else if (in_cell && (local == "v" || local == "is")) {
     in_cell_value = true;
     collected_string.clear();
-  } else if (in_sheet && isElement(name, "row") && attrs.get("r") && attrs.get("hidden") != "1") {
+  } else if (in_sheet && local == "row" && attrs.get("r") && attrs.get("hidden") != "1") {
     rowStart(attrs);
   } else if (name == "t") {
     collected_string.clear();
-  } else if (isElement(name, "sheetData")) {
+  } else if (local == "sheetData") {
     in_sheet = true;
   } else if (name == "dimension") {
     dimensionCount(attrs);
@@ -150,28 +145,29 @@ void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs
 }
 
 void Sheet::handleEndElement(std::string_view name) {
-  if (in_cell && (name == "v" || name == "is" || name == "t" ||
-                  (hasNamespace(name) && (endsWithLocal(name, "v") || endsWithLocal(name, "is"))))) {
+  std::string_view local = elementLocal(name);
+  if (in_cell && (local == "v" || local == "is" || name == "t")) {
     in_cell_value = false;
-  } else if (in_cell && isElement(name, "c")) {
+  } else if (in_cell && local == "c") {
     cellEnd();
   }
-  if (in_row && isElement(name, "row")) {
+  if (in_row && local == "row") {
     rowEnd();
-  } else if (in_sheet && isElement(name, "sheetData")) {
+  } else if (in_sheet && local == "sheetData") {
     in_sheet = false;
   }
 }
 
 void Sheet::cellStart(const XmlAttributes& attrs) {
-  auto assign = [&](std::string_view attribute, std::string& field, bool& present) {
-    auto value = attrs.get(attribute);
-    present = value.has_value();
-    field.assign(value.value_or(std::string_view()));
-  };
-  assign("t", colType, has_colType);
-  assign("s", s_attr, has_s_attr);
-  assign("r", cellId, has_cellId);
+  has_colType = has_s_attr = has_cellId = false;
+  attrs.forEach([&](std::string_view attribute, std::string_view value) {
+    if (attribute.size() != 1) return;
+    switch (attribute[0]) {
+      case 't': colType.assign(value), has_colType = true; break;
+      case 's': s_attr.assign(value), has_s_attr = true; break;
+      case 'r': cellId.assign(value), has_cellId = true; break;
+    }
+  });
   if (has_cellId && !cellId.empty()) {
     colNum.assign(dropLastCharacters(cellId, codePoints(rowNum)));
     colIndex = 0;

@@ -86,5 +86,22 @@ TEST_F(EscapePrepassInConversion, StreamedSheetKeepsRealCarriageReturns) {
   EXPECT_EQ(convert(false), "a\rb,a\rb\rc,\r\n");
 }
 
+// No-line-breaks wins for the shared strings only: a loaded sheet text is still escaped.
+TEST_F(EscapePrepassInConversion, NoLineBreaksLeavesTheSheetTextEscaped) {
+  ConverterOptions options;
+  options.escape_strings = true;
+  options.no_line_breaks = true;
+  options.merge_cells = true;
+  std::string row = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="str"><v>x&#13;y</v></c></row>)";
+  test::XlsxBuilder book = test::XlsxBuilder::minimal({row});
+  book.add("xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                   R"(<si><t>p&#13;&#10;q&#9;r</t></si></sst>)");
+  book.replace("[Content_Types].xml",
+               R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+               R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+               R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)");
+  EXPECT_EQ(test::convertToString(book.write(dir.file("lines.xlsx")), options), "p  q r,x\\ry\n");
+}
+
 }  // namespace
 }  // namespace gridwain

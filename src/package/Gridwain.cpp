@@ -2,6 +2,7 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "gridwain/gridwain.h"
 #include "package/ContentTypes.h"
@@ -185,7 +186,13 @@ void Gridwain::_convert(int sheet_index, const OutputTarget& outfile, bool insid
                                [&](const std::string& name) { return _filehandle(name); });
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
-  Sheet sheet(*workbook, *shared_strings, *styles, part->member->source());
+  // The sheet's parser reads the part a second time when its fast path gives up: the
+  // first read takes the member already open, a later one opens it afresh.
+  ByteSourceOpener openPart = [this, &part, reopen = false]() mutable {
+    if (std::exchange(reopen, true)) part->member = _filehandle(part->name);
+    return part->member->source();
+  };
+  Sheet sheet(*workbook, *shared_strings, *styles, openPart);
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

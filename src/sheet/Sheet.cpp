@@ -68,7 +68,7 @@ std::int64_t columnNumber(std::string_view letters) {
 }  // namespace
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-             ByteSource filehandle)
+             ByteSourceOpener filehandle)
     : filehandle(std::move(filehandle)), renderer(sharedStrings, styles, workbook.date1904) {}
 
 Sheet::~Sheet() = default;
@@ -107,16 +107,16 @@ void Sheet::set_include_hyperlinks(bool include) {
 
 void Sheet::loadFiledata() {
   if (filedata && !filedata->empty()) return;
-  filedata = readAll(filehandle, filesize);
+  filedata = readAll(filehandle(), filesize);
 }
 
 void Sheet::to_csv(CsvWriter& out) {
   writer = &out;
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
   if (filedata && !filedata->empty())
-    parser->parse(*filedata);
+    parser->parseReopenable([this] { return textSource(*filedata); });
   else
-    parser->parse(filehandle);
+    parser->parseReopenable(filehandle);
 }
 
 void Sheet::handleCharData(std::string_view text) {

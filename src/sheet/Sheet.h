@@ -28,7 +28,8 @@ class Workbook;
 // whole part into `filedata`.
 class Sheet {
  public:
-  Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles, ByteSource filehandle);
+  Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
+        ByteSourceOpener filehandle);
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -63,7 +64,7 @@ class Sheet {
   void writeGapRecords();
   void buildRecord();
 
-  ByteSource filehandle;
+  ByteSourceOpener filehandle;  // the parse may read the part twice
   CellRenderer renderer;
   std::unique_ptr<StreamParser> parser;
   CsvWriter* writer = nullptr;

@@ -10,6 +10,9 @@ namespace gridwain {
 // Pulls the next bytes of a part into `buffer`; returns how many, 0 at the end.
 using ByteSource = std::function<std::size_t(char* buffer, std::size_t capacity)>;
 
+// Opens a part for reading from its start, as often as called.
+using ByteSourceOpener = std::function<ByteSource()>;
+
 // Everything the source has left. `expected_size` (0: unknown) reserves the text in one
 // allocation instead of growing it by doubling.
 std::string readAll(const ByteSource& source, std::size_t expected_size = 0);

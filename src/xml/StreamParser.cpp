@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gridwain/gridwain.h"
+#include "xml/FastScanner.h"
 
 namespace gridwain {
 
@@ -32,14 +33,14 @@ struct StreamParser::Callbacks {
     StreamParser& p = self(data);
     guarded(p, [&] {
       p.flushText();
-      p.sink_.start(name, XmlAttributes(attrs));
+      if (!p.skipped()) p.sink_.start(name, XmlAttributes(attrs));
     });
   }
   static void end(void* data, const XML_Char* name) {
     StreamParser& p = self(data);
     guarded(p, [&] {
       p.flushText();
-      p.sink_.end(name);
+      if (!p.skipped()) p.sink_.end(name);
     });
   }
   static void text(void* data, const XML_Char* s, int len) {
@@ -59,8 +60,15 @@ StreamParser::~StreamParser() { XML_ParserFree(asExpat(parser_)); }
 
 void StreamParser::flushText() {
   if (pending_text_.empty()) return;
-  sink_.text(pending_text_);
+  if (!skipped()) sink_.text(pending_text_);
   pending_text_.clear();
+}
+
+// Consumes one event of the replay's already delivered prefix.
+bool StreamParser::skipped() {
+  if (events_to_skip_ == 0) return false;
+  --events_to_skip_;
+  return true;
 }
 
 void StreamParser::check(int status) {
@@ -88,6 +96,16 @@ void StreamParser::parse(std::string_view text) {
   // Expat copies what it is given into its own buffer: feeding a loaded sheet in chunks
   // keeps that copy small instead of doubling the sheet in memory.
   parse(textSource(text));
+}
+
+void StreamParser::parseReopenable(const ByteSourceOpener& open) {
+  FastScanner scanner(sink_);
+  {
+    ByteSource first = open();
+    if (scanner.scan(first)) return;
+  }
+  events_to_skip_ = scanner.delivered();
+  parse(open());
 }
 
 }  // namespace gridwain

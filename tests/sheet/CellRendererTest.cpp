@@ -20,7 +20,7 @@ using Text = std::optional<std::string>;
 struct RenderCase {
   std::string code;  // custom format of the cell's style, in stored form
   std::string text;
-  std::string shown;
+  std::string shown{};
 };
 
 class CellRendererTest : public ::testing::Test {

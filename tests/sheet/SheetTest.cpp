@@ -33,7 +33,7 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, "|", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, textSource(part));
+    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); });
     sheet.relationships = options.relationships;
     sheet.set_skip_empty_lines(options.skip_empty_lines);
     sheet.set_skip_trailing_columns(options.skip_trailing_columns);
@@ -164,7 +164,7 @@ TEST(SheetStream, MalformedPartFailsAfterTheRowsBefore) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, ",", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, textSource(part));
+    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); });
     EXPECT_THROW(sheet.to_csv(writer), XmlError);
   }
   EXPECT_EQ(out.str(), "a\nb\n");

@@ -1,0 +1,292 @@
+#include "xml/FastScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gridwain/gridwain.h"
+#include "xml/ByteSource.h"
+#include "xml/StreamParser.h"
+
+namespace gridwain {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// Writes every event as one line; a failure ends the list with its kind.
+struct Recorder {
+  Events events;
+  std::string stop_at;  // throws DataError at the start of this element
+
+  void handleStartElement(std::string_view name, const XmlAttributes& attrs) {
+    if (name == stop_at) throw DataError("stopped at " + stop_at);
+    std::string event = "S " + std::string(name);
+    attrs.forEach([&](std::string_view n, std::string_view v) {
+      event += " [" + std::string(n) + "]=[" + std::string(v) + "]";
+    });
+    events.push_back(event);
+  }
+  void handleEndElement(std::string_view name) { events.push_back("E " + std::string(name)); }
+  void handleCharData(std::string_view text) { events.push_back("T " + std::string(text)); }
+};
+
+// Hands out the text at most `piece` bytes per read.
+ByteSource pieces(const std::string& text, std::size_t piece) {
+  return [&text, piece, offset = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
+    std::size_t n = std::min({capacity, piece, text.size() - offset});
+    std::copy_n(text.data() + offset, n, buffer);
+    offset += n;
+    return n;
+  };
+}
+
+Events expatEvents(const std::string& xml) {
+  Recorder recorder;
+  try {
+    StreamParser(XmlEventSink::of(recorder)).parse(std::string_view(xml));
+  } catch (const XmlError&) {
+    recorder.events.push_back("XmlError");
+  }
+  return recorder.events;
+}
+
+Events reopenableEvents(const std::string& xml, std::size_t piece, int* opens = nullptr) {
+  Recorder recorder;
+  try {
+    StreamParser(XmlEventSink::of(recorder)).parseReopenable([&] {
+      if (opens) ++*opens;
+      return pieces(xml, piece);
+    });
+  } catch (const XmlError&) {
+    recorder.events.push_back("XmlError");
+  }
+  return recorder.events;
+}
+
+bool scannerFinishes(const std::string& xml, std::size_t piece = 1 << 20) {
+  Recorder recorder;
+  return FastScanner(XmlEventSink::of(recorder)).scan(pieces(xml, piece));
+}
+
+const std::string kWorksheet =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\">"
+    "<dimension ref=\"A1:D4\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+    "<selection activeCell=\"B3\" sqref=\"B3\"/></sheetView></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\" x14ac:dyDescent=\"0.25\"/>"
+    "<cols><col min=\"1\" max=\"1\" width=\"12.5\" customWidth=\"1\"/></cols>\n"
+    "<sheetData>\n"
+    "  <row r=\"1\" spans=\"1:4\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+    "<c r=\"C1\" s=\"2\"><v>44570.25</v></c><c r=\"D1\" t=\"b\"><v>1</v></c></row>\n"
+    "  <row r=\"2\" spans=\"1:4\"><c r=\"A2\"><v>-1.5E-3</v></c><c r=\"B2\" t=\"str\"><f>A2&amp;\"x\"</f>"
+    "<v>x &lt;y&gt; &quot;z&quot; &apos;w&apos; &#65;&#x42;&#x20AC;&#128512;</v></c>"
+    "<c r='C2' t='inlineStr'><is><t xml:space=\"preserve\">  caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\t\n"
+    "  ]x] > </t></is></c><c r=\"D2\" t=\"e\"><v>#N/A</v></c></row>\n"
+    "  <row r = \"4\"\tht=\"20\" customHeight=\"1\" ><c r=\"A4\" s=\"1\"/><c r=\"D4\"><v>7</v></c></row >\n"
+    "</sheetData>"
+    "<mergeCells count=\"1\"><mergeCell ref=\"A4:C4\"/></mergeCells>"
+    "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\" display=\"a > b\"/></hyperlinks>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "</worksheet>\n";
+
+struct DocumentCase {
+  const char* label;
+  std::string xml;
+  bool within_subset;  // the scanner must finish it without expat
+};
+
+class FastScannerDocuments : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(FastScannerDocuments, DeliversExpatsEvents) {
+  const DocumentCase& c = GetParam();
+  Events expected = expatEvents(c.xml);
+  EXPECT_EQ(reopenableEvents(c.xml, 1 << 20), expected);
+  EXPECT_EQ(reopenableEvents(c.xml, 3), expected);
+  EXPECT_EQ(scannerFinishes(c.xml), c.within_subset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastScannerDocuments,
+    testing::Values(
+        DocumentCase{"Worksheet", kWorksheet, true},
+        DocumentCase{"NoDeclaration", "<a>x</a>", true},
+        DocumentCase{"Bom", "\xEF\xBB\xBF<a>x</a>", true},
+        DocumentCase{"BomAndDeclaration", "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><a/>", true},
+        DocumentCase{"DeclarationSpacing",
+                     "<?xml version = \"1.0\"\tencoding=\"Utf-8\" standalone='no' ?>\n\n<a/>\n", true},
+        DocumentCase{"WhitespaceAroundRoot", " \n\t<a>\n</a> \n\t", true},
+        DocumentCase{"CarriageReturnsAroundRoot", "<?xml version=\"1.0\"?>\r\n<a>x</a>\r\r\n\r", true},
+        DocumentCase{"CarriageReturnInTag", "<a\r\nb='1'/>", false},
+        DocumentCase{"EmptyRootWithAttributes", "<a b='1' c=\"'\" d='\"'/>", true},
+        DocumentCase{"AttributeValueMarkupLike", "<a b='x>y]]>' c=''/>", true},
+        DocumentCase{"NamesWithPunctuation", "<_a:b.c-d x:y-z.1='v'><:e/></_a:b.c-d>", true},
+        DocumentCase{"XmlnsAttributesAsWritten", "<x:a xmlns:x='urn:x' xmlns='urn:d'><x:b/></x:a>", true},
+        DocumentCase{"TextAcrossEmptyElement", "<a>one<b/>two</a>", true},
+        DocumentCase{"ReferencesOnlyText", "<a>&amp;&#9;&#10;&#x10FFFF;&#xfffd;</a>", true},
+        DocumentCase{"EncodingLatin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>", false},
+        DocumentCase{"VersionOnePointOne", "<?xml version=\"1.1\"?><t/>", false},
+        DocumentCase{"DeclarationNotAtStart", " <?xml version=\"1.0\"?><t/>", false},
+        DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", false},
+        DocumentCase{"CommentInText", "<a>x<!-- c -->y</a>", false},
+        DocumentCase{"CdataInText", "<a>x<![CDATA[<&]]>y</a>", false},
+        DocumentCase{"ProcessingInstructionInText", "<a>x<?pi d?>y</a>", false},
+        DocumentCase{"CommentAfterRoot", "<a>x</a><!-- c -->", false},
+        DocumentCase{"CarriageReturnInText", "<a>x\r\ny</a>", false},
+        DocumentCase{"CarriageReturnReference", "<a>x&#13;y</a>", false},
+        DocumentCase{"TabInAttribute", "<a b='x\ty'/>", false},
+        DocumentCase{"ReferenceInAttribute", "<a b='x&amp;y'/>", false},
+        DocumentCase{"UndefinedEntity", "<a>&nbsp;</a>", false},
+        DocumentCase{"ReferenceToNul", "<a>&#0;</a>", false},
+        DocumentCase{"ReferenceBeyondUnicode", "<a>&#x110000;</a>", false},
+        DocumentCase{"UppercaseHexMarker", "<a>&#X41;</a>", false},
+        DocumentCase{"CdataEndInText", "<a>x]]>y</a>", false},
+        DocumentCase{"DuplicateAttribute", "<a b='1' b='2'/>", false},
+        DocumentCase{"NoSpaceBetweenAttributes", "<a b='1'c='2'/>", false},
+        DocumentCase{"UnquotedAttribute", "<a b=1/>", false},
+        DocumentCase{"NonAsciiName", "<caf\xc3\xa9/>", false},
+        DocumentCase{"MismatchedEndTag", "<a><b>x</c></a>", false},
+        DocumentCase{"TwoRoots", "<a/><b/>", false},
+        DocumentCase{"TextAfterRoot", "<a/>x", false},
+        DocumentCase{"Truncated", "<a><b>x</b>", false},
+        DocumentCase{"Empty", "", false},
+        DocumentCase{"OverlongUtf8", "<a>\xc0\xaf</a>", false},
+        DocumentCase{"Surrogate", "<a>\xed\xa0\x80</a>", false},
+        DocumentCase{"NonCharacterFFFE", "<a>\xef\xbf\xbe</a>", false},
+        DocumentCase{"ControlCharacter", "<a>\x01</a>", false},
+        DocumentCase{"TruncatedUtf8", "<a>\xe2\x82</a>", false}),
+    [](const testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.label); });
+
+// Mutates the worksheet the way damaged or unusual files differ from plain ones.
+class Mutator {
+ public:
+  std::string mutate(std::string xml) {
+    std::size_t at = next(xml.size() + 1);
+    switch (next(6)) {
+      case 0:
+        if (!xml.empty()) xml[std::min(at, xml.size() - 1)] ^= static_cast<char>(1 + next(255));
+        break;
+      case 1:
+      case 2:
+        xml.insert(next(2) ? at : afterSomeTag(xml), kSnippets[next(std::size(kSnippets))]);
+        break;
+      case 3:
+        if (at < xml.size()) xml.erase(at, 1 + next(3));
+        break;
+      case 4:
+        xml.resize(at);
+        break;
+      default:
+        duplicateAttribute(xml);
+    }
+    return xml;
+  }
+
+ private:
+  std::size_t next(std::size_t bound) { return static_cast<std::size_t>(random_() % bound); }
+
+  // Where text goes: most bytes of a worksheet are markup.
+  std::size_t afterSomeTag(const std::string& xml) {
+    std::size_t tag_end = xml.find('>', next(xml.size() + 1));
+    return tag_end == std::string::npos ? xml.size() : tag_end + 1;
+  }
+
+  void duplicateAttribute(std::string& xml) {
+    std::size_t cell = xml.find("<c r=", next(xml.size()));
+    std::size_t tag_end = xml.find_first_of("/>", cell);
+    if (tag_end == std::string::npos) return;
+    xml.insert(tag_end, next(2) ? " r=\"Z9\"" : " t=\"n\" t=\"n\"");
+  }
+
+  static constexpr const char* kSnippets[] = {
+      "<", "&", "\r", "\r\n", "]]>", "]", "<!--x-->", "<![CDATA[x]]>", "<?pi x?>", "<!DOCTYPE x>", "&amp;",
+      "&#x41;", "&#13;", "&#0;", "&bogus;", "&#xD800;", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF",
+      "\xED\xA0\x80", "\xEF\xBF\xBE", "\xF4\x90\x80\x80", "\xFF", "\x80", "\xC3", "\t", "\n", " ", "'", "\"", "=",
+      "/", ">", "</c>", "<c>", "<v/>", "\x7F", "\x01", "\xEF\xBB\xBF", " a=\"1\"", "x:"};
+  std::mt19937 random_{20261215};
+};
+
+TEST(FastScanner, MutatedWorksheetsGiveExpatsEventsAndErrors) {
+  Mutator mutator;
+  for (int i = 0; i < 4000; ++i) {
+    std::string xml = mutator.mutate(kWorksheet);
+    if (i % 3 == 0) xml = mutator.mutate(xml);
+    Events expected = expatEvents(xml);
+    ASSERT_EQ(reopenableEvents(xml, i % 2 ? 1 << 20 : 5 + i % 11), expected) << "mutation " << i << ":\n" << xml;
+  }
+}
+
+TEST(FastScanner, TokensSplitAtEveryPositionStayOnTheFastPath) {
+  std::string xml = kWorksheet;
+  Events expected = expatEvents(xml);
+  for (std::size_t split = 1; split < xml.size(); ++split) {
+    std::string head = xml.substr(0, split);
+    std::string tail = xml.substr(split);
+    ByteSource source = [&, call = 0](char* buffer, std::size_t capacity) mutable {
+      const std::string& part = call++ == 0 ? head : tail;
+      if (call > 2) return std::size_t{0};
+      std::size_t n = std::min(capacity, part.size());
+      std::copy_n(part.data(), n, buffer);
+      return n;
+    };
+    Recorder recorder;
+    FastScanner scanner(XmlEventSink::of(recorder));
+    ASSERT_TRUE(scanner.scan(source)) << "split at " << split;
+    ASSERT_EQ(recorder.events, expected) << "split at " << split;
+    ASSERT_EQ(scanner.delivered(), expected.size());
+  }
+}
+
+std::string manyRows(int rows, const std::string& last_row_extra) {
+  std::string xml = "<worksheet><sheetData>";
+  for (int r = 1; r <= rows; ++r)
+    xml += "<row r=\"" + std::to_string(r) + "\"><c r=\"A1\"><v>" + std::to_string(r) + "</v></c></row>";
+  return xml + "<row>" + last_row_extra + "</row></sheetData></worksheet>";
+}
+
+TEST(FastScanner, LateGiveUpReplaysWithoutRepeatingEvents) {
+  std::string xml = manyRows(2000, "<c><v>1<!-- note -->2</v></c>");
+  Recorder recorder;
+  FastScanner scanner(XmlEventSink::of(recorder));
+  EXPECT_FALSE(scanner.scan(textSource(xml)));
+  EXPECT_GT(scanner.delivered(), 10000u);
+
+  int opens = 0;
+  Events events = reopenableEvents(xml, 1000, &opens);
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(events, expatEvents(xml));
+  EXPECT_EQ(events[events.size() - 6], "T 12");  // the text around the comment, in one piece
+}
+
+TEST(FastScanner, MalformedDocumentFailsWhereExpatFails) {
+  std::string xml = manyRows(500, "<c><v>1</c></v>");
+  Events expected = expatEvents(xml);
+  ASSERT_EQ(expected.back(), "XmlError");
+  EXPECT_EQ(reopenableEvents(xml, 4096), expected);
+}
+
+TEST(FastScanner, HandlerFailurePropagatesWithoutReplay) {
+  std::string xml = manyRows(100, "<stop/>");
+  Recorder recorder;
+  recorder.stop_at = "stop";
+  int opens = 0;
+  StreamParser parser(XmlEventSink::of(recorder));
+  EXPECT_THROW(parser.parseReopenable([&] {
+    ++opens;
+    return textSource(xml);
+  }),
+               DataError);
+  EXPECT_EQ(opens, 1);
+  ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events.back(), "S row");
+  EXPECT_EQ(recorder.events.size(), 2u + 100u * 7u + 1u);
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -50,8 +50,10 @@ else
 endif
 
 # Debug keeps assertions on; the sanitizers check every corpus run of the binary too.
+# The benchmarks and the fuzz replay driver are compiled as well, so they cannot rot.
 test: deps
-	cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_SANITIZE=ON
+	cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_SANITIZE=ON \
+	  -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 

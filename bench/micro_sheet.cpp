@@ -55,7 +55,7 @@ void sheetStream(benchmark::State& state) {
   gridwain::OutputSink sink(devnull);
   gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
   for (auto _ : state) {
-    gridwain::Sheet sheet(workbook, strings, styles, gridwain::textSource(text));
+    gridwain::Sheet sheet(workbook, strings, styles, [&text] { return gridwain::textSource(text); });
     sheet.set_dateformat(std::nullopt);
     sheet.set_timeformat(std::nullopt);
     sheet.set_floatformat(std::nullopt);

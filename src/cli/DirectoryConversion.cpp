@@ -13,7 +13,7 @@
 
 #include "cli/CommandLineErrors.h"
 #include "cli/OutputGuard.h"
-#include "cli/Utf8.h"
+#include "xml/Utf8.h"
 
 namespace gridwain {
 

@@ -2,10 +2,10 @@
 
 namespace gridwain {
 
-const CommandSpec& gridwainCommand() {
+const CommandTable& gridwainCommand() {
   using enum OptionKind;
   // clang-format off
-  static const CommandSpec command{
+  static const CommandTable command{
       .program = "gridwain",
       .description = "convert the sheets of xlsx workbooks to csv",
       .version = "0.8",

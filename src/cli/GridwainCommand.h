@@ -1,11 +1,11 @@
 #pragma once
 
-#include "cli/CommandSpec.h"
+#include "cli/CommandTable.h"
 
 namespace gridwain {
 
 // The option table of the gridwain command: the parser, the help and the README's
 // options table all follow it.
-const CommandSpec& gridwainCommand();
+const CommandTable& gridwainCommand();
 
 }  // namespace gridwain

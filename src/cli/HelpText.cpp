@@ -61,14 +61,14 @@ std::string optionLabel(const OptionSpec& option) {
   return label;
 }
 
-std::string formatUsage(const CommandSpec& command) {
+std::string formatUsage(const CommandTable& command) {
   std::string usage = "usage: " + command.program + " [options]";
   for (const PositionalSpec& positional : command.positionals)
     usage += positional.required ? " " + positional.shown_as : " [" + positional.shown_as + "]";
   return usage + '\n';
 }
 
-std::string formatHelp(const CommandSpec& command) {
+std::string formatHelp(const CommandTable& command) {
   std::string help = formatUsage(command) + '\n' + command.description + "\n\npositional arguments:\n";
   for (const PositionalSpec& positional : command.positionals)
     help += formatEntry(positional.shown_as, positional.help);

@@ -44,7 +44,7 @@ bool isOptionWord(std::string_view word) { return word.size() > 1 && word[0] == 
 
 }  // namespace
 
-OptionParser::OptionParser(CommandSpec command) : command_(std::move(command)) {}
+OptionParser::OptionParser(CommandTable command) : command_(std::move(command)) {}
 
 ParsedArguments OptionParser::defaults() const {
   ParsedArguments arguments;

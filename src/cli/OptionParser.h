@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/CommandSpec.h"
+#include "cli/CommandTable.h"
 #include "cli/ParsedArguments.h"
 
 namespace gridwain {
@@ -29,7 +29,7 @@ struct ParseResult {
 // UsageError naming the offending word.
 class OptionParser {
  public:
-  explicit OptionParser(CommandSpec command);
+  explicit OptionParser(CommandTable command);
 
   ParseResult parse(const std::vector<std::string>& words) const;
 
@@ -51,7 +51,7 @@ class OptionParser {
   const OptionSpec& findLong(std::string_view name, const std::string& word) const;
   const OptionSpec* findShort(char letter) const;
 
-  CommandSpec command_;
+  CommandTable command_;
 };
 
 }  // namespace gridwain

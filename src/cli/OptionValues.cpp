@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/CommandLineErrors.h"
-#include "cli/Utf8.h"
+#include "xml/Utf8.h"
 
 namespace gridwain {
 

@@ -20,7 +20,7 @@ void flushStandardOutput() {
 
 int run(const std::vector<std::string>& words) {
   using namespace gridwain;
-  const CommandSpec& command = gridwainCommand();
+  const CommandTable& command = gridwainCommand();
   ParseResult parsed = OptionParser(command).parse(words);
   switch (parsed.action) {
     case ParseResult::Action::help:

@@ -9,6 +9,7 @@
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 #include "xml/StreamParser.h"
+#include "xml/Utf8.h"
 
 namespace gridwain {
 
@@ -26,23 +27,6 @@ std::string_view elementLocal(std::string_view name) {
   std::size_t first = name.find(':');
   if (first == std::string_view::npos || first == 0) return name;
   return name.substr(name.rfind(':') + 1);
-}
-
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t codePoints(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
-}
-
-// `s` without its last `n` characters (code points).
-std::string_view dropLastCharacters(std::string_view s, std::size_t n) {
-  std::size_t end = s.size();
-  while (n > 0 && end > 0) {
-    --end;
-    while (end > 0 && isContinuation(s[end])) --end;
-    --n;
-  }
-  return n > 0 ? std::string_view() : s.substr(0, end);
 }
 
 // Column number of column letters: times 26 plus the code point minus 64, for every
@@ -169,7 +153,7 @@ void Sheet::cellStart(const XmlAttributes& attrs) {
     }
   });
   if (has_cellId && !cellId.empty()) {
-    colNum.assign(dropLastCharacters(cellId, codePoints(rowNum)));
+    colNum.assign(dropLastCharacters(cellId, characterCount(rowNum)));
     colIndex = 0;
   } else {
     ++colIndex;

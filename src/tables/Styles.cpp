@@ -7,6 +7,7 @@
 
 #include "gridwain/gridwain.h"
 #include "tables/Formats.h"
+#include "xml/Utf8.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
@@ -50,16 +51,7 @@ std::string unicodeLower(std::string_view text) {
     }
     char32_t cp = lead & (0xFF >> (len + 1));
     for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    auto lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
-    char buffer[4];
-    std::size_t n = lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
-    if (n == 1) {
-      buffer[0] = static_cast<char>(lower);
-    } else {
-      for (std::size_t k = n - 1; k > 0; --k, lower >>= 6) buffer[k] = static_cast<char>(0x80 | (lower & 0x3F));
-      buffer[0] = static_cast<char>((0xF00 >> n) | lower);
-    }
-    out.append(buffer, n);
+    appendUtf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8)));
     i += len;
   }
   return out;

@@ -202,7 +202,7 @@ std::string collapseWhiteSpace(const std::string& text) {
 }
 
 TEST(HelpTextTest, ShowsEveryOptionWithItsTextWithin80Columns) {
-  const CommandSpec& command = gridwainCommand();
+  const CommandTable& command = gridwainCommand();
   std::string help = formatHelp(command);
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

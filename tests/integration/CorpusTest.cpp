@@ -103,8 +103,9 @@ TEST_P(CorpusExpectation, MatchesTheRecordedOutput) {
   EXPECT_EQ(std::to_string(run.status), e.status);
   std::string want = e.stdout_path.empty() ? "" : test::readFile(kExpected + "/" + e.stdout_path);
   EXPECT_TRUE(run.out == want) << "standard output differs from " << e.stdout_path;
-  if (!e.stderr_line.empty() && e.stderr_line != "other failure")
+  if (!e.stderr_line.empty() && e.stderr_line != "other failure") {
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), e.stderr_line);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectation, ::testing::ValuesIn(expectations()),

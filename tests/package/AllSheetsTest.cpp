@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::stringRow;
 using test::XlsxBuilder;
-using Sheets = std::vector<XlsxBuilder::SheetSpec>;
+using Sheets = std::vector<XlsxBuilder::SheetDefinition>;
 
 // A sheet whose only row holds its own name.
-XlsxBuilder::SheetSpec sheet(const std::string& name, const std::string& attributes = "") {
+XlsxBuilder::SheetDefinition sheet(const std::string& name, const std::string& attributes = "") {
   return {name, stringRow(1, {name}), attributes};
 }
 

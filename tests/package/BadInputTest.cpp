@@ -89,7 +89,9 @@ TEST_P(DamagedPartCases, EndsInAnOtherFailureKeepingEarlierOutput) {
   if (c.member == "xl/worksheets/sheet2.xml") {
     std::string before = "-------- 1 - Sheet1\na\n-------- 2 - Sheet2\n";
     EXPECT_EQ(out.str().substr(0, before.size()), before);
-    if (c.damage == Damage::malformedXml) EXPECT_EQ(out.str(), before + "b\n");
+    if (c.damage == Damage::malformedXml) {
+      EXPECT_EQ(out.str(), before + "b\n");
+    }
   } else {
     EXPECT_EQ(out.str(), "");
   }

@@ -65,7 +65,9 @@ class RowAssembly : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(RowAssembly, WritesTheExpectedRecords) {
   const RowCase& c = GetParam();
-  EXPECT_EQ(convert(test::worksheet(c.body), {c.skip_empty_lines}), c.expected);
+  SheetOptions options;
+  options.skip_empty_lines = c.skip_empty_lines;
+  EXPECT_EQ(convert(test::worksheet(c.body), options), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

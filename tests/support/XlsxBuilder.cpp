@@ -53,20 +53,20 @@ std::string relationshipsPart(const std::string& relationship_elements) {
 }
 
 XlsxBuilder XlsxBuilder::minimal(const std::vector<std::string>& bodies) {
-  std::vector<SheetSpec> sheets;
+  std::vector<SheetDefinition> sheets;
   for (std::size_t i = 1; i <= bodies.size(); ++i) sheets.push_back({"Sheet" + std::to_string(i), bodies[i - 1]});
   return withSheets(sheets);
 }
 
-XlsxBuilder XlsxBuilder::withSheets(const std::vector<SheetSpec>& specs) {
+XlsxBuilder XlsxBuilder::withSheets(const std::vector<SheetDefinition>& sheets_given) {
   std::string overrides, sheets, rels;
-  for (std::size_t i = 1; i <= specs.size(); ++i) {
+  for (std::size_t i = 1; i <= sheets_given.size(); ++i) {
     std::string n = std::to_string(i);
-    const SheetSpec& spec = specs[i - 1];
+    const SheetDefinition& sheet = sheets_given[i - 1];
     overrides += R"(<Override PartName="/xl/worksheets/sheet)" + n +
                  R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
-    sheets += R"(<sheet name=")" + spec.name + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + "\" " +
-              spec.attributes + "/>";
+    sheets += R"(<sheet name=")" + sheet.name + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + "\" " +
+              sheet.attributes + "/>";
     rels += R"(<Relationship Id="rId)" + n +
             R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
             n + R"(.xml"/>)";
@@ -79,8 +79,8 @@ XlsxBuilder XlsxBuilder::withSheets(const std::vector<SheetSpec>& specs) {
             overrides + "</Types>");
   b.add("xl/workbook.xml", workbookPart(sheets));
   b.add("xl/_rels/workbook.xml.rels", relationshipsPart(rels));
-  for (std::size_t i = 1; i <= specs.size(); ++i)
-    b.add("xl/worksheets/sheet" + std::to_string(i) + ".xml", worksheet(specs[i - 1].sheet_data_body));
+  for (std::size_t i = 1; i <= sheets_given.size(); ++i)
+    b.add("xl/worksheets/sheet" + std::to_string(i) + ".xml", worksheet(sheets_given[i - 1].sheet_data_body));
   return b;
 }
 

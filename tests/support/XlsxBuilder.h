@@ -26,7 +26,7 @@ class XlsxBuilder {
   XlsxBuilder& replace(const std::string& member_name, std::string content);
   // Drops every member named `member_name`.
   XlsxBuilder& remove(const std::string& member_name);
-  struct SheetSpec {
+  struct SheetDefinition {
     std::string name;             // as written in the XML attribute (escape it yourself)
     std::string sheet_data_body;
     std::string attributes = "";  // more attributes of the sheet element, e.g. state="hidden"
@@ -36,7 +36,7 @@ class XlsxBuilder {
   // types, workbook with its relationships, and xl/worksheets/sheetN.xml.
   static XlsxBuilder minimal(const std::vector<std::string>& sheet_data_bodies);
   // The same with sheet names and attributes of one's choosing.
-  static XlsxBuilder withSheets(const std::vector<SheetSpec>& sheets);
+  static XlsxBuilder withSheets(const std::vector<SheetDefinition>& sheets);
   // Writes the archive to `path`; returns the path.
   std::string write(const std::string& path) const;
   // Writes to a fresh file in a temporary directory.

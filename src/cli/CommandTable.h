@@ -38,7 +38,7 @@ struct UsageExample {
 };
 
 // Everything the parser and the help know about a command.
-struct CommandSpec {
+struct CommandTable {
   std::string program;
   std::string description;
   std::string version;

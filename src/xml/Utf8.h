@@ -12,6 +12,10 @@ namespace gridwain {
 // surrogates and codes above U+10FFFF are not well-formed).
 std::size_t utf8SequenceLength(std::string_view text);
 
+// Appends the UTF-8 form of a code the caller knows to be a character (not a surrogate,
+// at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t code);
+
 // The UTF-8 form of a character code; absent for surrogates and codes above U+10FFFF,
 // which have none.
 std::optional<std::string> encodeUtf8(char32_t code);

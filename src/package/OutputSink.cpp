@@ -95,11 +95,17 @@ void OutputSink::emit(const char* data, std::size_t size) {
 }
 
 void OutputSink::emitEncoded(const char* data, std::size_t size) {
-  std::string input = pending_;
-  input.append(data, size);
-  pending_.clear();
-  char* in = input.data();
-  std::size_t in_left = input.size();
+  // Only a character split across two blocks needs joining; otherwise convert in place.
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = std::move(pending_);
+    joined.append(data, size);
+    pending_.clear();
+    data = joined.data();
+    size = joined.size();
+  }
+  char* in = const_cast<char*>(data);  // iconv's signature; it does not write through it
+  std::size_t in_left = size;
   char out_block[1 << 16];
   while (in_left > 0) {
     char* out = out_block;

@@ -58,16 +58,6 @@ void trimWhiteSpace(std::string& text) {
   text.erase(0, begin);
 }
 
-// Decimal integer syntax, whatever the size: what parseInteger reads when it fits a long.
-bool isIntegerText(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  std::size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return false;
-  text = text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 void spellBoolean(std::string_view text, std::string& data) {
   std::optional<long> value = parseInteger(text);
   if (value == 1) data.assign("TRUE");

@@ -12,25 +12,39 @@
 
 namespace gridwain {
 
-std::optional<long> parseInteger(std::string_view text) {
+namespace {
+
+struct IntegerText {
+  bool negative;
+  std::string_view digits;
+};
+
+// A decimal integer, optionally signed, with surrounding white space, of any length.
+std::optional<IntegerText> integerText(std::string_view text) {
   constexpr std::string_view kSpace = " \t\n\r\f\v";
   std::size_t first = text.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return std::nullopt;
   text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
+  bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return IntegerText{negative, text};
+}
+
+}  // namespace
+
+bool isIntegerText(std::string_view text) { return integerText(text).has_value(); }
+
+std::optional<long> parseInteger(std::string_view text) {
+  std::optional<IntegerText> integer = integerText(text);
+  if (!integer) return std::nullopt;
   long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+  for (char c : integer->digits) {
     long digit = c - '0';
     if (value > (std::numeric_limits<long>::max() - digit) / 10) return std::nullopt;  // out of range
     value = value * 10 + digit;
   }
-  return negative ? -value : value;
+  return integer->negative ? -value : value;
 }
 
 std::string unicodeLower(std::string_view text) {

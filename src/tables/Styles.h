@@ -26,6 +26,9 @@ class Styles {
 // allowed. Absent when the text is anything else or out of range.
 std::optional<long> parseInteger(std::string_view text);
 
+// Whether the text has that integer syntax, however many digits it has.
+bool isIntegerText(std::string_view text);
+
 // Lower-cases every letter (not only A to Z) of UTF-8 text.
 std::string unicodeLower(std::string_view text);
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "package/CsvWriter.h"
-#include "package/OutputSink.h"
+#include "csv/CsvWriter.h"
+#include "csv/OutputSink.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "package/EscapePrepass.h"
+#include "sheet/EscapePrepass.h"
 
 namespace {
 

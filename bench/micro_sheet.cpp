@@ -5,13 +5,13 @@
 #include <fstream>
 #include <string>
 
-#include "package/CsvWriter.h"
-#include "package/OutputSink.h"
+#include "csv/CsvWriter.h"
+#include "csv/OutputSink.h"
 #include "package/Workbook.h"
 #include "sheet/Sheet.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace {
 

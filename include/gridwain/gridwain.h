@@ -87,28 +87,36 @@ class OutputError : public std::runtime_error {  // output that cannot be opened
 // Where a conversion writes: a path the converter opens and closes, or a caller's stream.
 using OutputTarget = std::variant<std::string, std::ostream*>;
 
-class ZipArchive;
-class ZipMember;
-class ContentTypes;
-class SharedStrings;
-class Styles;
-class Workbook;
+// One sheet of the workbook's sheet list, in workbook order.
+struct SheetInfo {
+  int number;         // 1 for the first sheet
+  std::string name;
+  std::string state;  // "visible", "hidden" or "veryHidden" (absent in the workbook: "visible")
+};
 
+// The library's version, "MAJOR.MINOR".
+const char* version();
+
+// A converter over one workbook. Separate converters share nothing and may run on
+// separate threads; one converter serves one caller at a time.
 class Gridwain {
  public:
   // Reads the package's workbook-wide parts; throws InvalidXlsxFileException when the
   // input is not a readable ZIP archive.
-  Gridwain(const std::string& path, ConverterOptions options = {});
+  explicit Gridwain(const std::string& path, ConverterOptions options = {});
   // The stream must be readable and seekable and outlive the converter.
-  Gridwain(std::istream& stream, ConverterOptions options = {});
+  explicit Gridwain(std::istream& stream, ConverterOptions options = {});
   ~Gridwain();
-  Gridwain(const Gridwain&) = delete;
-  Gridwain& operator=(const Gridwain&) = delete;
+  Gridwain(Gridwain&&) noexcept;
+  Gridwain& operator=(Gridwain&&) noexcept;
 
   // The 1-based number of the first sheet named exactly `name`.
   std::optional<int> getSheetIdByName(const std::string& name) const;
 
+  std::vector<SheetInfo> sheets() const;
+
   // Converts sheet `sheetid` (0 or less: every sheet) or the sheet named `sheetname`.
+  // A path output that is the input workbook itself is refused before it is touched.
   void convert(const OutputTarget& outfile, int sheetid = 1,
                const std::optional<std::string>& sheetname = std::nullopt);
   void convert(const std::string& path, int sheetid = 1) { convert(OutputTarget{path}, sheetid); }
@@ -116,20 +124,8 @@ class Gridwain {
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
 
  private:
-  void open(const std::string& input_name);
-  void convertAll(const OutputTarget& outfile);
-  // `inside_directory`: the path is a per-sheet file that must not be reached through a link.
-  void _convert(int sheet_index, const OutputTarget& outfile, bool inside_directory = false);
-  std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
-  template <class Reader>
-  std::unique_ptr<Reader> _parse(const std::optional<std::string>& name) const;
-
-  ConverterOptions options;
-  std::unique_ptr<ZipArchive> ziphandle;
-  std::unique_ptr<ContentTypes> content_types;
-  std::unique_ptr<SharedStrings> shared_strings;
-  std::unique_ptr<Styles> styles;
-  std::unique_ptr<Workbook> workbook;
+  class Converter;
+  std::unique_ptr<Converter> converter_;
 };
 
 }  // namespace gridwain

@@ -1,4 +1,4 @@
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sheet/CLocale.h"
+#include "base/CLocale.h"
 
 #include <new>
 

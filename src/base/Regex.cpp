@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "tables/Regex.h"
+#include "base/Regex.h"
 
 #include <pcre2.h>
 

@@ -1,22 +1,15 @@
-#include "xml/Utf8.h"
+#include "base/Utf8.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace gridwain {
 
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Byte offsets at which the characters of `text` begin.
-std::vector<std::size_t> characterStarts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0; at < text.size();) {
-    starts.push_back(at);
-    std::size_t length = utf8SequenceLength(text.substr(at));
-    at += length ? length : 1;
-  }
-  return starts;
+// Length of the character at the start of `text`: one well-formed sequence, else one byte.
+std::size_t characterLength(std::string_view text) {
+  std::size_t length = utf8SequenceLength(text);
+  return length ? length : 1;
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ std::size_t utf8SequenceLength(std::string_view text) {
   if (text.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    if (!isContinuation(byte)) return 0;
+    if (!isContinuationByte(static_cast<char>(byte))) return 0;
     code = (code << 6) | (byte & 0x3F);
   }
   static constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -76,12 +69,30 @@ std::optional<std::string> encodeUtf8(char32_t code) {
 }
 
 std::string_view dropLastCharacters(std::string_view text, std::size_t count) {
-  if (count == 0) return text;
-  std::vector<std::size_t> starts = characterStarts(text);
-  if (starts.size() <= count) return {};
-  return text.substr(0, starts[starts.size() - count]);
+  std::size_t total = characterCount(text);
+  if (total <= count) return {};
+  std::size_t at = 0;
+  for (std::size_t kept = total - count; kept > 0; --kept) at += characterLength(text.substr(at));
+  return text.substr(0, at);
 }
 
-std::size_t characterCount(std::string_view text) { return characterStarts(text).size(); }
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) at += characterLength(text.substr(at));
+  return count;
+}
+
+std::size_t leadByteCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+}
+
+LenientCharacter leadingCharacter(std::string_view text) {
+  auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+  std::size_t present = std::min(length, text.size());
+  for (std::size_t k = 1; k < present; ++k) code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+  return {code, length, present == length};
+}
 
 }  // namespace gridwain

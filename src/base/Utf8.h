@@ -7,6 +7,13 @@
 
 namespace gridwain {
 
+// Whether a byte continues a multi-byte sequence rather than starting a character.
+inline bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// How many bytes of `text` start a character (are not continuation bytes): the count of
+// code points in valid UTF-8, cheap and allocation-free in any text.
+std::size_t leadByteCount(std::string_view text);
+
 // Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when the text is
 // empty or starts with a byte that begins no well-formed sequence (overlong forms,
 // surrogates and codes above U+10FFFF are not well-formed).
@@ -26,5 +33,14 @@ std::string_view dropLastCharacters(std::string_view text, std::size_t count);
 
 // How many characters `text` has, counted as dropLastCharacters counts them.
 std::size_t characterCount(std::string_view text);
+
+// The character at the start of non-empty `text` decoded without validation, as a lead
+// byte announces it: how spreadsheet column letters are numbered, whatever they hold.
+struct LenientCharacter {
+  char32_t code;
+  std::size_t length;  // bytes the lead announces (may run past the text)
+  bool complete;       // whether the text holds all of them
+};
+LenientCharacter leadingCharacter(std::string_view text);
 
 }  // namespace gridwain

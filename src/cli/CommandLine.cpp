@@ -1,22 +1,16 @@
 #include "cli/CommandLine.h"
 
-#include <sys/stat.h>
+#include "base/FileSystem.h"
 
 #include <iostream>
 
 #include "cli/CommandLineErrors.h"
 #include "cli/DirectoryConversion.h"
 #include "cli/OptionValues.h"
-#include "cli/OutputGuard.h"
 
 namespace gridwain {
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 ConverterOptions makeConverterOptions(const ParsedArguments& arguments) {
   ConverterOptions options;
@@ -69,7 +63,6 @@ void runInvocation(const Invocation& invocation) {
     if (!found) throw SheetNameNotFound("Sheet '" + *invocation.sheetname + "' not found");
     sheetid = *found;
   }
-  if (invocation.outfile && sheetid > 0) refuseOutputOverInput(invocation.infile, *invocation.outfile);
   book.convert(target, sheetid);
 }
 

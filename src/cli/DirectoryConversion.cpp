@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/FileSystem.h"
+#include "base/Utf8.h"
 #include "cli/CommandLineErrors.h"
-#include "cli/OutputGuard.h"
-#include "xml/Utf8.h"
 
 namespace gridwain {
 
@@ -29,11 +29,6 @@ std::optional<struct stat> statFollowingLinks(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   return status;
-}
-
-bool isDirectory(const std::string& path) {
-  auto status = statFollowingLinks(path);
-  return status && S_ISDIR(status->st_mode);
 }
 
 std::string joinPath(const std::string& directory, const std::string& name) {
@@ -109,7 +104,6 @@ class DirectoryWalk {
   void convertFile(const std::string& full_path, const std::string& name) const {
     std::string output = entryOutputPath(full_path, name, outfile_);
     std::cout << "Converting " << full_path << " to " << output << '\n' << std::flush;
-    if (sheetid_ > 0) refuseOutputOverInput(full_path, output);
     try {
       Gridwain book(full_path, options_);
       book.convert(OutputTarget{output}, sheetid_);

@@ -1,5 +1,7 @@
 #include "cli/GridwainCommand.h"
 
+#include "gridwain/gridwain.h"
+
 namespace gridwain {
 
 const CommandTable& gridwainCommand() {
@@ -8,7 +10,7 @@ const CommandTable& gridwainCommand() {
   static const CommandTable command{
       .program = "gridwain",
       .description = "convert the sheets of xlsx workbooks to csv",
-      .version = "0.8",
+      .version = gridwain::version(),
       .positionals = {
           {"infile", "xlsxfile", true, "xlsx file path"},
           {"outfile", "outfile", false, "output csv file path"},

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/CommandLineErrors.h"
-#include "xml/Utf8.h"
+#include "base/Utf8.h"
 
 namespace gridwain {
 

@@ -1,4 +1,4 @@
-#include "package/SheetSelection.h"
+#include "convert/SheetSelection.h"
 
 namespace gridwain {
 

@@ -7,7 +7,7 @@
 
 #include "gridwain/gridwain.h"
 #include "package/Workbook.h"
-#include "tables/Regex.h"
+#include "base/Regex.h"
 
 namespace gridwain {
 

@@ -1,20 +1,12 @@
-#include "package/CsvWriter.h"
+#include "csv/CsvWriter.h"
+
+#include "base/Utf8.h"
 
 namespace gridwain {
 
-namespace {
-
-std::size_t utf8Length(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-}  // namespace
-
 CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator)
     : sink_(sink), delimiter_(std::move(delimiter)), quoting_(quoting), lineterminator_(std::move(lineterminator)) {
-  if (utf8Length(delimiter_) != 1) throw OutputError("the delimiter must be exactly one character");
+  if (leadByteCount(delimiter_) != 1) throw OutputError("the delimiter must be exactly one character");
   switch (quoting_) {
     case Quoting::minimal:
     case Quoting::all:
@@ -38,14 +30,14 @@ bool CsvWriter::needsQuotes(std::string_view field) const {
     if (c < 0x80) return true;
     // A byte of a multi-byte character: compare whole characters.
     std::size_t start = i;
-    while (start > 0 && (static_cast<unsigned char>(field[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && isContinuationByte(field[start])) --start;
     std::size_t end = i + 1;
-    while (end < field.size() && (static_cast<unsigned char>(field[end]) & 0xC0) == 0x80) ++end;
+    while (end < field.size() && isContinuationByte(field[end])) ++end;
     std::string_view character = field.substr(start, end - start);
     if (character == delimiter_) return true;
     for (std::size_t p = 0; p < lineterminator_.size();) {
       std::size_t q = p + 1;
-      while (q < lineterminator_.size() && (static_cast<unsigned char>(lineterminator_[q]) & 0xC0) == 0x80) ++q;
+      while (q < lineterminator_.size() && isContinuationByte(lineterminator_[q])) ++q;
       if (character == std::string_view(lineterminator_).substr(p, q - p)) return true;
       p = q;
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gridwain/gridwain.h"
-#include "package/OutputSink.h"
+#include "csv/OutputSink.h"
 
 namespace gridwain {
 

@@ -1,4 +1,4 @@
-#include "package/OutputSink.h"
+#include "csv/OutputSink.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "gridwain/gridwain.h"
-#include "package/ZipArchive.h"
+#include "base/Text.h"
 
 namespace gridwain {
 

@@ -1,18 +1,14 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 
-inline constexpr std::array<std::string_view, 5> CONTENT_TYPES = {"workbook", "styles", "relationships", "worksheet",
-                                                                   "shared_strings"};
-inline constexpr std::string_view DEFAULT_APP_PATH = "/xl";
 inline constexpr std::string_view DEFAULT_WORKBOOK_PATH = "/xl/workbook.xml";
 
 // The part names that "/[Content_Types].xml" gives the parts that locate everything else.

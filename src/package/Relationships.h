@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 

@@ -1,21 +1,11 @@
 #include "package/Workbook.h"
 
+#include "base/Text.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
 
 namespace {
-
-std::string trimmedLower(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  std::size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  s = s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::optional<std::string> optionalText(std::optional<std::string_view> value) {
   if (!value) return std::nullopt;
@@ -31,7 +21,7 @@ void Workbook::parse(const ByteSource& source) {
   auto properties = root.descendantsLike("workbookPr");
   if (!properties.empty()) {
     if (auto flag = properties.front()->attribute("date1904")) {
-      std::string value = trimmedLower(*flag);
+      std::string value = asciiLower(trimAsciiSpace(*flag));
       date1904 = value != "false" && value != "0";
     }
   }

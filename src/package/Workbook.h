@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "package/Relationships.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 

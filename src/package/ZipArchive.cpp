@@ -7,16 +7,10 @@
 #include <fstream>
 #include <istream>
 
+#include "base/Text.h"
 #include "gridwain/gridwain.h"
 
 namespace gridwain {
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 ZipMember::ZipMember(zip_file* file, std::string name, std::uint64_t size)
     : file_(file), name_(std::move(name)), size_(size) {}

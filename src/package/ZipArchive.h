@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 struct zip;
 struct zip_file;
@@ -51,7 +51,6 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   // Member names in archive order, decoded as the ZIP format defines them.
-  const std::vector<std::string>& names() const { return names_; }
   // Index of the first member whose lower-cased name equals `lower_name`.
   std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
   std::unique_ptr<ZipMember> open(std::size_t index) const;
@@ -62,8 +61,5 @@ class ZipArchive {
   std::vector<std::string> names_;
   std::vector<std::string> lower_names_;
 };
-
-// ASCII lower case: the part names that matter are ASCII.
-std::string asciiLower(std::string_view s);
 
 }  // namespace gridwain

@@ -12,7 +12,7 @@ namespace gridwain {
 class CellRange {
  public:
   // Absent unless both ends are upper-case letters followed by digits. Parts after the
-  // second ":" are ignored. Text without ":" is not a range (see forEachReference).
+  // second ":" are ignored. Text without ":" is not a range.
   static std::optional<CellRange> parse(std::string_view text);
 
   std::int64_t firstColumn = 0, lastColumn = 0;  // A is 1
@@ -36,16 +36,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_
 
 // Splits a canonical reference ("AB12": letters, then a row without leading zeros).
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference);
-
-// The references of `text`: a lone reference (no ":") unchanged, else the cells of the range.
-template <class Yield>
-void forEachReference(std::string_view text, Yield&& yield) {
-  if (text.find(':') == std::string_view::npos) {
-    yield(std::string(text));
-    return;
-  }
-  if (auto range = CellRange::parse(text)) range->forEach(yield);
-}
 
 template <class Yield>
 void CellRange::forEach(Yield&& yield) const {

@@ -1,4 +1,4 @@
-#include "package/EscapePrepass.h"
+#include "sheet/EscapePrepass.h"
 
 #include <string_view>
 

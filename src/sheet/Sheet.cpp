@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "gridwain/gridwain.h"
-#include "package/CsvWriter.h"
+#include "csv/CsvWriter.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
+#include "sheet/EscapePrepass.h"
 #include "tables/SharedStrings.h"
-#include "tables/Styles.h"
 #include "xml/StreamParser.h"
-#include "xml/Utf8.h"
+#include "base/Utf8.h"
 
 namespace gridwain {
 
@@ -35,16 +36,9 @@ std::int64_t columnNumber(std::string_view letters) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 50;
   std::int64_t n = 0;
   for (std::size_t i = 0; i < letters.size();) {
-    auto lead = static_cast<unsigned char>(letters[i]);
-    std::uint32_t cp = lead;
-    std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (len > 1) {
-      cp = lead & (0xFF >> (len + 1));
-      for (std::size_t k = 1; k < len && i + k < letters.size(); ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(letters[i + k]) & 0x3F);
-    }
-    i += len;
-    n = std::clamp<std::int64_t>(n * 26 + static_cast<std::int64_t>(cp) - 64, -kLimit, kLimit);
+    LenientCharacter character = leadingCharacter(letters.substr(i));
+    i += character.length;
+    n = std::clamp<std::int64_t>(n * 26 + static_cast<std::int64_t>(character.code) - 64, -kLimit, kLimit);
   }
   return n;
 }
@@ -52,8 +46,11 @@ std::int64_t columnNumber(std::string_view letters) {
 }  // namespace
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-             ByteSourceOpener filehandle)
-    : filehandle(std::move(filehandle)), renderer(sharedStrings, styles, workbook.date1904) {}
+             ByteSourceOpener filehandle, std::size_t filesize, Relationships relationships)
+    : filehandle(std::move(filehandle)),
+      filesize(filesize),
+      relationships(std::move(relationships)),
+      renderer(sharedStrings, styles, workbook.date1904) {}
 
 Sheet::~Sheet() = default;
 
@@ -84,9 +81,13 @@ void Sheet::set_merge_cells(bool mergecells) {
 }
 
 void Sheet::set_include_hyperlinks(bool include) {
-  if (!include || !relationships || relationships->relationships.empty()) return;
+  if (!include || relationships.relationships.empty()) return;
   loadFiledata();
-  hyperlinks.scan(*filedata, *relationships);
+  hyperlinks.scan(*filedata, relationships);
+}
+
+void Sheet::set_escape_strings(bool escape) {
+  if (escape && filedata && !filedata->empty()) escapeSheetText(*filedata);
 }
 
 void Sheet::loadFiledata() {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "package/Relationships.h"
-#include "sheet/CellRenderer.h"
-#include "sheet/MergedCells.h"
+#include "base/ByteSource.h"
 #include "sheet/Hyperlinks.h"
-#include "xml/ByteSource.h"
+#include "sheet/MergedCells.h"
+#include "sheet/render/CellRenderer.h"
 #include "xml/XmlAttributes.h"
 
 namespace gridwain {
@@ -28,8 +28,10 @@ class Workbook;
 // whole part into `filedata`.
 class Sheet {
  public:
+  // `filehandle` opens the part (the parse may read it twice); `filesize` is its size when
+  // known, so that a pre-scan loads it in one piece; `relationships` are the sheet's own.
   Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-        ByteSourceOpener filehandle);
+        ByteSourceOpener filehandle, std::size_t filesize = 0, Relationships relationships = {});
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -44,15 +46,14 @@ class Sheet {
   void set_merge_cells(bool mergecells);
   void set_scifloat(bool scifloat);
   void set_include_hyperlinks(bool hyperlinks);
+  // Escapes the line-break references of a sheet text that a pre-scan loaded; call it
+  // after the setters that run the pre-scans.
+  void set_escape_strings(bool escape);
   void to_csv(CsvWriter& writer);
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
   void handleEndElement(std::string_view name);
-
-  std::optional<Relationships> relationships;  // the sheet's own, assigned by the converter
-  std::optional<std::string> filedata;         // the whole part, once a pre-scan loaded it
-  std::size_t filesize = 0;                    // the part's size when known, to load it in one piece
 
  private:
   void loadFiledata();
@@ -64,7 +65,10 @@ class Sheet {
   void writeGapRecords();
   void buildRecord();
 
-  ByteSourceOpener filehandle;  // the parse may read the part twice
+  ByteSourceOpener filehandle;
+  std::size_t filesize;
+  Relationships relationships;
+  std::optional<std::string> filedata;  // the whole part, once a pre-scan loaded it
   CellRenderer renderer;
   std::unique_ptr<StreamParser> parser;
   CsvWriter* writer = nullptr;

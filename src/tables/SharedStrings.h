@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 #include "xml/XmlAttributes.h"
 
 namespace gridwain {

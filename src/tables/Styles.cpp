@@ -6,46 +6,12 @@
 #include <locale.h>
 
 #include "gridwain/gridwain.h"
+#include "base/Text.h"
 #include "tables/Formats.h"
-#include "xml/Utf8.h"
+#include "base/Utf8.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
-
-namespace {
-
-struct IntegerText {
-  bool negative;
-  std::string_view digits;
-};
-
-// A decimal integer, optionally signed, with surrounding white space, of any length.
-std::optional<IntegerText> integerText(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-  bool negative = text.front() == '-';
-  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  return IntegerText{negative, text};
-}
-
-}  // namespace
-
-bool isIntegerText(std::string_view text) { return integerText(text).has_value(); }
-
-std::optional<long> parseInteger(std::string_view text) {
-  std::optional<IntegerText> integer = integerText(text);
-  if (!integer) return std::nullopt;
-  long value = 0;
-  for (char c : integer->digits) {
-    long digit = c - '0';
-    if (value > (std::numeric_limits<long>::max() - digit) / 10) return std::nullopt;  // out of range
-    value = value * 10 + digit;
-  }
-  return integer->negative ? -value : value;
-}
 
 std::string unicodeLower(std::string_view text) {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -58,15 +24,13 @@ std::string unicodeLower(std::string_view text) {
       ++i;
       continue;
     }
-    std::size_t len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + len > text.size() || !utf8) {
+    LenientCharacter character = leadingCharacter(text.substr(i));
+    if (!character.complete || !utf8) {
       out.append(text.substr(i));
       break;
     }
-    char32_t cp = lead & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    appendUtf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8)));
-    i += len;
+    appendUtf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(character.code), utf8)));
+    i += character.length;
   }
   return out;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 
@@ -21,13 +21,6 @@ class Styles {
   std::map<long, std::string> numFmts;      // codes lower-cased, backslashes removed
   std::vector<std::optional<long>> cellXfs;  // style index to format id, or empty
 };
-
-// Reads an attribute as an integer: decimal, optionally signed, surrounding white space
-// allowed. Absent when the text is anything else or out of range.
-std::optional<long> parseInteger(std::string_view text);
-
-// Whether the text has that integer syntax, however many digits it has.
-bool isIntegerText(std::string_view text);
 
 // Lower-cases every letter (not only A to Z) of UTF-8 text.
 std::string unicodeLower(std::string_view text);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "xml/Utf8.h"
+#include "base/Utf8.h"
 
 namespace gridwain {
 
@@ -46,27 +46,11 @@ constexpr int kIncomplete = -1;
 int utf8Length(const char* p, const char* end) {
   auto byte = [&](int i) { return static_cast<unsigned char>(p[i]); };
   unsigned lead = byte(0);
-  unsigned low = 0x80, high = 0xBF;
-  int length;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) {
-    length = 2;
-  } else if (lead < 0xF0) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead < 0xF5) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (end - p < length) return kIncomplete;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (int i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
+  int announced = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (announced == 0) return 0;
+  if (end - p < announced) return kIncomplete;
+  auto length = static_cast<int>(utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(announced))));
+  if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;  // U+FFFE and U+FFFF
   return length;
 }
 

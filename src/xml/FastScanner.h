@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {

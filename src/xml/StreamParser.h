@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
+#include "xml/ExpatGuard.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {
@@ -22,7 +23,6 @@ class StreamParser {
   StreamParser& operator=(const StreamParser&) = delete;
 
   void parse(const ByteSource& source);
-  void parse(std::string_view text);
   // Reads the document through FastScanner; when that gives up, parses a fresh copy
   // from open() with expat, withholding the events the scanner already delivered. The
   // sink sees expat's events either way.
@@ -32,13 +32,12 @@ class StreamParser {
   struct Callbacks;
   void flushText();
   bool skipped();
-  void check(int status);
 
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
   std::string pending_text_;
   std::size_t events_to_skip_ = 0;
-  std::exception_ptr failure_;
+  ExpatGuard guard_;
 };
 
 }  // namespace gridwain

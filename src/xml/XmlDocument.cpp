@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "gridwain/gridwain.h"
+#include "xml/ExpatGuard.h"
 
 namespace gridwain {
 
@@ -35,7 +36,7 @@ Names splitName(const char* raw) {
 
 class TreeBuilder {
  public:
-  TreeBuilder() : parser_(XML_ParserCreateNS(nullptr, kSep)) {
+  TreeBuilder() : parser_(XML_ParserCreateNS(nullptr, kSep)), guard_(parser_) {
     if (!parser_) throw std::bad_alloc();
     XML_SetReturnNSTriplet(parser_, 1);
     XML_SetUserData(parser_, this);
@@ -57,7 +58,7 @@ class TreeBuilder {
  private:
   static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto& self = *static_cast<TreeBuilder*>(data);
-    try {
+    self.guard_.run([&] {
       // Deeper trees occur only in hostile parts; refusing them keeps recursion bounded.
       if (self.open_.size() >= kMaxDepth) throw XmlError("malformed XML: elements nested too deeply");
       auto element = std::make_unique<XmlElement>();
@@ -72,25 +73,16 @@ class TreeBuilder {
       else
         self.open_.back()->children.push_back(std::move(element));
       self.open_.push_back(raw);
-    } catch (...) {
-      self.failure_ = std::current_exception();
-      XML_StopParser(self.parser_, XML_FALSE);
-    }
+    });
   }
   static void onEnd(void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->open_.pop_back(); }
 
-  void check(int status) {
-    if (failure_) std::rethrow_exception(failure_);
-    if (status != XML_STATUS_ERROR) return;
-    throw XmlError("malformed XML: " + std::string(XML_ErrorString(XML_GetErrorCode(parser_))) + " at line " +
-                   std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
-                   std::to_string(XML_GetCurrentColumnNumber(parser_)));
-  }
+  void check(int status) { guard_.check(status); }
 
   XML_Parser parser_;
   std::unique_ptr<XmlElement> root_;
   std::vector<XmlElement*> open_;
-  std::exception_ptr failure_;
+  ExpatGuard guard_;
 };
 
 template <class Match>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 

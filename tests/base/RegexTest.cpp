@@ -1,4 +1,4 @@
-#include "tables/Regex.h"
+#include "base/Regex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "package/CsvWriter.h"
+#include "csv/CsvWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "gridwain/gridwain.h"
-#include "package/OutputSink.h"
+#include "csv/OutputSink.h"
 
 namespace gridwain {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "gridwain/gridwain.h"
 #include "support/XlsxBuilder.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {

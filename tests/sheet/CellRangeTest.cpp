@@ -1,4 +1,5 @@
 #include "sheet/CellRange.h"
+#include "sheet/RangeMap.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 std::vector<std::string> references(const std::string& text) {
   std::vector<std::string> out;
-  forEachReference(text, [&](const std::string& reference) { out.push_back(reference); });
+  if (auto range = CellRange::parse(text)) range->forEach([&](const std::string& reference) { out.push_back(reference); });
   return out;
 }
 
@@ -22,9 +23,15 @@ TEST(CellRange, YieldsColumnByColumnTopToBottom) {
   EXPECT_EQ(references("A1:A1:C9"), (V{"A1"}));
 }
 
-TEST(CellRange, LoneReferencesComeBackUnchanged) {
-  EXPECT_EQ(references("$A$1"), std::vector<std::string>{"$A$1"});
-  EXPECT_EQ(references("whatever"), std::vector<std::string>{"whatever"});
+TEST(CellRange, LoneReferencesAreKeptUnchanged) {
+  EXPECT_FALSE(CellRange::parse("$A$1"));
+  RangeMap<int> map;
+  map.insert("$A$1", 1);
+  map.insert("whatever", 2);
+  ASSERT_NE(map.find("$A$1"), nullptr);
+  ASSERT_NE(map.find("whatever"), nullptr);
+  EXPECT_EQ(*map.find("whatever"), 2);
+  EXPECT_EQ(map.find("A1"), nullptr);
 }
 
 TEST(CellRange, MalformedReversedAndEmptyRangesYieldNothing) {

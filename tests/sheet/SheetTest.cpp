@@ -4,13 +4,13 @@
 
 #include <sstream>
 
-#include "package/CsvWriter.h"
-#include "package/OutputSink.h"
+#include "csv/CsvWriter.h"
+#include "csv/OutputSink.h"
 #include "package/Workbook.h"
 #include "support/XlsxBuilder.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {
@@ -20,7 +20,7 @@ struct SheetOptions {
   bool skip_trailing_columns = false;
   bool merge_cells = false;
   bool hyperlinks = false;
-  std::optional<Relationships> relationships;
+  Relationships relationships;
 };
 
 // Converts a worksheet part held in memory; records go to the returned text, with "|"
@@ -33,8 +33,7 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, "|", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); });
-    sheet.relationships = options.relationships;
+    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); }, part.size(), options.relationships);
     sheet.set_skip_empty_lines(options.skip_empty_lines);
     sheet.set_skip_trailing_columns(options.skip_trailing_columns);
     sheet.set_include_hyperlinks(options.hyperlinks);

@@ -4,7 +4,7 @@
 
 #include "gridwain/gridwain.h"
 #include "tables/Formats.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {

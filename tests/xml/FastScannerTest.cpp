@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gridwain/gridwain.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
@@ -48,7 +48,7 @@ ByteSource pieces(const std::string& text, std::size_t piece) {
 Events expatEvents(const std::string& xml) {
   Recorder recorder;
   try {
-    StreamParser(XmlEventSink::of(recorder)).parse(std::string_view(xml));
+    StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
   } catch (const XmlError&) {
     recorder.events.push_back("XmlError");
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gridwain/gridwain.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {
@@ -37,7 +37,7 @@ TEST(StreamParser, TextBetweenMarkupArrivesInOnePiece) {
   std::string xml = "<a>x&amp;y&#10;z\r\nq<b/>w</a>";
   Events expected{"<a>", "x&y\nz\nq", "<b>", "</b>", "w", "</a>"};
   Recorder whole;
-  StreamParser(XmlEventSink::of(whole)).parse(std::string_view(xml));
+  StreamParser(XmlEventSink::of(whole)).parse(textSource(xml));
   EXPECT_EQ(whole.events, expected);
   Recorder pieces;
   StreamParser(XmlEventSink::of(pieces)).parse(byteByByte(xml));
@@ -47,13 +47,13 @@ TEST(StreamParser, TextBetweenMarkupArrivesInOnePiece) {
 TEST(StreamParser, DeclaredEncodingIsDecodedToUtf8) {
   Recorder recorder;
   StreamParser(XmlEventSink::of(recorder))
-      .parse(std::string_view("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>"));
+      .parse(textSource("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>"));
   EXPECT_EQ(recorder.events, (Events{"<t>", "caf\xc3\xa9", "</t>"}));
 }
 
 TEST(StreamParser, NamesArriveAsWritten) {
   Recorder recorder;
-  StreamParser(XmlEventSink::of(recorder)).parse(std::string_view(R"(<x:a xmlns:x="urn:x" r:id="rId1"><b:c/></x:a>)"));
+  StreamParser(XmlEventSink::of(recorder)).parse(textSource(R"(<x:a xmlns:x="urn:x" r:id="rId1"><b:c/></x:a>)"));
   EXPECT_EQ(recorder.events, (Events{"<x:a xmlns:x=urn:x r:id=rId1>", "<b:c>", "</b:c>", "</x:a>"}));
 }
 
@@ -61,7 +61,7 @@ TEST(StreamParser, HandlerFailurePassesThroughUnchanged) {
   Recorder recorder;
   recorder.stop_at = "stop";
   StreamParser parser(XmlEventSink::of(recorder));
-  EXPECT_THROW(parser.parse(std::string_view("<a>t<stop/><after/></a>")), DataError);
+  EXPECT_THROW(parser.parse(textSource("<a>t<stop/><after/></a>")), DataError);
   EXPECT_EQ(recorder.events, (Events{"<a>", "t"}));
 }
 
@@ -70,7 +70,7 @@ TEST(StreamParser, DeepNestingIsNoProblem) {
   for (int i = 0; i < 100000; ++i) xml += "<a>";
   for (int i = 0; i < 100000; ++i) xml += "</a>";
   Recorder recorder;
-  StreamParser(XmlEventSink::of(recorder)).parse(std::string_view(xml));
+  StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
   EXPECT_EQ(recorder.events.size(), 200000u);
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gridwain/gridwain.h"
-#include "xml/ByteSource.h"
+#include "base/ByteSource.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {

@@ -1,12 +1,13 @@
-#include "sheet/CellRenderer.h"
+#include "sheet/render/CellRenderer.h"
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "gridwain/gridwain.h"
-#include "sheet/DateTimeFormat.h"
-#include "sheet/FloatFormat.h"
-#include "sheet/NumberFormat.h"
-#include "sheet/NumberText.h"
+#include "sheet/render/DateTimeFormat.h"
+#include "sheet/render/FloatFormat.h"
+#include "sheet/render/NumberFormat.h"
+#include "sheet/render/NumberText.h"
 #include "tables/Formats.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"

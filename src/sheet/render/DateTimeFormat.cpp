@@ -1,4 +1,4 @@
-#include "sheet/DateTimeFormat.h"
+#include "sheet/render/DateTimeFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "gridwain/gridwain.h"
-#include "sheet/CLocale.h"
+#include "base/CLocale.h"
 
 namespace gridwain {
 

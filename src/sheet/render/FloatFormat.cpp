@@ -1,10 +1,10 @@
-#include "sheet/FloatFormat.h"
+#include "sheet/render/FloatFormat.h"
 
 #include <charconv>
 #include <cstdio>
 
 #include "gridwain/gridwain.h"
-#include "sheet/CLocale.h"
+#include "base/CLocale.h"
 
 namespace gridwain {
 

@@ -1,11 +1,12 @@
-#include "sheet/NumberFormat.h"
+#include "sheet/render/NumberFormat.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "sheet/NumberText.h"
-#include "tables/Regex.h"
+#include "sheet/render/NumberText.h"
+#include "base/Regex.h"
+#include "base/Utf8.h"
 
 namespace gridwain {
 
@@ -66,10 +67,7 @@ std::string deriveDateTemplate(std::string_view code) {
   return derived;
 }
 
-int codePoints(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+int codePoints(std::string_view text) { return static_cast<int>(leadByteCount(text)); }
 
 std::optional<int> deriveFixedDecimals(std::string_view code) {
   if (!code.starts_with("0.0")) return std::nullopt;

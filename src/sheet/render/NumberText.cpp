@@ -1,11 +1,13 @@
-#include "sheet/NumberText.h"
+#include "sheet/render/NumberText.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
-#include "sheet/CLocale.h"
+#include "base/CLocale.h"
+#include "base/Text.h"
+#include "base/Utf8.h"
 
 namespace gridwain {
 
@@ -29,7 +31,7 @@ std::size_t anyCharacter(std::string_view text, std::size_t i) {
   if (i >= text.size() || text[i] == '\n') return 0;
   std::size_t end = i + 1;
   if (static_cast<unsigned char>(text[i]) >= 0xC0)
-    while (end < text.size() && end - i < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    while (end < text.size() && end - i < 4 && isContinuationByte(text[end])) ++end;
   return end - i;
 }
 
@@ -52,14 +54,6 @@ std::optional<std::size_t> separatorThenDigits(std::string_view text, std::size_
   std::size_t end = skipDigits(text, i + separator);
   if (end == i + separator) return std::nullopt;
   return end;
-}
-
-constexpr std::string_view kAsciiSpace = " \t\n\r\f\v";
-
-std::string_view trimAsciiSpace(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kAsciiSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
 }
 
 bool isDecimalFloatingPoint(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "sheet/CellRenderer.h"
+#include "sheet/render/CellRenderer.h"
 
 #include <gtest/gtest.h>
 

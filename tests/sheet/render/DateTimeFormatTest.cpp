@@ -1,4 +1,4 @@
-#include "sheet/DateTimeFormat.h"
+#include "sheet/render/DateTimeFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sheet/FloatFormat.h"
+#include "sheet/render/FloatFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gridwain/gridwain.h"
-#include "sheet/NumberText.h"
+#include "sheet/render/NumberText.h"
 
 namespace gridwain {
 namespace {

@@ -1,4 +1,4 @@
-#include "sheet/NumberFormat.h"
+#include "sheet/render/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sheet/NumberText.h"
-#include "tables/Regex.h"
+#include "sheet/render/NumberText.h"
+#include "base/Regex.h"
 
 namespace gridwain {
 namespace {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gridwain {
+
+// The white space that XML attribute values and number texts may carry around a value.
+inline constexpr std::string_view kAsciiSpace = " \t\n\r\f\v";
+
+// `text` without leading and trailing ASCII white space.
+std::string_view trimAsciiSpace(std::string_view text);
+
+// `text` with the letters A to Z lower-cased and every other byte unchanged.
+std::string asciiLower(std::string_view text);
+
+// Whether `text` is a decimal integer, optionally signed, with surrounding white space,
+// of any length.
+bool isIntegerText(std::string_view text);
+
+// The value of such a text; absent when it is not one or lies outside the range of long.
+std::optional<long> parseInteger(std::string_view text);
+
+}  // namespace gridwain

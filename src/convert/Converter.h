@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gridwain/gridwain.h"
+#include "package/ContentTypes.h"
+#include "package/Workbook.h"
+#include "package/ZipArchive.h"
+#include "tables/SharedStrings.h"
+#include "tables/Styles.h"
+
+namespace gridwain {
+
+class OutputSink;
+
+// What the public Gridwain hides: the workbook-wide tables, read once at construction,
+// and the conversion of one sheet or all sheets to an output target.
+class Gridwain::Converter {
+ public:
+  Converter(std::unique_ptr<ZipArchive> archive, std::optional<std::string> input_path, ConverterOptions options);
+
+  std::optional<int> getSheetIdByName(const std::string& name) const;
+  std::vector<SheetInfo> sheets() const;
+  void convert(const OutputTarget& outfile, int sheetid, const std::optional<std::string>& sheetname);
+
+ private:
+  void readWorkbookParts();
+  void convertAll(const OutputTarget& outfile);
+  void _convert(int sheet_index, const OutputTarget& outfile);
+  // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
+  void convertSheet(int sheet_index, OutputSink& sink);
+  std::unique_ptr<OutputSink> openOutput(const std::string& path, bool inside_directory) const;
+  std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
+  template <class Reader>
+  Reader _parse(const std::optional<std::string>& name) const;
+
+  ConverterOptions options;
+  std::unique_ptr<ZipArchive> ziphandle;
+  std::optional<std::string> input_path;  // absent for a stream input
+  ContentTypes content_types;
+  SharedStrings shared_strings;
+  Styles styles;
+  Workbook workbook;
+};
+
+}  // namespace gridwain

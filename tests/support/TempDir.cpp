@@ -1,11 +1,22 @@
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
-#include "support/XlsxBuilder.h"
-
 namespace gridwain::test {
+
+namespace {
+
+std::string makeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gridwain-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
+  return pattern;
+}
+
+}  // namespace
 
 TempDir::TempDir() : path_(makeTempDir()) {}
 

@@ -3,12 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "support/TempDir.h"
 
 namespace gridwain::test {
 
@@ -167,14 +170,12 @@ std::string XlsxBuilder::write(const std::string& path) const {
   return path;
 }
 
-std::string makeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gridwain-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
-  return pattern;
+std::string XlsxBuilder::writeTemp() const {
+  // One directory for the whole test process, removed when the process ends.
+  static const TempDir directory;
+  static std::atomic<unsigned> written{0};
+  return write(directory.file("book" + std::to_string(++written) + ".xlsx"));
 }
-
-std::string XlsxBuilder::writeTemp() const { return write(makeTempDir() + "/book.xlsx"); }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -72,9 +72,6 @@ void setMemberHeader(const std::string& archive_path, const std::string& member_
 // Converts sheet `sheetid` (0: all sheets) of the package at `path` to text through a stream.
 std::string convertToString(const std::string& path, const ConverterOptions& options = {}, int sheetid = 1);
 
-// A fresh empty directory under the system's temporary directory.
-std::string makeTempDir();
-
 // Reads a whole file.
 std::string readFile(const std::string& path);
 

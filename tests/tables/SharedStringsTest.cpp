@@ -5,6 +5,7 @@
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
+#include "support/XmlEvents.h"
 #include "base/ByteSource.h"
 
 namespace gridwain {
@@ -18,14 +19,7 @@ Entries entries(const SharedStrings& table) {
   return out;
 }
 
-// Hands the part over one byte per call, so the parser sees every text in pieces.
-ByteSource byteByByte(const std::string& text) {
-  return [&text, offset = std::size_t{0}](char* buffer, std::size_t capacity) mutable -> std::size_t {
-    if (offset == text.size() || capacity == 0) return 0;
-    *buffer = text[offset++];
-    return 1;
-  };
-}
+using test::byteByByte;
 
 const std::string kNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 std::string sst(const std::string& items) { return "<sst xmlns=\"" + kNs + "\">" + items + "</sst>"; }

@@ -11,39 +11,15 @@
 
 #include "gridwain/gridwain.h"
 #include "base/ByteSource.h"
+#include "support/XmlEvents.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
 namespace {
 
-using Events = std::vector<std::string>;
-
-// Writes every event as one line; a failure ends the list with its kind.
-struct Recorder {
-  Events events;
-  std::string stop_at;  // throws DataError at the start of this element
-
-  void handleStartElement(std::string_view name, const XmlAttributes& attrs) {
-    if (name == stop_at) throw DataError("stopped at " + stop_at);
-    std::string event = "S " + std::string(name);
-    attrs.forEach([&](std::string_view n, std::string_view v) {
-      event += " [" + std::string(n) + "]=[" + std::string(v) + "]";
-    });
-    events.push_back(event);
-  }
-  void handleEndElement(std::string_view name) { events.push_back("E " + std::string(name)); }
-  void handleCharData(std::string_view text) { events.push_back("T " + std::string(text)); }
-};
-
-// Hands out the text at most `piece` bytes per read.
-ByteSource pieces(const std::string& text, std::size_t piece) {
-  return [&text, piece, offset = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
-    std::size_t n = std::min({capacity, piece, text.size() - offset});
-    std::copy_n(text.data() + offset, n, buffer);
-    offset += n;
-    return n;
-  };
-}
+using test::Events;
+using test::pieces;
+using Recorder = test::EventRecorder;
 
 Events expatEvents(const std::string& xml) {
   Recorder recorder;

@@ -215,11 +215,13 @@ PipedRun runIntoClosingPipe(const std::vector<std::string>& args, const std::str
 }
 
 TEST_F(CommandLineEndToEnd, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  // Well over the output buffer, so the reader goes away while rows are still being written.
+  const std::string filler(120, 'x');
   std::string rows;
-  for (int r = 1; r <= 200000; ++r) rows += test::stringRow(r, {"row" + std::to_string(r)});
+  for (int r = 1; r <= 15000; ++r) rows += test::stringRow(r, {"row" + std::to_string(r), filler});
   std::string big = test::XlsxBuilder::minimal({rows}).write(dir.file("big.xlsx"));
   PipedRun run = runIntoClosingPipe({big}, dir.file("err.txt"));
-  EXPECT_EQ(run.first_line, "row1");
+  EXPECT_EQ(run.first_line, "row1," + filler);
   ASSERT_TRUE(WIFSIGNALED(run.wait_status)) << "exit status " << WEXITSTATUS(run.wait_status);
   EXPECT_EQ(WTERMSIG(run.wait_status), SIGPIPE);
   EXPECT_EQ(run.err, "");

@@ -37,36 +37,47 @@ std::string testName(std::string name) {
   return name;
 }
 
-class CorpusWorkbook : public ::testing::TestWithParam<std::string> {};
+// The corpus is walked in a few shards rather than one test per workbook: starting a
+// sanitized test process per workbook cost more than converting it.
+constexpr int kShards = 4;
+
+std::vector<std::string> shardOf(const std::vector<std::string>& all, int shard) {
+  std::vector<std::string> part;
+  for (std::size_t i = static_cast<std::size_t>(shard); i < all.size(); i += kShards) part.push_back(all[i]);
+  return part;
+}
+
+class CorpusWorkbooks : public ::testing::TestWithParam<int> {};
 
 // In-process, so that the sanitizers of a test build watch every byte of it.
-TEST_P(CorpusWorkbook, ConvertsEverySheetOrFailsCleanly) {
-  for (bool extras : {false, true}) {
-    ConverterOptions options;
-    options.merge_cells = extras;
-    options.hyperlinks = extras;
-    options.escape_strings = extras;
-    std::ostringstream out;
-    try {
-      Gridwain book(kCorpus + "/" + GetParam(), options);
-      book.convert(out, 0);
-    } catch (const XlsxException&) {
-    } catch (const ZipError&) {
-    } catch (const XmlError&) {
-    } catch (const DataError&) {
-    } catch (const OutputError&) {
+TEST_P(CorpusWorkbooks, ConvertEverySheetOrFailCleanly) {
+  for (const std::string& file : shardOf(corpusFiles(), GetParam())) {
+    SCOPED_TRACE(file);
+    for (bool extras : {false, true}) {
+      ConverterOptions options;
+      options.merge_cells = extras;
+      options.hyperlinks = extras;
+      options.escape_strings = extras;
+      std::ostringstream out;
+      try {
+        Gridwain book(kCorpus + "/" + file, options);
+        book.convert(out, 0);
+      } catch (const XlsxException&) {
+      } catch (const ZipError&) {
+      } catch (const XmlError&) {
+      } catch (const DataError&) {
+      } catch (const OutputError&) {
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusWorkbook, ::testing::ValuesIn(corpusFiles()),
-                         [](const auto& info) { return testName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusWorkbooks, ::testing::Range(0, kShards));
 
 struct Expectation {
   std::string file, set, status, stderr_line, stdout_path;
 };
 
-void PrintTo(const Expectation& e, std::ostream* os) { *os << e.file << " [" << e.set << "]"; }
 
 std::vector<Expectation> expectations() {
   std::vector<Expectation> rows;
@@ -92,10 +103,8 @@ const std::map<std::string, std::vector<std::string>> kOptionSets = {
       "--floatformat", "%.4f"}},
 };
 
-class CorpusExpectation : public ::testing::TestWithParam<Expectation> {};
-
-TEST_P(CorpusExpectation, MatchesTheRecordedOutput) {
-  const Expectation& e = GetParam();
+void expectRecordedOutput(const Expectation& e) {
+  SCOPED_TRACE(e.file + " [" + e.set + "]");
   std::vector<std::string> args = kOptionSets.at(e.set);
   args.push_back(e.file);
   test::ProcessResult run = test::runGridwain(args, kCorpus, 120);
@@ -108,8 +117,22 @@ TEST_P(CorpusExpectation, MatchesTheRecordedOutput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectation, ::testing::ValuesIn(expectations()),
-                         [](const auto& info) { return testName(info.param.set + "_" + info.param.file); });
+class CorpusExpectations : public ::testing::TestWithParam<std::string> {};
+
+// One test per option set, each running the command on every workbook of the corpus.
+TEST_P(CorpusExpectations, MatchTheRecordedOutput) {
+  std::size_t checked = 0;
+  for (const Expectation& e : expectations()) {
+    if (e.set != GetParam()) continue;
+    expectRecordedOutput(e);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u) << "no recorded output for the option set";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectations, ::testing::Values("sheet1", "all", "all-merge-links-escape",
+                                                                        "all-overrides"),
+                         [](const auto& info) { return testName(info.param); });
 
 }  // namespace
 }  // namespace gridwain

@@ -120,6 +120,8 @@ def expand(pattern):
 
 def files_below(path, excluded):
     """The files below a directory, in name order, leaving out the directory `excluded`."""
+    if os.path.abspath(path) == excluded:
+        return
     for folder, subfolders, names in os.walk(path):
         subfolders[:] = sorted(s for s in subfolders if os.path.abspath(os.path.join(folder, s)) != excluded)
         yield from (os.path.join(folder, name) for name in sorted(names))

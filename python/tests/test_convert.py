@@ -1,0 +1,227 @@
+"""The module's conversion, sheet list, keywords and exceptions."""
+
+import io
+import os
+import pathlib
+import subprocess
+import sys
+import textwrap
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import gridwain
+from workbooks import MAIN, PACKAGE_RELATIONSHIPS, WORKSHEET_TYPE, damage_member, workbook
+
+ROWS = [["name", "count"], ["a;b", 1], ["", ""], ["c", 2.5]]
+BOOK = workbook(("Data", ROWS), ("Notes", [["note"]], "hidden"), ("Deep", [["deep"]], "veryHidden"))
+FIRST_SHEET = "name,count\na;b,1\n,\nc,2.5\n"
+
+
+@pytest.fixture
+def book_path(tmp_path):
+    path = tmp_path / "book.xlsx"
+    path.write_bytes(BOOK)
+    return path
+
+
+@pytest.mark.parametrize(
+    "as_source",
+    [str, pathlib.Path, lambda p: p.read_bytes(), lambda p: bytearray(p.read_bytes()),
+     lambda p: memoryview(p.read_bytes()), lambda p: io.BytesIO(p.read_bytes())],
+    ids=["str", "Path", "bytes", "bytearray", "memoryview", "binary file"],
+)
+def test_every_kind_of_source_gives_the_same_csv(book_path, as_source):
+    assert gridwain.convert(as_source(book_path)) == FIRST_SHEET
+
+
+def test_a_file_opened_as_text_is_refused(book_path):
+    with open(book_path, encoding="latin-1") as text, pytest.raises(TypeError):
+        gridwain.convert(text)
+
+
+def test_targets_receive_what_would_be_returned(book_path, tmp_path):
+    gridwain.convert(book_path, 1, tmp_path / "first.csv")
+    assert (tmp_path / "first.csv").read_text() == FIRST_SHEET
+    gridwain.convert(BOOK, 0, tmp_path / "sheets")
+    assert sorted(os.listdir(tmp_path / "sheets")) == ["Data.csv", "Deep.csv", "Notes.csv"]
+    assert (tmp_path / "sheets" / "Notes.csv").read_text() == "note\n"
+
+
+def test_every_sheet_as_text_has_the_delimiter_lines():
+    assert gridwain.convert(BOOK, 0) == "-------- 1 - Data\n" + FIRST_SHEET + "-------- 2 - Notes\nnote\n-------- 3 - Deep\ndeep\n"
+
+
+@pytest.mark.parametrize("sheet, expected", [(2, "note\n"), ("Deep", "deep\n"), (-1, gridwain.convert(BOOK, 0))])
+def test_sheet_by_number_name_or_all(sheet, expected):
+    assert gridwain.convert(BOOK, sheet) == expected
+
+
+def test_sheets_lists_number_name_and_state():
+    absent_state = workbook(("Only", []))
+    assert gridwain.sheets(BOOK) == [(1, "Data", "visible"), (2, "Notes", "hidden"), (3, "Deep", "veryHidden")]
+    assert gridwain.sheets(absent_state)[0].state == "visible"
+
+
+# ---- keywords: the command line's words, through its own normalisation ----------------
+
+
+@pytest.mark.parametrize(
+    "keywords, expected",
+    [
+        ({"delimiter": "tab"}, "name\tcount\na;b\t1\n\t\nc\t2.5\n"),
+        ({"delimiter": "x59"}, 'name;count\n"a;b";1\n;\nc;2.5\n'),
+        ({"lineterminator": "\\r\\n", "ignoreempty": True}, "name,count\r\na;b,1\r\nc,2.5\r\n"),
+        ({"quoting": "all"}, '"name","count"\n"a;b","1"\n"",""\n"c","2.5"\n'),
+        ({"dateformat": None, "skipemptycolumns": False}, FIRST_SHEET),
+    ],
+)
+def test_keywords_take_the_command_line_words(keywords, expected):
+    assert gridwain.convert(BOOK, **keywords) == expected
+
+
+def test_list_keywords_take_one_word_or_several():
+    one = gridwain.convert(BOOK, 0, include_sheet_pattern="^D")
+    assert one == gridwain.convert(BOOK, 0, include_sheet_pattern=["^D"])
+    assert gridwain.convert(BOOK, 0, include_sheet_pattern=["^D", "^N"]) == gridwain.convert(BOOK, 0)
+    assert "Notes" not in one
+
+
+@pytest.mark.parametrize(
+    "keywords, error",
+    [
+        ({"delimiter": "ab"}, gridwain.OptionError),
+        ({"quoting": "some"}, gridwain.OptionError),
+        ({"lineterminator": ";"}, gridwain.OptionError),
+        ({"sheetdelimiter": "==="}, gridwain.OptionError),
+        ({"delimiter": None}, TypeError),
+        ({"hyperlinks": 1}, TypeError),
+        ({"include_sheet_pattern": [1]}, TypeError),
+        ({"sheetname": "Data"}, TypeError),  # the sheet is convert's own argument
+        ({"all": True}, TypeError),
+    ],
+)
+def test_keywords_out_of_range_are_refused(keywords, error):
+    with pytest.raises(error):
+        gridwain.convert(BOOK, **keywords)
+
+
+def test_option_errors_are_value_errors():
+    assert issubclass(gridwain.OptionError, ValueError) and issubclass(gridwain.OptionError, gridwain.Error)
+
+
+DEFAULTS = gridwain.parse_command_line([])[1]
+
+
+@pytest.mark.parametrize(
+    "words, sheet, changed",
+    [
+        ([], 1, {}),
+        (["-a"], 0, {}),
+        (["-s", "-1"], -1, {}),
+        (["-a", "-n", "Data"], "Data", {}),
+        (["--sheetn=Data", "-s", "2"], "Data", {}),
+        (["-ai", "-d", "x59"], 0, {"ignoreempty": True, "delimiter": "x59"}),
+        (["-I", "^A", "^B", "--no-line-breaks"], 1, {"include_sheet_pattern": ["^A", "^B"], "no_line_breaks": True}),
+        (["--sci-float", "-f", "%Y", "-l", "\\r\\n"], 1, {"sci_float": True, "dateformat": "%Y", "lineterminator": "\\r\\n"}),
+    ],
+)
+def test_command_line_words_become_the_sheet_and_keywords(words, sheet, changed):
+    parsed_sheet, keywords = gridwain.parse_command_line(words)
+    assert parsed_sheet == sheet
+    assert {key: value for key, value in keywords.items() if value != DEFAULTS[key]} == changed
+
+
+@pytest.mark.parametrize("words", [["-h"], ["--version"], ["book.xlsx"], ["--", "book.xlsx"], ["-d", "ab"], ["--nope"], ["-s"]])
+def test_command_line_words_that_convert_nothing_are_refused(words):
+    with pytest.raises(gridwain.OptionError):
+        gridwain.parse_command_line(words)
+
+
+def test_parsed_keywords_are_accepted_by_convert():
+    sheet, keywords = gridwain.parse_command_line(["-a", "-d", "tab", "-p", "x12"])
+    assert gridwain.convert(BOOK, sheet, **keywords) == gridwain.convert(BOOK, 0, delimiter="\t", sheetdelimiter="\\f")
+
+
+# ---- errors ---------------------------------------------------------------------------
+
+
+def relationships_to(target):
+    return (
+        f'<Relationships xmlns="{PACKAGE_RELATIONSHIPS}">'
+        f'<Relationship Id="rId1" Type="{WORKSHEET_TYPE}" Target="{target}"/></Relationships>'
+    )
+
+
+@pytest.mark.parametrize(
+    "call, kind, message",
+    [
+        (lambda tmp: gridwain.convert(b"not a zip"), gridwain.InvalidXlsxFileException, "Invalid xlsx file: <stream>"),
+        (lambda tmp: gridwain.convert(BOOK, "Nowhere"), gridwain.SheetNotFoundException, "Sheet 'Nowhere' not found"),
+        (
+            lambda tmp: gridwain.convert(workbook(("S", []), parts={"xl/_rels/workbook.xml.rels": relationships_to("worksheets/gone.xml")})),
+            gridwain.SheetNotFoundException,
+            "Sheet 1 not found",
+        ),
+        (lambda tmp: gridwain.convert(BOOK, 0, tmp / "file.csv"), gridwain.OutFileAlreadyExistsException, None),
+        (lambda tmp: gridwain.convert(BOOK, 9), gridwain.XlsxValueError, "Sheet with index 9 not found or can't be handled"),
+        (lambda tmp: gridwain.convert(damage_member(BOOK, "xl/worksheets/sheet1.xml")), gridwain.ZipError, None),
+        (lambda tmp: gridwain.convert(workbook(("S", []), parts={"xl/worksheets/sheet1.xml": "<worksheet><row>"})), gridwain.XmlError, None),
+        (lambda tmp: gridwain.convert(BOOK, 0, include_sheet_pattern="("), gridwain.DataError, None),
+        (lambda tmp: gridwain.convert(BOOK, 1, tmp / "missing" / "out.csv"), gridwain.OutputError, None),
+        (lambda tmp: gridwain.convert(BOOK, 1, tmp / "out.csv", outputencoding="no-such-code"), gridwain.OutputError, None),
+        (lambda tmp: gridwain.convert(tmp / "file.csv", 1, tmp / "file.csv"), gridwain.OutputError, None),
+    ],
+    ids=lambda value: value.__name__ if isinstance(value, type) else None,
+)
+def test_each_failure_raises_its_kind_and_the_interpreter_carries_on(tmp_path, call, kind, message):
+    (tmp_path / "file.csv").write_bytes(BOOK)
+    with pytest.raises(gridwain.Error) as raised:
+        call(tmp_path)
+    assert type(raised.value) is kind
+    assert str(raised.value) == message or (message is None and str(raised.value))
+    assert gridwain.convert(BOOK) == FIRST_SHEET
+
+
+def test_a_path_that_is_not_a_workbook_is_named_in_the_message(tmp_path):
+    (tmp_path / "notes.txt").write_text("hello")
+    with pytest.raises(gridwain.InvalidXlsxFileException, match="Invalid xlsx file: .*notes.txt$"):
+        gridwain.convert(tmp_path / "notes.txt")
+
+
+# ---- threads --------------------------------------------------------------------------
+
+
+def test_threads_converting_at_once_give_the_serial_output():
+    books = [workbook((f"S{n}", [[n, f"text {n}", n / 7]] * (200 + n))) for n in range(8)]
+    serial = [gridwain.convert(book) for book in books]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for _ in range(3):
+            assert list(pool.map(gridwain.convert, books)) == serial
+
+
+def test_the_gil_is_released_while_converting(tmp_path):
+    # The conversion writes more than a pipe holds into a pipe that only another Python
+    # thread reads: holding the GIL would deadlock, which the child's timeout turns into a
+    # failure.
+    script = textwrap.dedent(
+        """
+        import os, sys, threading, gridwain
+        book, pipe = sys.argv[1], sys.argv[2]
+        os.mkfifo(pipe)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(open(pipe).read()))
+        reader.start()
+        gridwain.convert(book, 1, pipe)
+        reader.join()
+        print(received[0], end="")
+        """
+    )
+    big = workbook(("Big", [[n, "filler text"] for n in range(20000)]))
+    (tmp_path / "book.xlsx").write_bytes(big)
+    child = subprocess.run(
+        [sys.executable, "-c", script, str(tmp_path / "book.xlsx"), str(tmp_path / "pipe")],
+        capture_output=True, text=True, timeout=30,
+    )
+    assert child.returncode == 0, child.stderr
+    assert child.stdout == gridwain.convert(big)

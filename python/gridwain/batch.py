@@ -12,6 +12,8 @@ report (default DIR/gridwain-report.jsonl); the exit status is 0 only when none 
 
 import argparse
 import contextlib
+import ctypes
+import functools
 import glob
 import json
 import logging
@@ -54,7 +56,23 @@ def failed(source, output, error):
 
 
 def convert_jobs(jobs, sheet, keywords, force):
+    keep_buffers_in_the_heap()
     return [convert_job(job, sheet, keywords, force) for job in jobs]
+
+
+@functools.cache
+def keep_buffers_in_the_heap():
+    """Dask starts its workers with MALLOC_TRIM_THRESHOLD_=65536, which also pins glibc's
+    mmap threshold at 128 KiB: the converter's megabyte of buffers would be mapped,
+    faulted in and unmapped again for every workbook, which more than doubles the time of
+    a small one. Thresholds above the buffers keep them in the heap between workbooks."""
+    try:
+        libc = ctypes.CDLL("libc.so.6")
+    except OSError:
+        return  # not glibc: its own defaults stand
+    m_trim_threshold, m_mmap_threshold = -1, -3
+    libc.mallopt(m_mmap_threshold, 4 << 20)
+    libc.mallopt(m_trim_threshold, 8 << 20)
 
 
 def convert_job(job, sheet, keywords, force):

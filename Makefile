@@ -7,18 +7,22 @@ SHELL := /bin/bash
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
+# The Debian interpreter, which the Debian pybind11, Dask and pytest packages serve.
+PYTHON ?= /usr/bin/python3
 
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
+PYTHON_DIR := build/python
 BINARY := $(RELEASE_DIR)/gridwain
 SAMPLE := examples/sample.xlsx
 
 # `time` is not needed: the benchmark driver measures with its own runner.
 PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev python3
+            libgtest-dev libgmock-dev libbenchmark-dev python3 \
+            pybind11-dev python3-dev python3-distributed python3-pytest parallel
 
-.PHONY: deps build run test bench install clean fuzz
+.PHONY: deps build run test bench install clean fuzz python
 
 # Installs only what is missing; apt lists are fetched only then, so a machine that
 # already has everything needs neither network nor root.
@@ -49,21 +53,33 @@ else
 	@$(BINARY) $(ARGS)
 endif
 
+# The Python package, importable with PYTHONPATH=$(PYTHON_DIR)/site. It has a build of
+# its own: release, position-independent, and never sanitized, since an ASan library
+# cannot be loaded into an interpreter that was not started with the ASan runtime.
+python: deps
+	cmake -G Ninja -S . -B $(PYTHON_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_PYTHON=ON \
+	  -DPython3_EXECUTABLE=$(PYTHON)
+	cmake --build $(PYTHON_DIR) -j $(JOBS) --target gridwain_python
+
 # Debug keeps assertions on; the sanitizers check every corpus run of the binary too.
 # The benchmarks and the fuzz replay driver are compiled as well, so they cannot rot.
-test: deps
+# The Python tests follow, against the package of `make python`.
+test: deps python
 	cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_SANITIZE=ON \
 	  -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 
-bench: deps
+bench: deps python
 	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	bench/run.sh $(RELEASE_DIR) build/bench-data
+	PYTHON=$(PYTHON) bench/many_workbooks.sh $(RELEASE_DIR) $(PYTHON_DIR)/site build/bench-data/many
 
-install: build
+install: build python
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+	cmake --install $(PYTHON_DIR) --prefix $(PREFIX) --component python
 
 # libFuzzer needs clang, which `deps` deliberately does not install (see fuzz/README.md).
 FUZZ_SECONDS ?= 60
@@ -76,5 +92,5 @@ fuzz: deps
 	  $(FUZZ_DIR)/corpus examples $(wildcard ../shared/corpus)
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) build/bench-data
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(PYTHON_DIR) build/bench-data
 	@rmdir build 2>/dev/null || true

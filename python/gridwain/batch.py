@@ -167,13 +167,21 @@ def plan(inputs, out, sheet):
     for source in sources:
         stem = os.path.splitext(os.path.relpath(source, root))[0]
         output = os.path.join(out, stem if sheet_is_all(sheet) else stem + ".csv")
-        clash = writers.get(output) or (output if output in sources else None)
+        clash = output_clash(output, writers, sources)
         if clash:
-            outcomes.append(failed(source, output, FileExistsError(f"{clash} has the same output")))
+            outcomes.append(failed(source, output, FileExistsError(clash)))
             continue
         writers[output] = source
         jobs.append(Job(source, output))
     return jobs, outcomes
+
+
+def output_clash(output, writers, sources):
+    if output in writers:
+        return f"{writers[output]} has the same output"
+    if output in sources:
+        return f"the output would replace the input {output}"
+    return None
 
 
 def sheet_is_all(sheet):

@@ -35,9 +35,11 @@ TREE = ["in/a/x.xlsx", "in/a/x.xlsm", "in/b/x.xlsx", "in/c.xlsx", "in/out/old.cs
         (["in/b", "other"], "out", 1, {"in/b/x.xlsx": "out/in/b/x.csv", "other/d.xlsx": "out/other/d.csv"}),
         (["in/c.xlsx", "in/c.xlsx"], "out", 0, {"in/c.xlsx": "out/c"}),
         (["in/b", "in/out"], "in/out", "Data", {"in/b/x.xlsx": "in/out/b/x.csv"}),
+        (["in/out/old.csv"], "in/out", 1, {"in/out/old.csv": None}),
         (["in/nothing*"], "out", 1, {"in/nothing*": None}),
     ],
-    ids=["tree", "same names", "glob", "two trees", "all sheets", "output inside input", "no match"],
+    ids=["tree", "same names", "glob", "two trees", "all sheets", "output inside input", "output over its input",
+         "no match"],
 )
 def test_outputs_mirror_the_inputs_and_never_clash(tmp_path, monkeypatch, inputs, out, sheet, expected):
     monkeypatch.chdir(tmp_path)

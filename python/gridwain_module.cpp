@@ -4,7 +4,6 @@
 // The keywords are the command line's long option names ("-" written "_") taking the
 // command line's own words, and they go through the command line's parser tables and
 // normalisation, so the two front ends cannot drift apart.
-#include <Python.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -12,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>

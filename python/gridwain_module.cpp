@@ -20,7 +20,6 @@
 #include "cli/CommandLineErrors.h"
 #include "cli/GridwainCommand.h"
 #include "cli/OptionParser.h"
-#include "cli/OutputGuard.h"
 #include "gridwain/gridwain.h"
 
 namespace py = pybind11;
@@ -215,12 +214,11 @@ py::object convert(py::handle source, py::handle sheet, py::handle target, const
     py::gil_scoped_release released;
     std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
     int number = sheetNumber(*book, choice);
-    if (!target_path) {
+    // The converter itself refuses a target that is the input workbook.
+    if (!target_path)
       book->convert(gw::OutputTarget{&text}, number);
-    } else {
-      if (number > 0 && input.path()) gw::refuseOutputOverInput(*input.path(), *target_path);
+    else
       book->convert(gw::OutputTarget{*target_path}, number);
-    }
   }
   if (target_path) return py::none();
   return decodeCsv(std::move(text).str());

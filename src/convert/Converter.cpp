@@ -141,14 +141,14 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
                                [&](const std::string& name) { return _filehandle(name); });
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
-  // The sheet's parser reads the part a second time when its fast path gives up: the
-  // first read takes the member already open, a later one opens it afresh.
+  // The sheet reads the part again for its rows after a pass for its merged ranges and
+  // hyperlinks, and when its fast path gives up: the first read takes the member already
+  // open, a later one opens it afresh.
   ByteSourceOpener openPart = [this, &part, reopen = false]() mutable {
     if (std::exchange(reopen, true)) part->member = _filehandle(part->name);
     return part->member->source();
   };
-  Sheet sheet(workbook, shared_strings, styles, openPart, static_cast<std::size_t>(part->member->size()),
-              _parse<Relationships>(relationshipsPartName(part->name)));
+  Sheet sheet(workbook, shared_strings, styles, openPart, _parse<Relationships>(relationshipsPartName(part->name)));
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

@@ -1,42 +1,122 @@
 #include "sheet/EscapePrepass.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace gridwain {
 
 namespace {
 
-// One substitution pass: in every value element, replace the last `reference` that has
-// at least one character before and after it inside the element.
-std::string replaceInValues(const std::string& text, std::string_view reference, std::string_view escape) {
-  constexpr std::string_view kOpen = "<v>";
-  constexpr std::string_view kClose = "</v>";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (std::size_t open = text.find(kOpen); open != std::string::npos; open = text.find(kOpen, open + 1)) {
-    std::size_t body = open + kOpen.size();
-    std::size_t stop = text.find_first_of("<>", body);
-    if (stop == std::string::npos || text.compare(stop, kClose.size(), kClose) != 0) continue;
-    std::string_view value(text.data() + body, stop - body);
-    if (value.size() < reference.size() + 2) continue;
-    std::size_t hit = value.rfind(reference, value.size() - reference.size() - 1);
-    if (hit == std::string_view::npos || hit == 0) continue;
-    out.append(text, copied, body + hit - copied);
-    out += escape;
-    copied = body + hit + reference.size();
-    open = stop;  // matches never overlap: go on after this element
+constexpr std::string_view kOpen = "<v>";
+constexpr std::string_view kClose = "</v>";
+
+struct Rewrite {
+  std::string_view reference;
+  std::string_view escape;
+};
+// Applied one after the other, as three passes over the whole text would.
+constexpr Rewrite kRewrites[] = {{"&#13;", "\\r"}, {"&#9;", "\\t"}, {"&#10;", "\\n"}};
+
+class EscapeFilter {
+ public:
+  explicit EscapeFilter(ByteSource inner) : inner_(std::move(inner)) {}
+
+  std::size_t read(char* buffer, std::size_t capacity) {
+    while (out_pos_ == out_.size()) {
+      out_.clear();
+      out_pos_ = 0;
+      if (done_) return 0;
+      refill();
+      process();
+    }
+    std::size_t n = std::min(capacity, out_.size() - out_pos_);
+    std::memcpy(buffer, out_.data() + out_pos_, n);
+    out_pos_ += n;
+    return n;
   }
-  out.append(text, copied, std::string::npos);
-  return out;
-}
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 18;
+
+  void refill() {
+    in_.erase(0, pos_);
+    pos_ = 0;
+    if (eof_) return;
+    std::size_t old = in_.size();
+    in_.resize(old + kChunk);
+    std::size_t n = inner_(in_.data() + old, kChunk);
+    in_.resize(old + n);
+    eof_ = n == 0;
+  }
+
+  // Passes input on up to where a value element may still be incomplete.
+  void process() {
+    for (;;) {
+      std::size_t open = in_.find(kOpen, pos_);
+      if (open == std::string::npos) {
+        // The last bytes may begin a "<v>" that the next chunk completes.
+        std::size_t keep = eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - pos_);
+        release(in_.size() - keep);
+        break;
+      }
+      std::size_t body = open + kOpen.size();
+      std::size_t stop = in_.find_first_of("<>", body);
+      bool complete = stop != std::string::npos && (in_[stop] == '>' || stop + kClose.size() <= in_.size());
+      if (!complete && !eof_) {
+        release(open);
+        break;
+      }
+      release(body);
+      if (stop == std::string::npos) {
+        release(in_.size());
+        break;
+      }
+      if (in_.compare(stop, kClose.size(), kClose) == 0) {
+        appendEscaped(std::string_view(in_).substr(body, stop - body));
+        pos_ = stop;
+      } else {
+        release(stop);
+      }
+    }
+    done_ = eof_ && pos_ == in_.size();
+  }
+
+  void release(std::size_t end) {
+    out_.append(in_, pos_, end - pos_);
+    pos_ = end;
+  }
+
+  // In the value, each rewrite takes the last reference with a character on both sides.
+  void appendEscaped(std::string_view value) {
+    value_.assign(value);
+    for (const Rewrite& rewrite : kRewrites) {
+      if (value_.size() < rewrite.reference.size() + 2) continue;
+      std::size_t hit = value_.rfind(rewrite.reference, value_.size() - rewrite.reference.size() - 1);
+      if (hit == std::string::npos || hit == 0) continue;
+      value_.replace(hit, rewrite.reference.size(), rewrite.escape);
+    }
+    out_ += value_;
+  }
+
+  ByteSource inner_;
+  std::string in_;
+  std::size_t pos_ = 0;  // first input byte not yet passed on
+  bool eof_ = false;
+  bool done_ = false;
+  std::string out_;
+  std::size_t out_pos_ = 0;
+  std::string value_;
+};
 
 }  // namespace
 
-void escapeSheetText(std::string& text) {
-  text = replaceInValues(text, "&#13;", "\\r");
-  text = replaceInValues(text, "&#9;", "\\t");
-  text = replaceInValues(text, "&#10;", "\\n");
+ByteSource escapedSource(ByteSource inner) {
+  auto filter = std::make_shared<EscapeFilter>(std::move(inner));
+  return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
 }
+
+void escapeSheetText(std::string& text) { text = readAll(escapedSource(textSource(text))); }
 
 }  // namespace gridwain

@@ -4,10 +4,9 @@
 
 namespace gridwain {
 
-void Hyperlinks::scan(std::string_view filedata, const Relationships& relationships) {
-  auto fragment = SheetFragment::cut(filedata, "<hyperlinks>", "</hyperlinks>");
-  if (!fragment) return;
-  for (const XmlElement* link : fragment->elements("hyperlink")) {
+void Hyperlinks::scan(std::string_view block_document, const Relationships& relationships) {
+  SheetFragment fragment(block_document);
+  for (const XmlElement* link : fragment.elements("hyperlink")) {
     std::string_view ref, id;
     for (const auto& [name, value] : link->attributes) {
       if (name == "ref") ref = value;
@@ -24,7 +23,12 @@ void Hyperlinks::apply(std::string_view cellId, std::string& text) {
   if (hyperlinks.empty()) return;
   auto* target = hyperlinks.find(cellId);
   if (!target || !*target || (*target)->empty()) return;
-  text = "<a href='" + **target + "'>" + text + "</a>";
+  wrapped.assign("<a href='");
+  wrapped += **target;
+  wrapped += "'>";
+  wrapped += text;
+  wrapped += "</a>";
+  text.swap(wrapped);
 }
 
 }  // namespace gridwain

@@ -4,28 +4,36 @@
 
 namespace gridwain {
 
-void MergedCells::scan(std::string_view filedata) {
-  auto fragment = SheetFragment::cut(filedata, "<mergeCells", "</mergeCells>");
-  if (!fragment) return;
-  for (const XmlElement* cell : fragment->elements("mergeCell")) {
+void MergedCells::scan(std::string_view block_document) {
+  SheetFragment fragment(block_document);
+  for (const XmlElement* cell : fragment.elements("mergeCell")) {
     auto ref = cell->attribute("ref");
     if (!ref) continue;
     std::size_t colon = ref->find(':');
     if (colon == std::string_view::npos) continue;
-    mergeCells.insert(*ref, MergeEntry{std::string(ref->substr(0, colon)), std::nullopt});
+    ranges.insert(*ref, MergedRange{parseCanonicalReference(ref->substr(0, colon)), nullptr, std::nullopt});
   }
+  // A range copies the text its anchor cell records, which that cell does only when the
+  // range owning it has it as anchor too.
+  ranges.forEachValue([this](MergedRange& range) {
+    if (!range.anchor) return;
+    MergedRange* owner = ranges.findCell(range.anchor->first, range.anchor->second);
+    if (owner && owner->anchor == range.anchor) range.source = owner;
+  });
 }
 
-void MergedCells::apply(std::string_view key, std::string& text) {
-  if (mergeCells.empty()) return;
-  MergeEntry* entry = mergeCells.find(key);
-  if (!entry) return;
-  if (entry->copyFrom == key) {
-    entry->value = text;
-    return;
+void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
+  key.assign(columnLetters);
+  key += row;
+  auto cell = parseCanonicalReference(key);
+  if (!cell) return;
+  MergedRange* owner = ranges.findCell(cell->first, cell->second);
+  if (!owner) return;
+  if (owner->anchor == cell) {
+    owner->value = text;
+  } else if (owner->source && owner->source->value) {
+    text = *owner->source->value;
   }
-  MergeEntry* anchor = mergeCells.find(entry->copyFrom);
-  if (anchor && anchor->value) text = *anchor->value;
 }
 
 }  // namespace gridwain

@@ -1,30 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sheet/RangeMap.h"
 
 namespace gridwain {
 
-// The cell of a merged range: where its text comes from, and that text once known.
-struct MergeEntry {
-  std::string copyFrom;  // the range's anchor reference, as written before its ":"
-  std::optional<std::string> value;
-};
-
-// Copies the text of each merged range's anchor cell into the range's other cells.
+// Copies the text of each merged range's anchor cell into the range's other cells,
+// exactly as a map with one entry per cell of every range would: where ranges overlap
+// the later one owns the cell, and a cell is an anchor only when its owner's anchor is
+// the cell itself, so a range whose anchor a later range took over copies nothing.
 class MergedCells {
  public:
-  // Records every merged range of the loaded sheet text.
-  void scan(std::string_view filedata);
-  // At a cell's end: records the anchor's text, or replaces a covered cell's text.
-  void apply(std::string_view key, std::string& text);
-  bool empty() const { return mergeCells.empty(); }
+  // Records the merged ranges of a worksheet's mergeCells block.
+  void scan(std::string_view block_document);
+  // At a cell's end, with the key `columnLetters` + `row`: records the anchor's text, or
+  // replaces a covered cell's text with its anchor's.
+  void apply(std::string_view columnLetters, std::string_view row, std::string& text);
+  bool empty() const { return ranges.empty(); }
 
  private:
-  RangeMap<MergeEntry> mergeCells;
+  struct MergedRange {
+    std::optional<std::pair<std::int64_t, std::int64_t>> anchor;  // absent when not written canonically
+    MergedRange* source = nullptr;  // the range whose anchor cell holds this range's text
+    std::optional<std::string> value;  // the anchor cell's text, once it ended
+  };
+  RangeMap<MergedRange> ranges;
+  std::string key;  // reused for every cell
 };
 
 }  // namespace gridwain

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "sheet/CellRange.h"
+#include "sheet/RangeIndex.h"
 
 namespace gridwain {
 
 // Maps every reference that a range text yields to a value; a later range replaces an
-// earlier one where they overlap. Small ranges are expanded into one entry per cell;
-// large ones are kept as bounds, so a range over a whole column or sheet costs no more
-// than a small one, with the same lookups.
+// earlier one where they overlap. Ranges are kept as bounds in a RangeIndex, so their
+// cost grows with their number, not their areas; a text without ":" is a reference of
+// its own, matched exactly as written.
 template <class Value>
 class RangeMap {
  public:
@@ -28,36 +32,59 @@ class RangeMap {
     auto range = CellRange::parse(text);
     if (!range || range->area() == 0) return;
     values_.push_back(std::move(value));
-    if (range->area() > kExpandLimit) {
-      bounded_.push_back({*range, seq});
-      return;
-    }
-    range->forEach([&](const std::string& reference) { exact_[reference] = seq; });
+    ranges_.push_back(*range);
+    range_values_.push_back(seq);
+    index_.reset();
   }
 
+  // The value of the latest text that yields `reference`.
   Value* find(std::string_view reference) {
-    std::int64_t best = -1;
-    if (auto hit = exact_.find(std::string(reference)); hit != exact_.end()) best = hit->second;
-    if (!bounded_.empty()) {
-      if (auto cell = parseCanonicalReference(reference)) {
-        for (const Bounded& b : bounded_)
-          if (static_cast<std::int64_t>(b.seq) > best && b.range.contains(cell->first, cell->second)) best = b.seq;
-      }
+    std::optional<std::uint32_t> best;
+    if (!exact_.empty()) {
+      if (auto hit = exact_.find(reference); hit != exact_.end()) best = hit->second;
     }
-    return best < 0 ? nullptr : &values_[static_cast<std::size_t>(best)];
+    if (!ranges_.empty()) {
+      if (auto cell = parseCanonicalReference(reference)) best = later(best, latestRange(cell->first, cell->second));
+    }
+    return best ? &values_[*best] : nullptr;
+  }
+
+  // The value of the latest range covering a cell; texts without ":" are not looked at.
+  Value* findCell(std::int64_t column, std::int64_t row) {
+    auto seq = latestRange(column, row);
+    return seq ? &values_[*seq] : nullptr;
+  }
+
+  template <class Visit>  // Visit(Value&)
+  void forEachValue(Visit&& visit) {
+    for (Value& value : values_) visit(value);
   }
 
   bool empty() const { return values_.empty(); }
 
  private:
-  static constexpr std::uint64_t kExpandLimit = 4096;
-  struct Bounded {
-    CellRange range;
-    std::uint32_t seq;
+  std::optional<std::uint32_t> latestRange(std::int64_t column, std::int64_t row) {
+    if (ranges_.empty()) return std::nullopt;
+    if (!index_) index_.emplace(ranges_);
+    auto range = index_->latestCovering(column, row);
+    if (!range) return std::nullopt;
+    return range_values_[*range];
+  }
+  static std::optional<std::uint32_t> later(std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::max(*a, *b);
+  }
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::vector<Value> values_;
-  std::unordered_map<std::string, std::uint32_t> exact_;
-  std::vector<Bounded> bounded_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> exact_;
+  std::vector<CellRange> ranges_;
+  std::vector<std::uint32_t> range_values_;  // the value of each range
+  std::optional<RangeIndex> index_;           // built at the first lookup
 };
 
 }  // namespace gridwain

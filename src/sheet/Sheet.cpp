@@ -8,6 +8,7 @@
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
+#include "sheet/SheetFragment.h"
 #include "tables/SharedStrings.h"
 #include "xml/StreamParser.h"
 #include "base/Utf8.h"
@@ -16,10 +17,13 @@ namespace gridwain {
 
 namespace {
 
-// Records wider than this, and runs of more empty rows than this, come only from
-// hostile or broken parts; refusing them keeps memory and output bounded.
-constexpr long kMaxColumns = 1L << 20;
-constexpr std::int64_t kMaxGap = 1LL << 24;
+// Spreadsheet programs stop at row 1,048,576 and column XFD. Padding never goes beyond
+// XFD and empty records never stand for rows beyond the last, so no sheet writes more than
+// a sheet within those limits could; a record wider than kMaxFields comes only from hostile
+// or broken parts and is refused as its cells arrive.
+constexpr std::int64_t kMaxRow = 1 << 20;
+constexpr long kMaxPaddedColumns = 16384;
+constexpr std::int64_t kMaxFields = 1 << 20;
 
 // The part of an element name that "element X" tests compare: a name with a namespace
 // prefix (a ":" that is not its first character) is "element X" when it ends in ":X",
@@ -43,12 +47,22 @@ std::int64_t columnNumber(std::string_view letters) {
   return n;
 }
 
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The column letters of a cell reference: the reference less as many characters as the
+// row's "r" has. Both are nearly always ASCII, where a character is a byte.
+std::string_view columnPart(std::string_view reference, std::string_view row) {
+  if (isAscii(reference) && isAscii(row)) return reference.substr(0, reference.size() - std::min(reference.size(), row.size()));
+  return dropLastCharacters(reference, characterCount(row));
+}
+
 }  // namespace
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-             ByteSourceOpener filehandle, std::size_t filesize, Relationships relationships)
+             ByteSourceOpener filehandle, Relationships relationships)
     : filehandle(std::move(filehandle)),
-      filesize(filesize),
       relationships(std::move(relationships)),
       renderer(sharedStrings, styles, workbook.date1904) {}
 
@@ -74,32 +88,28 @@ void Sheet::set_ignore_formats(std::vector<std::string> ignore_formats) {
 
 void Sheet::set_scifloat(bool scifloat) { renderer.scifloat = scifloat; }
 
-void Sheet::set_merge_cells(bool mergecells) {
-  if (!mergecells) return;
-  loadFiledata();
-  mergeCells.scan(*filedata);
-}
+void Sheet::set_merge_cells(bool mergecells) { find_merged_ranges = mergecells; }
 
 void Sheet::set_include_hyperlinks(bool include) {
-  if (!include || relationships.relationships.empty()) return;
-  loadFiledata();
-  hyperlinks.scan(*filedata, relationships);
+  find_hyperlinks = include && !relationships.relationships.empty();
 }
 
-void Sheet::set_escape_strings(bool escape) {
-  if (escape && filedata && !filedata->empty()) escapeSheetText(*filedata);
-}
+void Sheet::set_escape_strings(bool escape) { escape_values = escape; }
 
-void Sheet::loadFiledata() {
-  if (filedata && !filedata->empty()) return;
-  filedata = readAll(filehandle(), filesize);
+bool Sheet::readBlocks() {
+  if (!find_hyperlinks && !find_merged_ranges) return false;
+  auto documents = cutBlocks(filehandle(), {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
+  if (find_hyperlinks && documents[0]) hyperlinks.scan(*documents[0], relationships);
+  if (find_merged_ranges && documents[1]) mergeCells.scan(*documents[1]);
+  return true;
 }
 
 void Sheet::to_csv(CsvWriter& out) {
   writer = &out;
+  bool escape = readBlocks() && escape_values;
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
-  if (filedata && !filedata->empty())
-    parser->parseReopenable([this] { return textSource(*filedata); });
+  if (escape)
+    parser->parseReopenable([this] { return escapedSource(filehandle()); });
   else
     parser->parseReopenable(filehandle);
 }
@@ -154,7 +164,7 @@ void Sheet::cellStart(const XmlAttributes& attrs) {
     }
   });
   if (has_cellId && !cellId.empty()) {
-    colNum.assign(dropLastCharacters(cellId, characterCount(rowNum)));
+    colNum.assign(columnPart(cellId, rowNum));
     colIndex = 0;
   } else {
     ++colIndex;
@@ -168,7 +178,7 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   in_row = true;
   colIndex = 0;
   colNum.clear();
-  columns_used = 0;
+  columns.clear();
   spans.reset();
   auto spans_text = attrs.get("spans");
   if (!spans_text) return;
@@ -198,60 +208,36 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
   auto last = parseReference(second.substr(0, second.find(':')));
   if (!first || !last) return;
   std::int64_t count = last->first - first->first + 1;
-  if (count > kMaxColumns) throw DataError("the sheet dimension " + std::string(*ref) + " is too wide");
+  if (count > kMaxPaddedColumns) throw DataError("the sheet dimension " + std::string(*ref) + " is too wide");
   columns_count = static_cast<long>(count);
 }
 
 void Sheet::cellEnd() {
   if (!hyperlinks.empty() && has_cellId) hyperlinks.apply(cellId, data);
-  if (!mergeCells.empty()) mergeCells.apply(colNum + rowNum, data);
+  if (!mergeCells.empty()) mergeCells.apply(colNum, rowNum, data);
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
-  if (columns_used == columns.size()) columns.emplace_back();
-  columns[columns_used].first = static_cast<long>(key);
-  columns[columns_used].second.assign(data);
-  ++columns_used;
+  if (key >= kMaxFields) throw DataError("row " + rowNum + " has a cell beyond the last column");
+  columns.at(key).swap(data);
+  if (columns.size() > static_cast<std::size_t>(kMaxFields)) throw DataError("row " + rowNum + " has too many cells");
   in_cell = false;
-}
-
-void Sheet::buildRecord() {
-  auto begin = columns.begin();
-  auto end = begin + static_cast<std::ptrdiff_t>(columns_used);
-  auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-  bool ascending = std::adjacent_find(begin, end, [](const auto& a, const auto& b) { return a.first >= b.first; }) == end;
-  if (!ascending) std::stable_sort(begin, end, byKey);
-  // A later cell with the same key replaces the earlier one: keep the last of each run.
-  record.clear();
-  long smallest = begin->first;
-  long largest = (end - 1)->first;
-  if (smallest >= 0) {
-    if (largest >= kMaxColumns) throw DataError("row " + rowNum + " has a cell beyond the last column");
-    record.assign(static_cast<std::size_t>(largest) + 1, std::string_view());
-  }
-  for (auto it = begin; it != end; ++it) {
-    if (it + 1 != end && (it + 1)->first == it->first) continue;
-    if (smallest >= 0)
-      record[static_cast<std::size_t>(it->first)] = it->second;
-    else
-      record.push_back(it->second);
-  }
 }
 
 void Sheet::writeGapRecords() {
   auto number = parseInteger(rowNum);
   if (!number) return;  // a row number that is not a number opens no gap
   std::int64_t n = *number;
-  if (n - lastRowNum - 1 > kMaxGap) throw DataError("row number " + rowNum + " is out of range");
+  if (n > kMaxRow) throw DataError("row number " + rowNum + " is out of range");
   static const std::vector<std::string_view> kEmptyRecord;
-  for (std::int64_t row = lastRowNum + 1; row < n; ++row) writer->writeRecord(kEmptyRecord);
+  for (std::int64_t row = std::max<std::int64_t>(lastRowNum, 0) + 1; row < n; ++row) writer->writeRecord(kEmptyRecord);
   lastRowNum = n;
 }
 
 void Sheet::rowEnd() {
   in_row = false;
-  if (columns_used == 0) return;
-  buildRecord();
+  if (columns.empty()) return;
+  columns.buildRecord(record);
   if (spans && static_cast<long>(record.size()) < *spans) {
-    if (*spans > kMaxColumns) throw DataError("row " + rowNum + " spans too many columns");
+    if (*spans > kMaxPaddedColumns) throw DataError("row " + rowNum + " spans too many columns");
     record.resize(static_cast<std::size_t>(*spans));
   }
   if (!skip_empty_lines) writeGapRecords();

@@ -12,6 +12,7 @@
 #include "base/ByteSource.h"
 #include "sheet/Hyperlinks.h"
 #include "sheet/MergedCells.h"
+#include "sheet/RowCells.h"
 #include "sheet/render/CellRenderer.h"
 #include "xml/XmlAttributes.h"
 
@@ -23,15 +24,15 @@ class Styles;
 class StreamParser;
 class Workbook;
 
-// Streams one worksheet part and writes one CSV record per row as the row ends.
-// Holds only the current row, unless a merged-cell or hyperlink pre-scan loaded the
-// whole part into `filedata`.
+// Streams one worksheet part and writes one CSV record per row as the row ends, holding
+// only the current row. Merged ranges and hyperlinks, whose blocks follow the rows, are
+// collected by a first pass over the part; the rows stream in a second one.
 class Sheet {
  public:
-  // `filehandle` opens the part (the parse may read it twice); `filesize` is its size when
-  // known, so that a pre-scan loads it in one piece; `relationships` are the sheet's own.
+  // `filehandle` opens the part (the conversion may read it up to three times);
+  // `relationships` are the sheet's own.
   Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-        ByteSourceOpener filehandle, std::size_t filesize = 0, Relationships relationships = {});
+        ByteSourceOpener filehandle, Relationships relationships = {});
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -46,8 +47,8 @@ class Sheet {
   void set_merge_cells(bool mergecells);
   void set_scifloat(bool scifloat);
   void set_include_hyperlinks(bool hyperlinks);
-  // Escapes the line-break references of a sheet text that a pre-scan loaded; call it
-  // after the setters that run the pre-scans.
+  // Escapes the line-break references of the sheet's values, when merged ranges or
+  // hyperlinks are read too.
   void set_escape_strings(bool escape);
   void to_csv(CsvWriter& writer);
 
@@ -56,25 +57,26 @@ class Sheet {
   void handleEndElement(std::string_view name);
 
  private:
-  void loadFiledata();
+  // Reads the merged-range and hyperlink blocks the options ask for; true when it did.
+  bool readBlocks();
   void cellStart(const XmlAttributes& attrs);
   void rowStart(const XmlAttributes& attrs);
   void dimensionCount(const XmlAttributes& attrs);
   void cellEnd();
   void rowEnd();
   void writeGapRecords();
-  void buildRecord();
 
   ByteSourceOpener filehandle;
-  std::size_t filesize;
   Relationships relationships;
-  std::optional<std::string> filedata;  // the whole part, once a pre-scan loaded it
   CellRenderer renderer;
   std::unique_ptr<StreamParser> parser;
   CsvWriter* writer = nullptr;
 
   bool skip_empty_lines = false;
   bool skip_trailing_columns = false;
+  bool find_hyperlinks = false;
+  bool find_merged_ranges = false;
+  bool escape_values = false;
 
   Hyperlinks hyperlinks;
   MergedCells mergeCells;
@@ -86,8 +88,7 @@ class Sheet {
   std::string rowNum;  // the row's "r" as written
   std::int64_t lastRowNum = 0;
   std::optional<long> spans;  // the second number of the "spans" attribute's last piece
-  std::vector<std::pair<long, std::string>> columns;  // column key to text, reused row to row
-  std::size_t columns_used = 0;
+  RowCells columns;  // column key to text, reused row to row
   std::string colNum;
   long colIndex = 0;
   std::string cellId;

@@ -1,27 +1,107 @@
 #include "sheet/SheetFragment.h"
 
-#include <string>
+#include <string.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace gridwain {
 
-std::optional<SheetFragment> SheetFragment::cut(std::string_view filedata, std::string_view opening_marker,
-                                                std::string_view closing_marker) {
-  std::size_t root = filedata.find("<worksheet");
-  if (root == std::string_view::npos) return std::nullopt;
-  std::size_t root_end = filedata.find('>', root);
-  std::string_view root_tag =
-      filedata.substr(root, root_end == std::string_view::npos ? std::string_view::npos : root_end - root + 1);
-  std::size_t open = filedata.find(opening_marker);
-  if (open == std::string_view::npos) return std::nullopt;
-  std::size_t close = filedata.find(closing_marker);
-  if (close == std::string_view::npos) return std::nullopt;
-  std::size_t block_end = close + closing_marker.size();
-  std::string_view block = block_end > open ? filedata.substr(open, block_end - open) : std::string_view();
+namespace {
 
-  std::string document(root_tag);
-  document += block;
-  document += "</worksheet>";
-  return SheetFragment(XmlDocument::parse(document));
+constexpr std::string_view kRoot = "<worksheet";
+constexpr std::size_t kChunk = 1 << 18;
+
+std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t window_start, std::string_view needle,
+                                    std::uint64_t from = 0) {
+  std::size_t skip = from > window_start ? static_cast<std::size_t>(from - window_start) : 0;
+  if (skip >= window.size()) return std::nullopt;
+  const void* hit = memmem(window.data() + skip, window.size() - skip, needle.data(), needle.size());
+  if (!hit) return std::nullopt;
+  return window_start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
+}
+
+// The first occurrence of a needle in a text that streams past in windows.
+struct FirstMatch {
+  std::string_view needle;
+  std::optional<std::uint64_t> at;
+  void search(std::string_view window, std::uint64_t window_start) {
+    if (!at) at = findIn(window, window_start, needle);
+  }
+};
+
+// The text from `start` to `end` (to the end of the text while `end` is unknown),
+// collected from the windows as they stream past.
+struct Capture {
+  std::optional<std::uint64_t> start, end;
+  std::uint64_t taken = 0;  // the text is complete up to here
+  std::string text;
+  void take(std::string_view window, std::uint64_t window_start) {
+    if (!start) return;
+    std::uint64_t from = std::max({*start, taken, window_start});
+    std::uint64_t to = window_start + window.size();
+    if (end) to = std::min(to, *end);
+    if (from >= to) return;
+    text.append(window.substr(static_cast<std::size_t>(from - window_start), static_cast<std::size_t>(to - from)));
+    taken = to;
+  }
+};
+
+struct Block {
+  FirstMatch opening, closing;
+  Capture text;
+};
+
+}  // namespace
+
+std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, const std::vector<BlockMarkers>& markers) {
+  FirstMatch root{kRoot, std::nullopt};
+  Capture root_tag;
+  std::vector<Block> blocks;
+  std::size_t longest = kRoot.size();
+  for (const BlockMarkers& m : markers) {
+    blocks.push_back(Block{{m.opening, std::nullopt}, {m.closing, std::nullopt}, {}});
+    longest = std::max({longest, m.opening.size(), m.closing.size()});
+  }
+  // Each window starts with the last bytes of the one before, so that a marker across the
+  // boundary is found.
+  std::string window;
+  std::uint64_t window_start = 0;
+  for (;;) {
+    std::size_t keep = std::min(window.size(), longest - 1);
+    window_start += window.size() - keep;
+    window.erase(0, window.size() - keep);
+    window.resize(keep + kChunk);
+    std::size_t n = source(window.data() + keep, kChunk);
+    window.resize(keep + n);
+    if (n == 0) break;
+
+    root.search(window, window_start);
+    root_tag.start = root.at;
+    if (root.at && !root_tag.end) {
+      if (auto close = findIn(window, window_start, ">", *root.at + kRoot.size())) root_tag.end = *close + 1;
+    }
+    root_tag.take(window, window_start);
+    for (Block& block : blocks) {
+      block.opening.search(window, window_start);
+      block.closing.search(window, window_start);
+      block.text.start = block.opening.at;
+      if (block.opening.at && block.closing.at)
+        block.text.end = *block.closing.at > *block.opening.at ? *block.closing.at + block.closing.needle.size()
+                                                               : *block.opening.at;
+      block.text.take(window, window_start);
+    }
+  }
+
+  std::vector<std::optional<std::string>> documents;
+  for (Block& block : blocks) {
+    if (!root.at || !block.opening.at || !block.closing.at) {
+      documents.emplace_back();
+      continue;
+    }
+    documents.push_back(root_tag.text + block.text.text + "</worksheet>");
+  }
+  return documents;
 }
 
 std::vector<const XmlElement*> SheetFragment::elements(std::string_view local_name) const {

@@ -1,26 +1,38 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/ByteSource.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
 
-// A block of a loaded worksheet text (such as the mergeCells block) parsed on its own,
-// inside the worksheet's root start tag so that its namespaces resolve.
+// The markers around a block of a worksheet (such as the mergeCells block).
+struct BlockMarkers {
+  std::string_view opening;
+  std::string_view closing;
+};
+
+// Reads a worksheet part once, to its end, and cuts out for each marker pair the document
+// of the worksheet's root start tag, the block and "</worksheet>": the root start tag is the
+// text from the first "<worksheet" to the first ">" after it, the block the text from the
+// first opening marker to the end of the first closing marker (empty when that comes
+// first). Absent when the text has no "<worksheet", no opening marker or no closing marker.
+// Only these pieces are kept, never the whole part.
+std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, const std::vector<BlockMarkers>& markers);
+
+// A block document that cutBlocks gave, parsed with its namespaces resolved.
 class SheetFragment {
  public:
-  // Absent when the text has no "<worksheet", no opening marker or no closing marker.
-  // Throws XmlError when the cut-out document is not well-formed.
-  static std::optional<SheetFragment> cut(std::string_view filedata, std::string_view opening_marker,
-                                          std::string_view closing_marker);
+  // Throws XmlError when the document is not well-formed.
+  explicit SheetFragment(std::string_view document) : doc_(XmlDocument::parse(document)) {}
   // The elements of that name: by the root's namespace when it has one, else by exact name.
   std::vector<const XmlElement*> elements(std::string_view local_name) const;
 
  private:
-  explicit SheetFragment(XmlDocument doc) : doc_(std::move(doc)) {}
   XmlDocument doc_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
@@ -23,6 +25,16 @@ TEST_P(EscapePrepassCases, RewritesOneReferencePerValue) {
   std::string text = GetParam().text;
   escapeSheetText(text);
   EXPECT_EQ(text, GetParam().expected);
+}
+
+// The filter sees its input in pieces of any size: a value may end in the next one.
+TEST_P(EscapePrepassCases, StreamsAcrossEveryPieceBoundary) {
+  const std::string& text = GetParam().text;
+  for (std::size_t piece : {1, 2, 3, 5}) {
+    ByteSource whole = textSource(text);
+    ByteSource pieces = [&](char* buffer, std::size_t capacity) { return whole(buffer, std::min(capacity, piece)); };
+    EXPECT_EQ(readAll(escapedSource(pieces)), GetParam().expected) << piece;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

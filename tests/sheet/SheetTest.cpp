@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
 #include "package/Workbook.h"
+#include "sheet/CellRange.h"
 #include "support/XlsxBuilder.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
@@ -33,7 +37,7 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, "|", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); }, part.size(), options.relationships);
+    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); }, options.relationships);
     sheet.set_skip_empty_lines(options.skip_empty_lines);
     sheet.set_skip_trailing_columns(options.skip_trailing_columns);
     sheet.set_include_hyperlinks(options.hyperlinks);
@@ -104,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"LaterCellWithSameKeyWins", row("1", cell("B1", "first") + cell("B1", "second")), "|second\n"},
         RowCase{"InlineStringPassesOnlyItsFirstRun",
                 row("1", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>one</t></r><r><t>two</t></r></is></c>"), "one\n"},
-        RowCase{"NonNumericRowNumberOpensNoGap", row("x", cell("Ax", "a")) + row("2", cell("A2", "b")), "a\n\nb\n"}),
+        RowCase{"NonNumericRowNumberOpensNoGap", row("x", cell("Ax", "a")) + row("2", cell("A2", "b")), "a\n\nb\n"},
+        RowCase{"CellsOutOfOrderAreSortedAndTheLastOfAKeyWins",
+                row("1", cell("C1", "c") + cell("A1", "a") + cell("C1", "c2") + cell("B1", "b") + cell("A1", "a2")),
+                "a2|b|c2\n"},
+        RowCase{"RepeatedKeysWithANegativeOneKeepOneFieldEach",
+                row("5", cell("C5", "c") + cell("5", "x") + cell("C5", "c2") + cell("5", "y")), "\n\n\n\ny|c2\n"},
+        RowCase{"NegativeRowOpensNoGapAndLaterGapsStartAtRowOne",
+                row("-5", cell("A-5", "a")) + row("3", cell("A3", "c")), "a\n\n\nc\n"},
+        RowCase{"LastRowOfTheSheet", row("1", cell("A1", "a")) + row("1048576", cell("A1048576", "z")),
+                "a\n" + std::string(1048574, '\n') + "z\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetDimension, PadsRowsToTheColumnCount) {
@@ -177,6 +190,40 @@ TEST(SheetStream, HostileReferencesAreRefusedNotExpanded) {
   EXPECT_THROW(convert(test::worksheet(row("99999999999", cell("A99999999999", "a")))), DataError);
 }
 
+// Nothing beyond row 1,048,576 or, for padding, column XFD: no sheet writes more than a
+// sheet within those limits could.
+TEST(SheetStream, RowsAndPaddingBeyondTheSheetLimitsFail) {
+  const std::string xfd_row = row("1", cell("A1", "a"), " spans=\"1:16384\"");
+  EXPECT_EQ(convert(test::worksheet(xfd_row)), "a" + std::string(16383, '|') + "\n");
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFD1\"/>")),
+            "a" + std::string(16383, '|') + "\n");
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:16385\""))), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFE1\"/>")), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1048577", cell("A1048577", "a")))), DataError);
+  // The gap between these two rows does not fit in 64 bits.
+  EXPECT_THROW(convert(test::worksheet(row("-9223372036854775807", cell("A1", "a")) +
+                                       row("9223372036854775807", cell("A1", "b")))),
+               DataError);
+}
+
+TEST(SheetStream, ARowHoldsOneEntryPerColumn) {
+  std::string cells;
+  for (int i = 0; i < 300000; ++i) cells += "<c r=\"A1\"><v>" + std::to_string(i) + "</v></c>";
+  EXPECT_EQ(convert(test::worksheet(row("1", cells))), "299999\n");
+  std::string descending;
+  for (int column = 3000; column >= 1; --column) descending += cell(columnLetters(column) + "1", std::to_string(column));
+  std::string expected;
+  for (int column = 1; column <= 3000; ++column) expected += (column > 1 ? "|" : "") + std::to_string(column);
+  EXPECT_EQ(convert(test::worksheet(row("1", descending))), expected + "\n");
+}
+
+TEST(SheetStream, TooManyDistinctCellsFailAsTheyArrive) {
+  std::string cells;
+  for (int i = 0; i <= (1 << 20); ++i) cells += "<c r=\"" + std::to_string(i) + "1\"/>";
+  // Digits as column letters give every cell a key of its own, all negative.
+  EXPECT_THROW(convert(test::worksheet("<row r=\"1\">" + cells + "</row>")), DataError);
+}
+
 // Merged cells and hyperlinks.
 
 Relationships linkRelationships() {
@@ -237,6 +284,79 @@ TEST(MergedCells, LaterOverlappingRangeWins) {
   std::string body = row("1", cell("A1", "a") + cell("B1", "b") + cell("C1", "c"));
   std::string blocks = "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"B1:C1\"/></mergeCells>";
   EXPECT_EQ(convert(test::worksheet(body, "", blocks), merging()), "a|b|b\n");
+  // B1 now belongs to A1:B1, so it is no anchor, and C1 has none to copy from.
+  std::string reversed = "<mergeCells><mergeCell ref=\"B1:C1\"/><mergeCell ref=\"A1:B1\"/></mergeCells>";
+  EXPECT_EQ(convert(test::worksheet(body, "", reversed), merging()), "a|a|c\n");
+}
+
+// The merged-cell step as a map with one entry per cell of every range, each later range
+// replacing the entries of earlier ones; a cell copies from the entry under its anchor
+// reference once that entry recorded a text.
+class LiteralMergedCells {
+ public:
+  explicit LiteralMergedCells(const std::vector<std::string>& refs) {
+    for (const std::string& ref : refs) {
+      std::size_t colon = ref.find(':');
+      auto range = CellRange::parse(ref);
+      if (!range || range->lastColumn < range->firstColumn) continue;
+      for (std::int64_t column = range->firstColumn; column <= range->lastColumn; ++column)
+        for (std::int64_t r = range->firstRow; r <= range->lastRow; ++r)
+          entries[columnLetters(column) + std::to_string(r)] = Entry{ref.substr(0, colon), std::nullopt};
+    }
+  }
+  std::string apply(const std::string& key, const std::string& text) {
+    auto entry = entries.find(key);
+    if (entry == entries.end()) return text;
+    if (entry->second.copyFrom == key) {
+      entry->second.value = text;
+      return text;
+    }
+    auto anchor = entries.find(entry->second.copyFrom);
+    return anchor != entries.end() && anchor->second.value ? *anchor->second.value : text;
+  }
+
+ private:
+  struct Entry {
+    std::string copyFrom;
+    std::optional<std::string> value;
+  };
+  std::map<std::string, Entry> entries;
+};
+
+TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
+  std::mt19937 random(20261216);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 300; ++round) {
+    const int rows = pick(1, 8), columns = pick(1, 8);
+    std::vector<std::string> refs;
+    for (int n = pick(1, 12); n > 0; --n) {
+      int column = pick(1, columns + 1), r = pick(1, rows + 1);
+      std::string first = columnLetters(column) + (pick(0, 9) == 0 ? "0" : "") + std::to_string(r);
+      std::string last = columnLetters(column + pick(-1, 3)) + std::to_string(r + pick(-1, 3));
+      refs.push_back(first + ":" + last);
+    }
+    LiteralMergedCells literal(refs);
+    std::string body, expected, blocks = "<mergeCells>";
+    for (const std::string& ref : refs) blocks += "<mergeCell ref=\"" + ref + "\"/>";
+    blocks += "</mergeCells>";
+    for (int r = 1; r <= rows; ++r) {
+      std::string cells;
+      std::vector<std::string> fields;  // up to the last present cell
+      for (int column = 1; column <= columns; ++column) {
+        if (column > 1 && pick(0, 4) == 0) continue;
+        std::string key = columnLetters(column) + std::to_string(r);
+        std::string text = pick(0, 5) == 0 ? "" : "t" + key;
+        cells += text.empty() ? "<c r=\"" + key + "\"/>" : cell(key, text);
+        fields.resize(static_cast<std::size_t>(column));
+        fields.back() = literal.apply(key, text);
+      }
+      body += row(std::to_string(r), cells);
+      if (fields.size() == 1 && fields[0].empty()) expected += "\"\"";  // how one empty field is written
+      for (std::size_t i = 0; i < fields.size(); ++i) expected += (i > 0 ? "|" : "") + fields[i];
+      expected += "\n";
+    }
+    ASSERT_EQ(convert(test::worksheet(body, "", blocks), merging()), expected) << blocks << "\n" << body;
+  }
 }
 
 TEST(MergedCells, WithoutBlockOrWithPrefixedRootNothingChanges) {

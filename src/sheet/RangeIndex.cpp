@@ -1,0 +1,105 @@
+#include "sheet/RangeIndex.h"
+
+#include <algorithm>
+#include <queue>
+
+namespace gridwain {
+
+RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
+  for (const CellRange& range : ranges) {
+    if (range.area() == 0) continue;
+    boundaries_.push_back(range.firstRow);
+    boundaries_.push_back(range.lastRow + 1);
+  }
+  std::sort(boundaries_.begin(), boundaries_.end());
+  boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
+  if (boundaries_.size() < 2) return;
+  std::size_t leaves = boundaries_.size() - 1;
+  nodes_.resize(4 * leaves);
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const CellRange& range = ranges[i];
+    if (range.area() == 0) continue;
+    auto leaf = [&](std::int64_t row) {
+      return static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin());
+    };
+    insert(1, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
+           Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)});
+  }
+  for (Stretches& node : nodes_) node = latestPerColumn(std::move(node));
+}
+
+// Adds the stretch to every node whose leaves [low, high) lie within [from, to) and whose
+// parent's do not.
+void RangeIndex::insert(std::size_t node, std::size_t low, std::size_t high, std::size_t from, std::size_t to,
+                        const Stretch& stretch) {
+  if (to <= low || high <= from) return;
+  if (from <= low && high <= to) {
+    nodes_[node].push_back(stretch);
+    return;
+  }
+  std::size_t middle = low + (high - low) / 2;
+  insert(2 * node, low, middle, from, to, stretch);
+  insert(2 * node + 1, middle, high, from, to, stretch);
+}
+
+// Disjoint stretches in column order, each carrying the latest range over it.
+RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
+  if (stretches.empty()) return stretches;
+  std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
+  std::vector<std::int64_t> cuts;
+  for (const Stretch& s : stretches) {
+    cuts.push_back(s.first);
+    cuts.push_back(s.last + 1);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  auto later = [](const Stretch& a, const Stretch& b) { return a.range < b.range; };
+  std::priority_queue<Stretch, std::vector<Stretch>, decltype(later)> open(later);
+  Stretches result;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    std::int64_t at = cuts[k];
+    while (next < stretches.size() && stretches[next].first <= at) open.push(stretches[next++]);
+    while (!open.empty() && open.top().last < at) open.pop();
+    if (open.empty()) continue;
+    std::uint32_t range = open.top().range;
+    if (!result.empty() && result.back().range == range && result.back().last + 1 == at)
+      result.back().last = cuts[k + 1] - 1;
+    else
+      result.push_back(Stretch{at, cuts[k + 1] - 1, range});
+  }
+  return result;
+}
+
+void RangeIndex::selectRow(std::int64_t row) {
+  selected_row_ = row;
+  row_nodes_.clear();
+  if (boundaries_.size() < 2 || row < boundaries_.front() || row >= boundaries_.back()) return;
+  auto leaf = static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
+  std::size_t node = 1, low = 0, high = boundaries_.size() - 1;
+  for (;;) {
+    if (!nodes_[node].empty()) row_nodes_.push_back(&nodes_[node]);
+    if (high - low == 1) return;
+    std::size_t middle = low + (high - low) / 2;
+    if (leaf < middle) {
+      node = 2 * node, high = middle;
+    } else {
+      node = 2 * node + 1, low = middle;
+    }
+  }
+}
+
+std::optional<std::uint32_t> RangeIndex::latestCovering(std::int64_t column, std::int64_t row) {
+  if (selected_row_ != row) selectRow(row);
+  std::optional<std::uint32_t> latest;
+  for (const Stretches* stretches : row_nodes_) {
+    auto after = std::upper_bound(stretches->begin(), stretches->end(), column,
+                                  [](std::int64_t c, const Stretch& s) { return c < s.first; });
+    if (after == stretches->begin()) continue;
+    const Stretch& s = *(after - 1);
+    if (s.last >= column && (!latest || s.range > *latest)) latest = s.range;
+  }
+  return latest;
+}
+
+}  // namespace gridwain

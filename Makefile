@@ -18,7 +18,7 @@ BINARY := $(RELEASE_DIR)/gridwain
 SAMPLE := examples/sample.xlsx
 
 # `time` is not needed: the benchmark driver measures with its own runner.
-PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev \
+PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev libisal-dev \
             libgtest-dev libgmock-dev libbenchmark-dev python3 \
             pybind11-dev python3-dev python3-distributed python3-pytest parallel
 

@@ -1,8 +1,12 @@
 // The sheet stream on a worksheet held in memory: parsing, rendering and writing, with
-// neither inflating nor file output in the way.
+// neither inflating nor file output in the way. It also counts the heap allocations of the
+// row loop, through a counting operator new in this binary.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "csv/CsvWriter.h"
@@ -14,8 +18,21 @@
 #include "base/ByteSource.h"
 
 namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
 
 constexpr int kRows = 20000;
+constexpr int kCellsPerRow = 8;
 
 // Cell format 1: built-in date 14; 2: "0.00"; 3: "0.00%"; 4: custom "yyyy-mm-dd".
 const char* const kStyles =
@@ -24,10 +41,10 @@ const char* const kStyles =
     R"(<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="2"/>)"
     R"(<xf numFmtId="10"/><xf numFmtId="164"/></cellXfs></styleSheet>)";
 
-std::string worksheet() {
+std::string worksheet(int rows) {
   std::string text = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
                      R"(<dimension ref="A1:H20000"/><sheetData>)";
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     std::string r = std::to_string(row);
     text += "<row r=\"" + r + "\" spans=\"1:8\">";
     text += "<c r=\"A" + r + "\"><v>" + r + "</v></c>";
@@ -43,26 +60,50 @@ std::string worksheet() {
   return text + "</sheetData></worksheet>";
 }
 
-void sheetStream(benchmark::State& state) {
-  const std::string text = worksheet();
+struct Tables {
+  Tables() {
+    for (int i = 0; i < 100; ++i)
+      strings.add(i % 9 == 0 ? "Smith, Jones & Co. " + std::to_string(i) : "Customer " + std::to_string(i));
+    styles.parse(gridwain::textSource(kStyles));
+  }
   gridwain::Workbook workbook;
   gridwain::SharedStrings strings;
-  for (int i = 0; i < 100; ++i) strings.add(i % 9 == 0 ? "Smith, Jones & Co. " + std::to_string(i) : "Customer " + std::to_string(i));
   gridwain::Styles styles;
-  styles.parse(gridwain::textSource(kStyles));
+};
 
+void convert(const Tables& tables, const std::string& text, gridwain::CsvWriter& writer) {
+  gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles, [&text] { return gridwain::textSource(text); });
+  sheet.set_dateformat(std::nullopt);
+  sheet.set_timeformat(std::nullopt);
+  sheet.set_floatformat(std::nullopt);
+  sheet.set_ignore_formats({""});
+  sheet.to_csv(writer);
+  sheet.close();
+}
+
+// Allocations per 1,000,000 cells once the stream runs: what a sheet of twice the rows
+// costs beyond the sheet itself, so that the set-up of each sheet cancels out.
+double allocationsPerMillionCells(const Tables& tables, gridwain::CsvWriter& writer) {
+  const std::string shorter = worksheet(kRows), longer = worksheet(2 * kRows);
+  convert(tables, longer, writer);  // warm-up: buffers reach their working size
+  auto count = [&](const std::string& text) {
+    std::size_t before = allocations.load();
+    convert(tables, text, writer);
+    return allocations.load() - before;
+  };
+  std::size_t for_longer = count(longer), for_shorter = count(shorter);
+  std::size_t extra = for_longer > for_shorter ? for_longer - for_shorter : 0;
+  return 1e6 * static_cast<double>(extra) / (kRows * kCellsPerRow);
+}
+
+void sheetStream(benchmark::State& state) {
+  const std::string text = worksheet(kRows);
+  Tables tables;
   std::ofstream devnull("/dev/null", std::ios::binary);
   gridwain::OutputSink sink(devnull);
   gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
-  for (auto _ : state) {
-    gridwain::Sheet sheet(workbook, strings, styles, [&text] { return gridwain::textSource(text); });
-    sheet.set_dateformat(std::nullopt);
-    sheet.set_timeformat(std::nullopt);
-    sheet.set_floatformat(std::nullopt);
-    sheet.set_ignore_formats({""});
-    sheet.to_csv(writer);
-    sheet.close();
-  }
+  state.counters["allocs_per_1M_cells"] = allocationsPerMillionCells(tables, writer);
+  for (auto _ : state) convert(tables, text, writer);
   sink.flush();
   state.SetItemsProcessed(state.iterations() * kRows);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));

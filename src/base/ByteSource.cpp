@@ -5,12 +5,9 @@
 
 namespace gridwain {
 
-std::string readAll(const ByteSource& source, std::size_t expected_size) {
+std::string readAll(const ByteSource& source) {
   constexpr std::size_t kChunk = 1 << 20;
-  // The hint comes from the archive; a lying one must not reserve without bound.
-  constexpr std::size_t kMaxReserve = std::size_t{1} << 31;
   std::string text;
-  text.reserve(std::min(expected_size, kMaxReserve) + kChunk);
   for (;;) {
     std::size_t old = text.size();
     text.resize(old + kChunk);

@@ -13,9 +13,8 @@ using ByteSource = std::function<std::size_t(char* buffer, std::size_t capacity)
 // Opens a part for reading from its start, as often as called.
 using ByteSourceOpener = std::function<ByteSource()>;
 
-// Everything the source has left. `expected_size` (0: unknown) reserves the text in one
-// allocation instead of growing it by doubling.
-std::string readAll(const ByteSource& source, std::size_t expected_size = 0);
+// Everything the source has left.
+std::string readAll(const ByteSource& source);
 
 // A source over text held in memory; the text must outlive the source.
 ByteSource textSource(std::string_view text);

@@ -145,7 +145,10 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   // hyperlinks, and when its fast path gives up: the first read takes the member already
   // open, a later one opens it afresh.
   ByteSourceOpener openPart = [this, &part, reopen = false]() mutable {
-    if (std::exchange(reopen, true)) part->member = _filehandle(part->name);
+    if (std::exchange(reopen, true)) {
+      part->member.reset();  // closed first: one member at a time reads the archive
+      part->member = _filehandle(part->name);
+    }
     return part->member->source();
   };
   Sheet sheet(workbook, shared_strings, styles, openPart, _parse<Relationships>(relationshipsPartName(part->name)));

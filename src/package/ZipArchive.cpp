@@ -6,21 +6,99 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <vector>
 
+#include "base/ReadAhead.h"
 #include "base/Text.h"
+#include "package/RawInflater.h"
 #include "gridwain/gridwain.h"
 
 namespace gridwain {
 
-ZipMember::ZipMember(zip_file* file, std::string name, std::uint64_t size)
-    : file_(file), name_(std::move(name)), size_(size) {}
+namespace {
 
-ZipMember::~ZipMember() { zip_fclose(file_); }
+// Members that inflate to at least this much are inflated on a second thread: below it,
+// starting a thread costs more than it saves.
+constexpr std::uint64_t kReadAheadSize = std::uint64_t{4} << 20;
+
+}  // namespace
+
+ZipMember::ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, std::string name)
+    : archive_(archive), archive_lock_(archive_lock), index_(index), name_(std::move(name)) {
+  zip_stat_t stat;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+  bool deflated = false;
+  {
+    std::lock_guard lock(archive_lock_);
+    deflated = zip_stat_index(archive_, index_, 0, &stat) == 0 && (stat.valid & kNeeded) == kNeeded &&
+               stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE;
+  }
+  if (deflated) {
+    file_ = openFile(ZIP_FL_COMPRESSED);
+    size_ = stat.size;
+    inflater_ = std::make_unique<RawInflater>(
+        [this](unsigned char* buffer, std::size_t capacity) {
+          return readThroughLibzip(reinterpret_cast<char*>(buffer), capacity);
+        },
+        stat.crc, stat.size);
+  } else {
+    file_ = openFile(0);
+  }
+}
+
+ZipMember::~ZipMember() {
+  ahead_.reset();  // joins the inflating thread before the file closes
+  std::lock_guard lock(archive_lock_);
+  if (file_) zip_fclose(file_);
+}
+
+zip_file* ZipMember::openFile(zip_flags_t flags) {
+  std::lock_guard lock(archive_lock_);
+  zip_file* file = zip_fopen_index(archive_, index_, flags);
+  if (!file) throw ZipError("cannot open archive member " + name_ + ": " + zip_strerror(archive_));
+  return file;
+}
 
 std::size_t ZipMember::read(char* buffer, std::size_t capacity) {
+  if (!ahead_ && inflater_ && size_ >= kReadAheadSize)
+    ahead_ = std::make_unique<ReadAhead>([this](char* to, std::size_t room) { return readHere(to, room); });
+  return ahead_ ? ahead_->read(buffer, capacity) : readHere(buffer, capacity);
+}
+
+std::size_t ZipMember::readHere(char* buffer, std::size_t capacity) {
+  if (inflater_) {
+    if (auto n = inflater_->read(buffer, capacity)) {
+      delivered_ += *n;
+      return *n;
+    }
+    switchToLibzip();
+  }
+  return readThroughLibzip(buffer, capacity);
+}
+
+std::size_t ZipMember::readThroughLibzip(char* buffer, std::size_t capacity) {
+  std::lock_guard lock(archive_lock_);
   zip_int64_t n = zip_fread(file_, buffer, capacity);
   if (n < 0) throw ZipError("cannot read archive member " + name_ + ": " + zip_file_strerror(file_));
   return static_cast<std::size_t>(n);
+}
+
+// Reads the member again through libzip's own inflating, past the bytes already handed
+// out, so that a member ISA-L faults ends exactly as libzip ends it.
+void ZipMember::switchToLibzip() {
+  inflater_.reset();
+  {
+    std::lock_guard lock(archive_lock_);
+    zip_fclose(file_);
+    file_ = nullptr;
+  }
+  file_ = openFile(0);
+  std::vector<char> skipped(std::size_t{1} << 16);
+  for (std::uint64_t left = delivered_; left > 0;) {
+    std::size_t n = readThroughLibzip(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
+    if (n == 0) throw ZipError("cannot read archive member " + name_ + ": it ends early");
+    left -= n;
+  }
 }
 
 namespace {
@@ -213,12 +291,7 @@ std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name
 }
 
 std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {
-  zip_file* file = zip_fopen_index(archive_, index, 0);
-  if (!file)
-    throw ZipError("cannot open archive member " + names_[index] + ": " + zip_strerror(archive_));
-  zip_stat_t stat;
-  std::uint64_t size = zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-  return std::make_unique<ZipMember>(file, names_[index], size);
+  return std::make_unique<ZipMember>(archive_, lock_, index, names_[index]);
 }
 
 }  // namespace gridwain

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,32 +12,45 @@
 
 #include "base/ByteSource.h"
 
-struct zip;
-struct zip_file;
-struct zip_source;
+#include <zip.h>
 
 namespace gridwain {
 
-// One archive member opened for reading; inflates as it is read. Closed on destruction.
+class RawInflater;
+class ReadAhead;
+
+// One archive member opened for reading; inflates as it is read. Deflated members are
+// inflated with ISA-L from their raw data, which libzip hands over, and large ones on a
+// second thread ahead of the reader; other methods, and members ISA-L finds fault with,
+// are read by libzip, which fails them as it always did. Closed on destruction.
 class ZipMember {
  public:
-  ZipMember(zip_file* file, std::string name, std::uint64_t size);
+  ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, std::string name);
   ~ZipMember();
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
 
   // Throws ZipError when the member is damaged.
   std::size_t read(char* buffer, std::size_t capacity);
-  // The uncompressed size the archive records (0 when unknown): a hint, not a promise.
-  std::uint64_t size() const { return size_; }
   ByteSource source() {
     return [this](char* buffer, std::size_t capacity) { return read(buffer, capacity); };
   }
 
  private:
-  zip_file* file_;
+  zip_file* openFile(zip_flags_t flags);
+  std::size_t readHere(char* buffer, std::size_t capacity);
+  std::size_t readThroughLibzip(char* buffer, std::size_t capacity);
+  void switchToLibzip();
+
+  zip* archive_;
+  std::mutex& archive_lock_;  // libzip calls on one archive must not overlap
+  std::size_t index_;
   std::string name_;
-  std::uint64_t size_;
+  zip_file* file_ = nullptr;
+  std::unique_ptr<RawInflater> inflater_;
+  std::uint64_t delivered_ = 0;  // bytes the inflater handed out
+  std::uint64_t size_ = 0;       // the uncompressed size the archive records
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 // A ZIP archive opened read-only, from a path or a seekable stream.
@@ -58,6 +72,7 @@ class ZipArchive {
  private:
   explicit ZipArchive(zip* archive);
   zip* archive_;
+  mutable std::mutex lock_;
   std::vector<std::string> names_;
   std::vector<std::string> lower_names_;
 };

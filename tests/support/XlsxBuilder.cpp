@@ -114,6 +114,10 @@ struct ArchiveBytes {
     bytes.at(at) = static_cast<char>(value & 0xFF);
     bytes.at(at + 1) = static_cast<char>(value >> 8 & 0xFF);
   }
+  void put32(std::size_t at, std::uint32_t value) {
+    put16(at, value & 0xFFFF);
+    put16(at + 2, value >> 16);
+  }
 
   // Offsets of the headers of one kind whose name is `name`; the name lies at
   // `name_offset` from the signature, its length at `length_offset`.
@@ -205,6 +209,19 @@ void setMemberHeader(const std::string& archive_path, const std::string& member_
   };
   for (std::size_t at : archive.localHeaders(member_name)) patch(at + 6);
   for (std::size_t at : archive.centralHeaders(member_name)) patch(at + 8);
+  writeArchive(archive_path, archive);
+}
+
+void changeMemberRecord(const std::string& archive_path, const std::string& member_name, const MemberRecordChange& change) {
+  ArchiveBytes archive = readArchive(archive_path);
+  // The CRC-32, compressed and uncompressed sizes follow one another in both headers.
+  auto patch = [&](std::size_t crc_at) {
+    archive.put32(crc_at, archive.le32(crc_at) ^ change.crc_xor);
+    archive.put32(crc_at + 4, static_cast<std::uint32_t>(archive.le32(crc_at + 4) + change.compressed_size_change));
+    archive.put32(crc_at + 8, static_cast<std::uint32_t>(archive.le32(crc_at + 8) + change.size_change));
+  };
+  for (std::size_t at : archive.localHeaders(member_name)) patch(at + 14);
+  for (std::size_t at : archive.centralHeaders(member_name)) patch(at + 16);
   writeArchive(archive_path, archive);
 }
 

@@ -69,6 +69,15 @@ void damageMemberData(const std::string& archive_path, const std::string& member
 void setMemberHeader(const std::string& archive_path, const std::string& member_name, std::uint16_t add_flags,
                      std::optional<std::uint16_t> method = std::nullopt);
 
+// Changes what both headers of a member record about its data: the CRC-32 (XORed with
+// `crc_xor`), the compressed size and the uncompressed size (moved by the changes).
+struct MemberRecordChange {
+  std::uint32_t crc_xor = 0;
+  std::int64_t compressed_size_change = 0;
+  std::int64_t size_change = 0;
+};
+void changeMemberRecord(const std::string& archive_path, const std::string& member_name, const MemberRecordChange& change);
+
 // Converts sheet `sheetid` (0: all sheets) of the package at `path` to text through a stream.
 std::string convertToString(const std::string& path, const ConverterOptions& options = {}, int sheetid = 1);
 

@@ -1,0 +1,91 @@
+#include "base/ReadAhead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gridwain {
+
+ReadAhead::ReadAhead(ByteSource source, std::size_t buffers, std::size_t buffer_size)
+    : source_(std::move(source)), buffer_size_(buffer_size), ring_(buffers) {
+  for (Buffer& buffer : ring_) buffer.bytes = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  thread_ = std::thread([this] { produce(); });
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void ReadAhead::produce() {
+  std::size_t writing = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || full_ + (holding_ ? 1 : 0) < ring_.size(); });
+      if (stopping_) return;
+    }
+    Buffer& buffer = ring_[writing];
+    std::exception_ptr failure;
+    try {
+      buffer.size = fill(buffer);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (failure) {
+        failure_ = failure;
+      } else {
+        ++full_;
+        ended_ = buffer.size == 0;
+      }
+    }
+    changed_.notify_all();
+    if (failure || buffer.size == 0) return;
+    writing = (writing + 1) % ring_.size();
+  }
+}
+
+// Reads until the buffer is full or the source ends; empty only at the end.
+std::size_t ReadAhead::fill(Buffer& buffer) {
+  std::size_t size = 0;
+  while (size < buffer_size_) {
+    std::size_t n = source_(buffer.bytes.get() + size, buffer_size_ - size);
+    if (n == 0) break;
+    size += n;
+  }
+  return size;
+}
+
+// Hands the consumed buffer back and waits for the next; false at the end.
+bool ReadAhead::nextBuffer() {
+  std::unique_lock lock(mutex_);
+  if (holding_) {
+    holding_ = false;
+    --full_;
+    reading_ = (reading_ + 1) % ring_.size();
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [&] { return full_ > 0 || failure_; });
+  if (full_ == 0) std::rethrow_exception(failure_);
+  if (ring_[reading_].size == 0) return false;
+  holding_ = true;
+  offset_ = 0;
+  return true;
+}
+
+std::size_t ReadAhead::read(char* buffer, std::size_t capacity) {
+  if (capacity == 0) return 0;
+  if ((!holding_ || offset_ == ring_[reading_].size) && !nextBuffer()) return 0;
+  const Buffer& current = ring_[reading_];
+  std::size_t n = std::min(capacity, current.size - offset_);
+  std::memcpy(buffer, current.bytes.get() + offset_, n);
+  offset_ += n;
+  return n;
+}
+
+}  // namespace gridwain

@@ -1,0 +1,127 @@
+#include "package/ZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+constexpr const char* kMember = "xl/worksheets/sheet1.xml";
+
+// What a reader got from a member: its bytes up to a failure, and the failure's message.
+struct Reading {
+  std::string bytes;
+  std::string failure;
+};
+
+// The member read by libzip's own inflating, as every member was read before ISA-L.
+Reading readWithLibzip(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  Reading reading;
+  zip_file_t* file = zip_fopen(archive, kMember, 0);
+  std::string chunk(1 << 16, '\0');
+  for (zip_int64_t n; (n = zip_fread(file, chunk.data(), chunk.size())) != 0;) {
+    if (n < 0) {
+      reading.failure = std::string("cannot read archive member ") + kMember + ": " + zip_file_strerror(file);
+      break;
+    }
+    reading.bytes.append(chunk, 0, static_cast<std::size_t>(n));
+  }
+  zip_fclose(file);
+  zip_discard(archive);
+  return reading;
+}
+
+Reading readWithMember(const std::string& path) {
+  auto archive = ZipArchive::openPath(path);
+  auto member = archive->open(*archive->findLowercase(kMember));
+  Reading reading;
+  std::string chunk(1 << 18, '\0');
+  try {
+    while (std::size_t n = member->read(chunk.data(), chunk.size())) reading.bytes.append(chunk, 0, n);
+  } catch (const ZipError& e) {
+    reading.failure = e.what();
+  }
+  return reading;
+}
+
+// Text that deflates to a fair share of its size, as worksheets do.
+std::string sheetLikeText(std::size_t size) {
+  std::string text;
+  std::uint32_t state = 12345;
+  for (int row = 1; text.size() < size; ++row) {
+    state = state * 1103515245 + 12345;
+    text += "<row r=\"" + std::to_string(row) + "\"><c><v>" + std::to_string(state >> 8) + "</v></c></row>";
+  }
+  return text;
+}
+
+enum class Damage { none, flippedBytes, wrongCrc, longerSize, shorterSize, truncatedData };
+
+struct Case {
+  const char* name;
+  std::size_t size;  // beyond 4 MiB the member is inflated on a second thread
+  Damage damage;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class MemberReading : public ::testing::TestWithParam<Case> {};
+
+// Whether ISA-L or libzip inflates, the bytes are the same, and a damaged member ends in
+// libzip's own failure.
+TEST_P(MemberReading, MatchesLibzip) {
+  const Case& c = GetParam();
+  std::string path = test::XlsxBuilder().add(kMember, sheetLikeText(c.size)).writeTemp();
+  switch (c.damage) {
+    case Damage::none: break;
+    case Damage::flippedBytes: test::damageMemberData(path, kMember); break;
+    case Damage::wrongCrc: test::changeMemberRecord(path, kMember, {.crc_xor = 1}); break;
+    case Damage::longerSize: test::changeMemberRecord(path, kMember, {.size_change = 1}); break;
+    case Damage::shorterSize: test::changeMemberRecord(path, kMember, {.size_change = -1}); break;
+    case Damage::truncatedData: test::changeMemberRecord(path, kMember, {.compressed_size_change = -1000}); break;
+  }
+  Reading expected = readWithLibzip(path);
+  Reading actual = readWithMember(path);
+  // libzip checks the CRC-32 but not the recorded size: ISA-L, which checks both, must
+  // leave a wrong size to libzip, which reads the member whole.
+  bool libzip_fails = c.damage != Damage::none && c.damage != Damage::longerSize && c.damage != Damage::shorterSize;
+  EXPECT_EQ(expected.failure.empty(), !libzip_fails) << expected.failure;
+  EXPECT_EQ(actual.failure, expected.failure);
+  std::size_t common = std::min(actual.bytes.size(), expected.bytes.size());
+  EXPECT_EQ(actual.bytes.substr(0, common), expected.bytes.substr(0, common));
+  if (expected.failure.empty()) EXPECT_EQ(actual.bytes.size(), expected.bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, MemberReading,
+    ::testing::Values(Case{"Small", 100'000, Damage::none}, Case{"Large", 6'000'000, Damage::none},
+                      Case{"SmallFlippedBytes", 100'000, Damage::flippedBytes},
+                      Case{"LargeFlippedBytes", 6'000'000, Damage::flippedBytes},
+                      Case{"SmallWrongCrc", 100'000, Damage::wrongCrc}, Case{"LargeWrongCrc", 6'000'000, Damage::wrongCrc},
+                      Case{"LongerSize", 100'000, Damage::longerSize}, Case{"ShorterSize", 100'000, Damage::shorterSize},
+                      Case{"SmallTruncatedData", 100'000, Damage::truncatedData},
+                      Case{"LargeTruncatedData", 6'000'000, Damage::truncatedData}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reader that stops early closes the member while the second thread is still ahead.
+TEST(MemberReading, StopsCleanlyWhenTheReaderLeavesEarly) {
+  std::string text = sheetLikeText(12'000'000);
+  std::string path = test::XlsxBuilder().add(kMember, text).writeTemp();
+  auto archive = ZipArchive::openPath(path);
+  for (std::size_t stop : {std::size_t{0}, std::size_t{1}, std::size_t{5'000'000}}) {
+    auto member = archive->open(*archive->findLowercase(kMember));
+    std::string chunk(1 << 16, '\0');
+    std::string read;
+    while (read.size() < stop) read.append(chunk, 0, member->read(chunk.data(), chunk.size()));
+    EXPECT_EQ(read, text.substr(0, read.size()));
+  }
+}
+
+}  // namespace
+}  // namespace gridwain

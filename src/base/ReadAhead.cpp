@@ -25,24 +25,17 @@ void ReadAhead::produce() {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || full_ + (holding_ ? 1 : 0) < ring_.size(); });
+      changed_.wait(lock, [&] { return stopping_ || full_ < ring_.size(); });
       if (stopping_) return;
     }
     Buffer& buffer = ring_[writing];
-    std::exception_ptr failure;
-    try {
-      buffer.size = fill(buffer);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    std::exception_ptr failure = fill(buffer);
+    // The bytes read before a failure are handed over before it; an empty buffer ends.
+    bool handed = buffer.size > 0 || !failure;
     {
       std::lock_guard lock(mutex_);
-      if (failure) {
-        failure_ = failure;
-      } else {
-        ++full_;
-        ended_ = buffer.size == 0;
-      }
+      if (handed) ++full_;
+      failure_ = failure;
     }
     changed_.notify_all();
     if (failure || buffer.size == 0) return;
@@ -50,15 +43,19 @@ void ReadAhead::produce() {
   }
 }
 
-// Reads until the buffer is full or the source ends; empty only at the end.
-std::size_t ReadAhead::fill(Buffer& buffer) {
-  std::size_t size = 0;
-  while (size < buffer_size_) {
-    std::size_t n = source_(buffer.bytes.get() + size, buffer_size_ - size);
-    if (n == 0) break;
-    size += n;
+// Reads until the buffer is full, the source ends or it fails.
+std::exception_ptr ReadAhead::fill(Buffer& buffer) {
+  buffer.size = 0;
+  try {
+    while (buffer.size < buffer_size_) {
+      std::size_t n = source_(buffer.bytes.get() + buffer.size, buffer_size_ - buffer.size);
+      if (n == 0) break;
+      buffer.size += n;
+    }
+  } catch (...) {
+    return std::current_exception();
   }
-  return size;
+  return nullptr;
 }
 
 // Hands the consumed buffer back and waits for the next; false at the end.

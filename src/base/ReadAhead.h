@@ -32,17 +32,16 @@ class ReadAhead {
     std::size_t size = 0;
   };
   void produce();
-  std::size_t fill(Buffer& buffer);
+  std::exception_ptr fill(Buffer& buffer);
   bool nextBuffer();
 
   ByteSource source_;
   const std::size_t buffer_size_;
   std::vector<Buffer> ring_;
-  std::size_t full_ = 0;      // filled buffers not yet consumed, from `reading_` on
+  std::size_t full_ = 0;      // filled buffers not yet handed back, from `reading_` on
   std::size_t reading_ = 0;   // the buffer the consumer reads
   std::size_t offset_ = 0;    // the consumer's position in it
   bool holding_ = false;      // whether the consumer holds `reading_`
-  bool ended_ = false;        // the producer put its last buffer (an empty one at the end)
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::mutex mutex_;

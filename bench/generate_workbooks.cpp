@@ -8,6 +8,9 @@
 //       render       ROWS x 10 columns of dates, times, percentages and floats under
 //                    built-in and custom number formats
 //       merge-links  `plain` plus a block of merged ranges and a block of hyperlinks
+//       scripts      ROWS x 6 references into 100,000 shared strings of 40 to 160
+//                    characters in many scripts
+//       merged       `plain` with 1,000 merged ranges over its ROWS rows (a few hundred)
 #include <zip.h>
 
 #include <charconv>
@@ -27,7 +30,9 @@ namespace {
 constexpr std::time_t kFixedTime = 1704067200;  // 2024-01-01 00:00:00 UTC
 constexpr int kColumns = 10;
 constexpr long kStringPool = 5000;  // distinct strings of the plain sheet
-constexpr long kBlockEntries = 1000;  // merged ranges and hyperlinks of merge-links
+constexpr long kBlockEntries = 1000;  // merged ranges and hyperlinks of merge-links and merged
+constexpr long kScriptStrings = 100000;  // distinct strings of the scripts sheet
+constexpr int kScriptColumns = 6;
 constexpr std::size_t kPiece = 1 << 16;
 
 // A stateless pseudo-random value per (row, column): the same on every run.
@@ -309,6 +314,25 @@ void distinctString(long i, std::string& out) {
   }
 }
 
+// Words of many scripts (Latin, Greek, Cyrillic, Arabic, Hebrew, Devanagari, Thai, CJK,
+// Hangul, emoji), XML-safe as they are.
+constexpr std::string_view kScriptWords[] = {
+    "Zürich", "Ελλάδα", "Москва", "القاهرة", "ירושלים", "नमस्ते", "ภาษาไทย", "東京都",
+    "北京市", "서울특별시", "😀🎉", "São Paulo", "Ærøskøbing", "Київ", "ქართული", "Հայերեն"};
+
+// Texts of 40 to 160 bytes drawn from the words above.
+void scriptString(long i, std::string& out) {
+  std::uint64_t r = mix(static_cast<std::uint64_t>(i) + 0x7777);
+  std::size_t length = 40 + r % 121;
+  std::size_t start = out.size();
+  appendNumber(out, i);
+  while (out.size() - start < length) {
+    r = mix(r);
+    out += ' ';
+    out += kScriptWords[r % std::size(kScriptWords)];
+  }
+}
+
 using CellWriter = void (*)(long row, int column, std::string& out);
 
 // <c> attributes and value for one cell of each sheet kind; the cell reference is
@@ -377,6 +401,12 @@ void renderCell(long row, int column, std::string& out) {
   out += "</v></c>";
 }
 
+void scriptsCell(long row, int column, std::string& out) {
+  out += R"( t="s"><v>)";
+  appendNumber(out, static_cast<long>(cellRandom(row, column) % kScriptStrings));
+  out += "</v></c>";
+}
+
 void stringsCell(long row, int, std::string& out) {
   out += R"( t="s"><v>)";
   appendNumber(out, row - 1);
@@ -426,6 +456,26 @@ std::string mergeAndLinkBlocks(long rows) {
   return xml;
 }
 
+// Ranges of two columns and two rows at columns and rows that shift from range to range,
+// so that many of them overlap.
+std::string mergedBlock(long rows) {
+  std::string xml = R"(<mergeCells count=")";
+  appendNumber(xml, kBlockEntries);
+  xml += R"(">)";
+  for (long i = 0; i < kBlockEntries; ++i) {
+    long row = blockRow(i, rows, 0);
+    int column = 1 + static_cast<int>(i % (kColumns - 1));
+    xml += R"(<mergeCell ref=")";
+    appendColumnLetters(xml, column);
+    appendNumber(xml, row);
+    xml += ':';
+    appendColumnLetters(xml, column + 1);
+    appendNumber(xml, std::min(row + 1, rows));
+    xml += R"("/>)";
+  }
+  return xml + "</mergeCells>";
+}
+
 std::string linkRelationships() {
   std::string items;
   for (long i = 0; i < kBlockEntries; ++i) {
@@ -470,6 +520,14 @@ void generate(std::string_view kind, long rows, const std::string& path) {
     archive.addStreamed("xl/worksheets/sheet1.xml",
                         worksheetPart(rows, kColumns, plainCell, links ? mergeAndLinkBlocks(rows) : ""));
     if (links) archive.add("xl/worksheets/_rels/sheet1.xml.rels", linkRelationships());
+  } else if (kind == "merged") {
+    addPackageParts(archive, true);
+    archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(kStringPool, poolString));
+    archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, kColumns, plainCell, mergedBlock(rows)));
+  } else if (kind == "scripts") {
+    addPackageParts(archive, true);
+    archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(kScriptStrings, scriptString));
+    archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, kScriptColumns, scriptsCell, ""));
   } else if (kind == "strings") {
     addPackageParts(archive, true);
     archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(rows, distinctString));
@@ -487,7 +545,7 @@ void generate(std::string_view kind, long rows, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s plain|strings|render|merge-links ROWS OUTPUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s plain|strings|render|merge-links|scripts|merged ROWS OUTPUT\n", argv[0]);
     return 2;
   }
   try {

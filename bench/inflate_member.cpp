@@ -1,39 +1,38 @@
-// The floor for converting a sheet: only inflating its archive member, into a buffer
-// that is reused, with nothing parsed or written.
+// The floor for converting a sheet: only inflating its archive member the way the
+// converter reads it (ISA-L, on a second thread for a large member), into a buffer that
+// is reused, with nothing parsed or written.
 //
 //   gridwain_bench_inflate WORKBOOK MEMBER   prints "BYTES SECONDS"
-#include <zip.h>
-
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <vector>
+
+#include "base/Text.h"
+#include "package/ZipArchive.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s WORKBOOK MEMBER\n", argv[0]);
     return 2;
   }
-  int error = 0;
-  zip_t* archive = zip_open(argv[1], ZIP_RDONLY, &error);
-  if (!archive) {
-    std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
-    return 1;
-  }
-  auto start = std::chrono::steady_clock::now();
-  zip_file_t* member = zip_fopen(archive, argv[2], 0);
-  if (!member) {
-    std::fprintf(stderr, "%s: no member %s\n", argv[0], argv[2]);
-    return 1;
-  }
-  std::vector<char> buffer(1 << 20);
-  long long total = 0;
-  for (zip_int64_t n; (n = zip_fread(member, buffer.data(), buffer.size())) != 0; total += n)
-    if (n < 0) {
-      std::fprintf(stderr, "%s: %s\n", argv[0], zip_file_strerror(member));
+  try {
+    auto archive = gridwain::ZipArchive::openPath(argv[1]);
+    auto index = archive ? archive->findLowercase(gridwain::asciiLower(argv[2])) : std::nullopt;
+    if (!index) {
+      std::fprintf(stderr, "%s: no member %s in %s\n", argv[0], argv[2], argv[1]);
       return 1;
     }
-  zip_fclose(member);
-  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  zip_close(archive);
-  std::printf("%lld %.6f\n", total, seconds.count());
+    auto start = std::chrono::steady_clock::now();
+    auto member = archive->open(*index);
+    std::vector<char> buffer(1 << 18);
+    long long total = 0;
+    while (std::size_t n = member->read(buffer.data(), buffer.size())) total += static_cast<long long>(n);
+    member.reset();
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%lld %.6f\n", total, seconds.count());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
 }

@@ -92,15 +92,44 @@ line() {
 }
 ok() { [[ -z ${failure[$1]:-} && -n ${seconds[$1]:-} ]]; }
 
+# unzip_floor NAME FILE: `unzip -p` of the worksheet member to /dev/null, best of $repeat.
+unzip_floor() {
+  measure "$1" unzip -p "$2" "$sheet_member"
+}
+
+# small_books NAME COUNT: COUNT copies of a 10-row workbook in one directory, converted
+# in directory mode into another.
+small_books() {
+  local dir="$data/small-books"
+  if [[ ! -d $dir ]]; then
+    mkdir -p "$dir.tmp"
+    "$tools/gridwain_bench_generate" plain 10 "$dir.tmp/book.xlsx"
+    for ((i = 1; i < $2; i++)); do cp "$dir.tmp/book.xlsx" "$dir.tmp/book$i.xlsx"; done
+    mv "$dir.tmp" "$dir"
+  fi
+  mkdir -p "$scratch/small-out"
+  measure "$1" "$gridwain" "$dir" "$scratch/small-out"
+}
+
+# verdict VALUE LIMIT: whether a measured ratio meets its target (at most LIMIT).
+verdict() { less_than "$1" "$2" && echo "met" || echo "MISSED"; }
+ratio_note() {  # ratio_note NAME BASE LIMIT WHAT
+  ok "$1" && ok "$2" && echo "$(ratio "$1" "$2")x $4 (target <= ${3}x: $(verdict "$(ratio "$1" "$2")" "$3"))"
+}
+
 plain_big=$(workbook plain $big)
 plain_small=$(workbook plain $small)
 strings_big=$(workbook strings $big)
+scripts_rows=$((big / 2))
+scripts_big=$(workbook scripts $scripts_rows)
 render_big=$(workbook render $big)
 links_big=$(workbook merge-links $big)
+merged_small=$(workbook merged 300)
 
 echo "measuring (best of $repeat runs each) ..." >&2
 convert plain "$plain_big" $big
 floor floor "$plain_big"
+unzip_floor unzip "$plain_big"
 convert plain_small "$plain_small" $small
 if read -r sst_entries sst_seconds sst_memory sst_text < <("$tools/gridwain_bench_shared_strings" "$strings_big"); then
   seconds[sst]=$sst_seconds rows[sst]=$sst_entries
@@ -108,32 +137,47 @@ else
   failure[sst]="the shared-strings loader failed"
 fi
 convert strings "$strings_big" $big
+unzip_floor strings_unzip "$strings_big"
+convert scripts "$scripts_big" $scripts_rows
+unzip_floor scripts_unzip "$scripts_big"
 convert render "$render_big" $big
 convert links_off "$links_big" $big
-convert links_on "$links_big" $big --merge-cells --hyperlinks
+convert links_on "$links_big" $big --merge-cells --hyperlinks -e
+convert merged_off "$merged_small" 300
+convert merged_on "$merged_small" 300 --merge-cells
+small_books books 200
+
+rss_gap() { calc "%.2f" "(${rss[plain]} - ${rss[plain_small]}) / 1024"; }
+rss_note=""
+if ok plain && ok plain_small; then
+  gap=$(rss_gap)
+  rss_note="peak RSS $(count $big) vs $(count $small) rows: $(mib plain) vs $(mib plain_small) MiB (target: within 1 MiB: $(verdict "${gap#-}" 1.0001))"
+fi
 
 echo
 echo "gridwain: sheet 1 to /dev/null; MB = 10^6 bytes of worksheet XML (inflated); peak RSS in MiB"
 printf "$row_format" "case" "sheet MB" "seconds" "MB/s" "rows/s" "peak RSS" "notes"
 printf "$row_format" "----" "--------" "-------" "----" "------" "--------" "-----"
 line "(a) plain, $(count $big) rows x 10 columns" plain \
-  "$(ok plain && echo "$(ratio plain floor)x the inflate floor")"
-line "    inflate the sheet only (floor)" floor
-line "(a) plain, $(count $small) rows x 10 columns" plain_small \
-  "$(ok plain && ok plain_small && echo "peak RSS $(count $big) vs $(count $small) rows: $(mib plain) vs $(mib plain_small) MiB")"
+  "$(ratio_note plain unzip 0.8 "the unzip -p time"); $(ok plain && ok floor && echo "$(ratio plain floor)x inflating alone")"
+line "    unzip -p of the sheet" unzip
+line "    inflate the sheet only (our reader)" floor
+line "(a) plain, $(count $small) rows x 10 columns" plain_small "$rss_note"
 line "(b) load $(count $big) distinct shared strings" sst \
   "$(ok sst && echo "$(calc "%.1f" "$sst_memory / $sst_entries") B/entry in memory for $(calc "%.1f" "$sst_text / $sst_entries") B/entry of text; rows/s = entries/s")"
-line "(b) convert them, $(count $big) rows x 1 column" strings
-line "(c) rendering-heavy, $(count $big) rows x 10" render \
-  "$(ok render && ok plain && echo "dates, times, percentages, floats; $(ratio render plain)x the plain time")"
+line "(b) convert them, $(count $big) rows x 1 column" strings "$(ratio_note strings strings_unzip 1.5 "the unzip -p time")"
+line "    unzip -p of the sheet" strings_unzip
+line "(b) $(count $scripts_rows) x 6 of 100k strings, all scripts" scripts "$(ratio_note scripts scripts_unzip 1.5 "the unzip -p time")"
+line "    unzip -p of the sheet" scripts_unzip
+line "(c) rendering-heavy, $(count $big) rows x 10" render "$(ratio_note render plain 1.2 "the plain time")"
 line "(d) merge+links, $(count $big) rows, no options" links_off
-if [[ -n ${failure[links_on]:-} ]] && ok links_off; then
-  # A binary without these options refuses them; the plain run shows it works otherwise.
-  printf "$row_format" "(d) --merge-cells --hyperlinks" - - - - - "skipped: the binary refused the options (${failure[links_on]})"
-else
-  line "(d) --merge-cells --hyperlinks" links_on \
-    "$(ok links_on && ok links_off && echo "$(ratio links_on links_off)x the time, +$(calc "%.1f" "(${rss[links_on]} - ${rss[links_off]}) / 1024") MiB peak RSS")"
-fi
+rss_target=""
+ok links_on && rss_target="; peak RSS target <= 32 MiB: $(verdict "${rss[links_on]}" 32769)"
+line "(d) --merge-cells --hyperlinks -e" links_on "$(ratio_note links_on links_off 1.3 "the time without")$rss_target"
+line "(e) 1,000 merged ranges, 300 rows" merged_off
+line "(e) the same with --merge-cells" merged_on "$(ratio_note merged_on merged_off 2 "the time without")"
+line "(f) 200 small workbooks, directory mode" books \
+  "$(ok books && echo "target <= 0.070 s (half of 0.14 s): $(verdict "${seconds[books]}" 0.0700001)")"
 
 if [[ ${MICRO:-1} != 0 ]]; then
   echo

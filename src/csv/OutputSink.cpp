@@ -25,7 +25,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : buffer_(kCapacity, '\0'), path_(path), encoding_(options.encoding) {
+    : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)), path_(path), encoding_(options.encoding) {
   if (!isUtf8(options.encoding)) {
     iconv_t cd = iconv_open(options.encoding.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw OutputError("unknown output encoding: " + options.encoding);
@@ -41,7 +41,8 @@ OutputSink::OutputSink(const std::string& path, const FileOptions& options)
   }
 }
 
-OutputSink::OutputSink(std::ostream& stream) : buffer_(kCapacity, '\0'), stream_(&stream) {}
+OutputSink::OutputSink(std::ostream& stream)
+    : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)), stream_(&stream) {}
 
 OutputSink::~OutputSink() {
   try {
@@ -60,14 +61,14 @@ void OutputSink::writeSlow(std::string_view bytes) {
     emit(bytes.data(), bytes.size());
     return;
   }
-  buffer_.replace(0, bytes.size(), bytes);
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   used_ = bytes.size();
 }
 
 void OutputSink::flush() {
   std::size_t n = used_;
   used_ = 0;
-  if (n) emit(buffer_.data(), n);
+  if (n) emit(buffer_.get(), n);
 }
 
 void OutputSink::close() {

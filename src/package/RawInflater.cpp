@@ -12,8 +12,12 @@ constexpr std::size_t kInputChunk = std::size_t{1} << 17;
 }  // namespace
 
 RawInflater::RawInflater(CompressedSource compressed, std::uint32_t crc, std::uint64_t size)
-    : compressed_(std::move(compressed)), crc_(crc), size_(size), state_(std::make_unique<inflate_state>()),
-      input_(kInputChunk) {
+    : compressed_(std::move(compressed)),
+      crc_(crc),
+      size_(size),
+      state_(std::make_unique_for_overwrite<inflate_state>()),  // isal_inflate_init sets what it needs
+      input_size_(static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, size + 64))),
+      input_(std::make_unique_for_overwrite<unsigned char[]>(input_size_)) {
   isal_inflate_init(state_.get());
   state_->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, CRC-32 of the output kept in state_->crc
 }
@@ -22,9 +26,9 @@ RawInflater::~RawInflater() = default;
 
 void RawInflater::refill() {
   if (input_ended_) return;
-  std::size_t n = compressed_(input_.data(), input_.size());
+  std::size_t n = compressed_(input_.get(), input_size_);
   input_ended_ = n == 0;
-  state_->next_in = input_.data();
+  state_->next_in = input_.get();
   state_->avail_in = static_cast<std::uint32_t>(n);
 }
 

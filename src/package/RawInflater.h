@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 struct inflate_state;
 
@@ -35,7 +34,8 @@ class RawInflater {
   const std::uint32_t crc_;
   const std::uint64_t size_;
   std::unique_ptr<inflate_state> state_;
-  std::vector<unsigned char> input_;
+  const std::size_t input_size_;  // a small member needs no large input buffer
+  std::unique_ptr<unsigned char[]> input_;
   std::uint64_t produced_ = 0;
   bool input_ended_ = false;
   bool finished_ = false;

@@ -87,10 +87,44 @@ std::tm toTm(const DateTime& moment) {
   return tm;
 }
 
-void appendMicroseconds(int microseconds, std::string& out) {
+void appendDigits(int value, int width, std::string& out) {
   char digits[6];
-  for (int i = 5; i >= 0; --i, microseconds /= 10) digits[i] = static_cast<char>('0' + microseconds % 10);
-  out.append(digits, sizeof digits);
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(width));
+}
+
+void appendMicroseconds(int microseconds, std::string& out) { appendDigits(microseconds, 6, out); }
+
+// Prints the directives that nearly every date and time template is made of, as strftime
+// prints them in the C locale; false (with `out` in any state) at any other directive.
+bool formatCommonDirectives(std::string_view pattern, const DateTime& moment, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    if (++i == pattern.size()) return false;
+    switch (pattern[i]) {
+      case 'Y': {
+        char digits[8];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, moment.year).ptr);
+        break;
+      }
+      case 'y': appendDigits(moment.year % 100, 2, out); break;
+      case 'm': appendDigits(moment.month, 2, out); break;
+      case 'd': appendDigits(moment.day, 2, out); break;
+      case 'H': appendDigits(moment.hour, 2, out); break;
+      case 'M': appendDigits(moment.minute, 2, out); break;
+      case 'S': appendDigits(moment.second, 2, out); break;
+      case 'f': appendMicroseconds(moment.microsecond, out); break;
+      case '%': out += '%'; break;
+      case 'z':
+      case 'Z': break;
+      default: return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -131,6 +165,11 @@ std::optional<DateTime> DateTimeFormat::timeOfDay(double days) {
 
 void DateTimeFormat::format(std::string_view pattern, const DateTime& moment, std::string& out) {
   pattern = pattern.substr(0, pattern.find('\0'));  // where strftime would stop
+  if (!formatCommonDirectives(pattern, moment, out)) formatWithStrftime(pattern, moment, out);
+}
+
+void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime& moment, std::string& out) {
+  pattern = pattern.substr(0, pattern.find('\0'));
   // Directives are read in pairs, so "%%f" stays a literal percent sign and f.
   directives_.clear();
   for (std::size_t i = 0; i < pattern.size(); ++i) {

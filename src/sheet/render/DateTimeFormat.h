@@ -32,7 +32,10 @@ class DateTimeFormat {
 
   // Replaces `out` with `moment` printed through the strftime template `pattern`, where "%f"
   // gives six digits of microseconds and "%z" and "%Z" give nothing (there is no time zone).
+  // Templates of the common numeric directives are printed by hand, the rest by strftime.
   void format(std::string_view pattern, const DateTime& moment, std::string& out);
+  // The same, always through strftime.
+  void formatWithStrftime(std::string_view pattern, const DateTime& moment, std::string& out);
 
  private:
   std::string directives_;  // `pattern` as handed to strftime, reused between calls

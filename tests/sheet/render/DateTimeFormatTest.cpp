@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,33 @@ TEST(DateTimeFormatTemplates, StrftimeInTheCLocaleWithMicrosecondsAndNoZone) {
   for (const Case& c : cases) {
     format.format(c.pattern, c.moment, out);
     EXPECT_EQ(out, c.out) << '"' << c.pattern << '"';
+  }
+}
+
+// The common directives are printed by hand: exactly as strftime prints them, on templates
+// of every directive the hand path knows and of some it leaves to strftime.
+TEST(DateTimeFormatTemplates, HandPrintedDirectivesMatchStrftime) {
+  const std::vector<std::string> patterns = {
+      "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%d/%m/%y", "%H:%M", "%H:%M:%S.%f", "%m-%d-%y", "%Y%m%d%H%M%S",
+      "[%z%Z] 100%% %%Y", "ü %Y 日", "", "no directive", "%", "50%", std::string("%d\0%m", 5), "%-d.%m", "%e %b %j %I %p",
+      "%Ey %Od %a"};
+  std::mt19937 random(7);
+  std::vector<DateTime> moments = {*DateTimeFormat::timeOfDay(0.999999)};
+  std::vector<double> serials = {-693593, -693592.5, 1, 60.25, 2958465.999999};  // years 1 to 9999
+  for (int i = 0; i < 300; ++i) serials.push_back(std::uniform_real_distribution<double>(-693593, 2958465)(random));
+  for (double serial : serials) {
+    for (bool date1904 : {false, true})
+      if (auto moment = DateTimeFormat::fromSerial(serial, date1904)) moments.push_back(*moment);
+  }
+  ASSERT_GT(moments.size(), 600u);
+  DateTimeFormat format;
+  std::string by_hand, by_strftime;
+  for (const std::string& pattern : patterns) {
+    for (const DateTime& moment : moments) {
+      format.format(pattern, moment, by_hand);
+      format.formatWithStrftime(pattern, moment, by_strftime);
+      ASSERT_EQ(by_hand, by_strftime) << '"' << pattern << "\" " << show(moment);
+    }
   }
 }
 

@@ -432,19 +432,29 @@ void appendRow(long row, int columns, CellWriter cell, std::string& out) {
 // Rows spread evenly over the sheet, one per merged range or hyperlink.
 long blockRow(long entry, long rows, long offset) { return 1 + (entry * rows / kBlockEntries + offset) % rows; }
 
-std::string mergeAndLinkBlocks(long rows) {
+// A mergeCells block of kBlockEntries ranges, range i covering columns `first_column(i)`
+// and `last_column(i)` of row `row(i)` and the row below it.
+std::string mergeCellsBlock(long rows, const std::function<long(long)>& row, const std::function<int(long)>& first_column,
+                            const std::function<int(long)>& last_column) {
   std::string xml = R"(<mergeCells count=")";
   appendNumber(xml, kBlockEntries);
   xml += R"(">)";
   for (long i = 0; i < kBlockEntries; ++i) {
-    long row = blockRow(i, rows, 1);
-    xml += R"(<mergeCell ref="B)";
-    appendNumber(xml, row);
-    xml += ":D";
-    appendNumber(xml, std::min(row + 1, rows));
+    xml += R"(<mergeCell ref=")";
+    appendColumnLetters(xml, first_column(i));
+    appendNumber(xml, row(i));
+    xml += ':';
+    appendColumnLetters(xml, last_column(i));
+    appendNumber(xml, std::min(row(i) + 1, rows));
     xml += R"("/>)";
   }
-  xml += R"(</mergeCells><hyperlinks>)";
+  return xml + "</mergeCells>";
+}
+
+std::string mergeAndLinkBlocks(long rows) {
+  std::string xml = mergeCellsBlock(
+      rows, [rows](long i) { return blockRow(i, rows, 1); }, [](long) { return 2; }, [](long) { return 4; });
+  xml += R"(<hyperlinks>)";
   for (long i = 0; i < kBlockEntries; ++i) {
     xml += R"(<hyperlink ref="G)";
     appendNumber(xml, blockRow(i, rows, rows / kBlockEntries / 2));
@@ -459,21 +469,9 @@ std::string mergeAndLinkBlocks(long rows) {
 // Ranges of two columns and two rows at columns and rows that shift from range to range,
 // so that many of them overlap.
 std::string mergedBlock(long rows) {
-  std::string xml = R"(<mergeCells count=")";
-  appendNumber(xml, kBlockEntries);
-  xml += R"(">)";
-  for (long i = 0; i < kBlockEntries; ++i) {
-    long row = blockRow(i, rows, 0);
-    int column = 1 + static_cast<int>(i % (kColumns - 1));
-    xml += R"(<mergeCell ref=")";
-    appendColumnLetters(xml, column);
-    appendNumber(xml, row);
-    xml += ':';
-    appendColumnLetters(xml, column + 1);
-    appendNumber(xml, std::min(row + 1, rows));
-    xml += R"("/>)";
-  }
-  return xml + "</mergeCells>";
+  auto column = [](long i) { return 1 + static_cast<int>(i % (kColumns - 1)); };
+  return mergeCellsBlock(
+      rows, [rows](long i) { return blockRow(i, rows, 0); }, column, [column](long i) { return column(i) + 1; });
 }
 
 std::string linkRelationships() {

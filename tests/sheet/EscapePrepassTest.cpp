@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
+#include "support/XmlEvents.h"
 
 namespace gridwain {
 namespace {
@@ -30,11 +29,8 @@ TEST_P(EscapePrepassCases, RewritesOneReferencePerValue) {
 // The filter sees its input in pieces of any size: a value may end in the next one.
 TEST_P(EscapePrepassCases, StreamsAcrossEveryPieceBoundary) {
   const std::string& text = GetParam().text;
-  for (std::size_t piece : {1, 2, 3, 5}) {
-    ByteSource whole = textSource(text);
-    ByteSource pieces = [&](char* buffer, std::size_t capacity) { return whole(buffer, std::min(capacity, piece)); };
-    EXPECT_EQ(readAll(escapedSource(pieces)), GetParam().expected) << piece;
-  }
+  for (std::size_t piece : {1, 2, 3, 5})
+    EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece))), GetParam().expected) << piece;
 }
 
 INSTANTIATE_TEST_SUITE_P(

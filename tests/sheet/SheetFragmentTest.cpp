@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include "support/XmlEvents.h"
 
 namespace gridwain {
 namespace {
@@ -21,9 +21,8 @@ class CutBlocks : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutBlocks, CutsWhatASearchOfTheWholeTextFinds) {
   const CutCase& c = GetParam();
   for (std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{1} << 20}) {
-    ByteSource whole = textSource(c.text);
-    ByteSource pieces = [&](char* buffer, std::size_t capacity) { return whole(buffer, std::min(capacity, piece)); };
-    auto documents = cutBlocks(pieces, {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
+    auto documents =
+        cutBlocks(test::pieces(c.text, piece), {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[1], c.expected) << piece;
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "package/ZipArchive.h"
 #include "tables/SharedStrings.h"
@@ -22,9 +23,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto start = std::chrono::steady_clock::now();
-    auto member = archive->open(*index);
+    std::unique_ptr<gridwain::ZipMember> member;
     gridwain::SharedStrings strings;
-    strings.parse(member->source());
+    strings.parse([&] {  // as the converter reads it: again from the start if the fast scanner gives up
+      member.reset();
+      member = archive->open(*index);
+      return member->source();
+    });
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::size_t text_bytes = 0;

@@ -1,5 +1,6 @@
 #include "convert/Converter.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "base/Text.h"
@@ -51,10 +52,25 @@ std::unique_ptr<ZipMember> Gridwain::Converter::_filehandle(const std::optional<
   return ziphandle->open(*index);
 }
 
+ByteSourceOpener Gridwain::Converter::reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const {
+  return [this, &member, name, reopen = false]() mutable {
+    if (std::exchange(reopen, true)) {
+      member.reset();  // closed first: one member at a time reads the archive
+      member = _filehandle(name);
+    }
+    return member->source();
+  };
+}
+
 template <class Reader>
 Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const {
   Reader reader;
-  if (auto member = _filehandle(name)) reader.parse(member->source());
+  auto member = _filehandle(name);
+  if (!member) return reader;
+  if constexpr (std::is_same_v<Reader, SharedStrings>)
+    reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
+  else
+    reader.parse(member->source());
   return reader;
 }
 
@@ -142,15 +158,8 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
-  // hyperlinks, and when its fast path gives up: the first read takes the member already
-  // open, a later one opens it afresh.
-  ByteSourceOpener openPart = [this, &part, reopen = false]() mutable {
-    if (std::exchange(reopen, true)) {
-      part->member.reset();  // closed first: one member at a time reads the archive
-      part->member = _filehandle(part->name);
-    }
-    return part->member->source();
-  };
+  // hyperlinks, and when its fast path gives up.
+  ByteSourceOpener openPart = reopenable(part->member, part->name);
   Sheet sheet(workbook, shared_strings, styles, openPart, _parse<Relationships>(relationshipsPartName(part->name)));
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {

@@ -34,6 +34,9 @@ class Gridwain::Converter {
   void convertSheet(int sheet_index, OutputSink& sink);
   std::unique_ptr<OutputSink> openOutput(const std::string& path, bool inside_directory) const;
   std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
+  // Opens the part `name` for reading from its start, as often as called: the first time
+  // `member`, already open, and afterwards a fresh one in its place.
+  ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
   template <class Reader>
   Reader _parse(const std::optional<std::string>& name) const;
 

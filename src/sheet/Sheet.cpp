@@ -27,11 +27,26 @@ constexpr std::int64_t kMaxFields = 1 << 20;
 
 // The part of an element name that "element X" tests compare: a name with a namespace
 // prefix (a ":" that is not its first character) is "element X" when it ends in ":X",
-// so its text after the last ":" counts; any other name counts whole.
+// so its text after the last ":" counts; any other name counts whole. Names are short
+// and this runs for every element: a plain loop beats a library search.
 std::string_view elementLocal(std::string_view name) {
-  std::size_t first = name.find(':');
+  std::size_t first = std::string_view::npos, last = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != ':') continue;
+    if (first == std::string_view::npos) first = i;
+    last = i;
+  }
   if (first == std::string_view::npos || first == 0) return name;
-  return name.substr(name.rfind(':') + 1);
+  return name.substr(last + 1);
+}
+
+// Equality with a literal, compared in place rather than through a library call.
+template <std::size_t N>
+bool named(std::string_view name, const char (&literal)[N]) {
+  if (name.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (name[i] != literal[i]) return false;
+  return true;
 }
 
 // Column number of column letters: times 26 plus the code point minus 64, for every
@@ -123,32 +138,32 @@ void Sheet::handleCharData(std::string_view text) {
 
 void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs) {
   std::string_view local = elementLocal(name);
-  if (in_row && local == "c") {
+  if (in_row && named(local, "c")) {
     cellStart(attrs);
-  } else if (in_cell && (local == "v" || local == "is")) {
+  } else if (in_cell && (named(local, "v") || named(local, "is"))) {
     in_cell_value = true;
     collected_string.clear();
-  } else if (in_sheet && local == "row" && attrs.get("r") && attrs.get("hidden") != "1") {
+  } else if (in_sheet && named(local, "row") && attrs.get("r") && attrs.get("hidden") != "1") {
     rowStart(attrs);
-  } else if (name == "t") {
+  } else if (named(name, "t")) {
     collected_string.clear();
-  } else if (local == "sheetData") {
+  } else if (named(local, "sheetData")) {
     in_sheet = true;
-  } else if (name == "dimension") {
+  } else if (named(name, "dimension")) {
     dimensionCount(attrs);
   }
 }
 
 void Sheet::handleEndElement(std::string_view name) {
   std::string_view local = elementLocal(name);
-  if (in_cell && (local == "v" || local == "is" || name == "t")) {
+  if (in_cell && (named(local, "v") || named(local, "is") || named(name, "t"))) {
     in_cell_value = false;
-  } else if (in_cell && local == "c") {
+  } else if (in_cell && named(local, "c")) {
     cellEnd();
   }
-  if (in_row && local == "row") {
+  if (in_row && named(local, "row")) {
     rowEnd();
-  } else if (in_sheet && local == "sheetData") {
+  } else if (in_sheet && named(local, "sheetData")) {
     in_sheet = false;
   }
 }

@@ -17,7 +17,17 @@ std::string_view localName(std::string_view name) {
 void SharedStrings::parse(const ByteSource& source) {
   StreamParser parser(XmlEventSink::of(*this));
   parser.parse(source);
-  // The table lives as long as the converter: give back what growing it left spare.
+  shrink();
+}
+
+void SharedStrings::parse(const ByteSourceOpener& open) {
+  StreamParser parser(XmlEventSink::of(*this));
+  parser.parseReopenable(open);
+  shrink();
+}
+
+// The table lives as long as the converter: give back what growing it left spare.
+void SharedStrings::shrink() {
   text_.shrink_to_fit();
   offsets_.shrink_to_fit();
 }

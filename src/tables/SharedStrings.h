@@ -19,6 +19,8 @@ class SharedStrings {
 
   // Streams the shared-strings part, appending one entry per string item.
   void parse(const ByteSource& source);
+  // The same through the fast scanner, which reads the part again when it gives up.
+  void parse(const ByteSourceOpener& open);
   // Rewrites CR, LF and tab as the two-character escapes \r, \n and \t.
   void escape_strings();
   // Rewrites CR, LF and tab as one space each.
@@ -40,6 +42,7 @@ class SharedStrings {
  private:
   template <class Rewrite>
   void rewriteAll(Rewrite&& rewrite);
+  void shrink();
 
   std::string text_;                 // every entry, back to back
   std::vector<std::uint64_t> offsets_;  // end of entry i in text_

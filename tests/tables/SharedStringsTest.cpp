@@ -41,6 +41,9 @@ TEST_P(SharedStringsCases, CollectsOneEntryPerItem) {
   SharedStrings pieces;
   pieces.parse(byteByByte(GetParam().xml));
   EXPECT_EQ(entries(pieces), GetParam().expected);
+  SharedStrings scanned;  // the fast scanner, and expat after it where it gives up
+  scanned.parse([&] { return textSource(GetParam().xml); });
+  EXPECT_EQ(entries(scanned), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -159,8 +159,8 @@ CellRenderer::~CellRenderer() = default;
 
 void CellRenderer::render(std::string_view text, std::optional<std::string_view> colType,
                           std::optional<std::string_view> s_attr, std::string& data) {
-  data.assign(text);
   if (colType == "s") return impl_->resolveSharedString(text, data);
+  data.assign(text);
   if (colType == "b") return spellBoolean(text, data);
   if (isStoredTextType(colType)) return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,19 @@ bool isIntegerText(std::string_view text);
 
 // The value of such a text; absent when it is not one or lies outside the range of long.
 std::optional<long> parseInteger(std::string_view text);
+
+// Whether `text` equals the literal, compared in place: for the tests the sheet stream
+// makes on every element and cell, where a library call costs more than the comparison.
+template <std::size_t N>
+bool equalsLiteral(std::string_view text, const char (&literal)[N]) {
+  if (text.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (text[i] != literal[i]) return false;
+  return true;
+}
+template <std::size_t N>
+bool equalsLiteral(std::optional<std::string_view> text, const char (&literal)[N]) {
+  return text && equalsLiteral(*text, literal);
+}
 
 }  // namespace gridwain

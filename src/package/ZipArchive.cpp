@@ -18,8 +18,9 @@ namespace gridwain {
 namespace {
 
 // Members that inflate to at least this much are inflated on a second thread: below it,
-// starting a thread costs more than it saves.
-constexpr std::uint64_t kReadAheadSize = std::uint64_t{4} << 20;
+// starting a thread costs more than it saves. Any sheet of more than a few thousand rows
+// gets the ring, so peak memory does not depend on how many rows it has beyond that.
+constexpr std::uint64_t kReadAheadSize = std::uint64_t{1} << 20;
 
 }  // namespace
 

@@ -54,7 +54,7 @@ class EscapeFilter {
   // Passes input on up to where a value element may still be incomplete.
   void process() {
     for (;;) {
-      std::size_t open = in_.find(kOpen, pos_);
+      std::size_t open = findValueOpen(pos_);
       if (open == std::string::npos) {
         // The last bytes may begin a "<v>" that the next chunk completes.
         std::size_t keep = eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - pos_);
@@ -62,7 +62,7 @@ class EscapeFilter {
         break;
       }
       std::size_t body = open + kOpen.size();
-      std::size_t stop = in_.find_first_of("<>", body);
+      std::size_t stop = findMarkup(body);
       bool complete = stop != std::string::npos && (in_[stop] == '>' || stop + kClose.size() <= in_.size());
       if (!complete && !eof_) {
         release(open);
@@ -81,6 +81,25 @@ class EscapeFilter {
       }
     }
     done_ = eof_ && pos_ == in_.size();
+  }
+
+  // The next "<v>": every value starts with one, so a search for "<" and a look at the
+  // two bytes after it beats a general substring search restarted per value.
+  std::size_t findValueOpen(std::size_t from) const {
+    for (std::size_t at = from; at + kOpen.size() <= in_.size(); ++at) {
+      const void* hit = std::memchr(in_.data() + at, '<', in_.size() - at);
+      if (!hit) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - in_.data());
+      if (in_.compare(at, kOpen.size(), kOpen) == 0) return at;
+    }
+    return std::string::npos;
+  }
+
+  // The first "<" or ">" from `from` on.
+  std::size_t findMarkup(std::size_t from) const {
+    for (std::size_t i = from; i < in_.size(); ++i)
+      if (in_[i] == '<' || in_[i] == '>') return i;
+    return std::string::npos;
   }
 
   void release(std::size_t end) {

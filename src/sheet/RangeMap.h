@@ -24,12 +24,20 @@ class RangeMap {
   // Each call adds one value shared by all the references of `text`.
   void insert(std::string_view text, Value value) {
     auto seq = static_cast<std::uint32_t>(values_.size());
+    std::optional<CellRange> range;
     if (text.find(':') == std::string_view::npos) {
-      values_.push_back(std::move(value));
-      exact_[std::string(text)] = seq;
-      return;
+      // A canonical reference is the one text that names its cell: keep it as a one-cell
+      // range, which costs no hashing of every cell's reference.
+      auto cell = parseCanonicalReference(text);
+      if (!cell) {
+        values_.push_back(std::move(value));
+        exact_[std::string(text)] = seq;
+        return;
+      }
+      range = CellRange{cell->first, cell->first, cell->second, cell->second};
+    } else {
+      range = CellRange::parse(text);
     }
-    auto range = CellRange::parse(text);
     if (!range || range->area() == 0) return;
     values_.push_back(std::move(value));
     ranges_.push_back(*range);

@@ -40,15 +40,6 @@ std::string_view elementLocal(std::string_view name) {
   return name.substr(last + 1);
 }
 
-// Equality with a literal, compared in place rather than through a library call.
-template <std::size_t N>
-bool named(std::string_view name, const char (&literal)[N]) {
-  if (name.size() != N - 1) return false;
-  for (std::size_t i = 0; i + 1 < N; ++i)
-    if (name[i] != literal[i]) return false;
-  return true;
-}
-
 // Column number of column letters: times 26 plus the code point minus 64, for every
 // character whatever it is. Saturates far beyond any real column.
 std::int64_t columnNumber(std::string_view letters) {
@@ -138,32 +129,32 @@ void Sheet::handleCharData(std::string_view text) {
 
 void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs) {
   std::string_view local = elementLocal(name);
-  if (in_row && named(local, "c")) {
+  if (in_row && equalsLiteral(local, "c")) {
     cellStart(attrs);
-  } else if (in_cell && (named(local, "v") || named(local, "is"))) {
+  } else if (in_cell && (equalsLiteral(local, "v") || equalsLiteral(local, "is"))) {
     in_cell_value = true;
     collected_string.clear();
-  } else if (in_sheet && named(local, "row") && attrs.get("r") && attrs.get("hidden") != "1") {
+  } else if (in_sheet && equalsLiteral(local, "row") && attrs.get("r") && attrs.get("hidden") != "1") {
     rowStart(attrs);
-  } else if (named(name, "t")) {
+  } else if (equalsLiteral(name, "t")) {
     collected_string.clear();
-  } else if (named(local, "sheetData")) {
+  } else if (equalsLiteral(local, "sheetData")) {
     in_sheet = true;
-  } else if (named(name, "dimension")) {
+  } else if (equalsLiteral(name, "dimension")) {
     dimensionCount(attrs);
   }
 }
 
 void Sheet::handleEndElement(std::string_view name) {
   std::string_view local = elementLocal(name);
-  if (in_cell && (named(local, "v") || named(local, "is") || named(name, "t"))) {
+  if (in_cell && (equalsLiteral(local, "v") || equalsLiteral(local, "is") || equalsLiteral(name, "t"))) {
     in_cell_value = false;
-  } else if (in_cell && named(local, "c")) {
+  } else if (in_cell && equalsLiteral(local, "c")) {
     cellEnd();
   }
-  if (in_row && named(local, "row")) {
+  if (in_row && equalsLiteral(local, "row")) {
     rowEnd();
-  } else if (in_sheet && named(local, "sheetData")) {
+  } else if (in_sheet && equalsLiteral(local, "sheetData")) {
     in_sheet = false;
   }
 }

@@ -65,7 +65,7 @@ enum class Damage { none, flippedBytes, wrongCrc, longerSize, shorterSize, trunc
 
 struct Case {
   const char* name;
-  std::size_t size;  // beyond 4 MiB the member is inflated on a second thread
+  std::size_t size;  // from 1 MiB on the member is inflated on a second thread
   Damage damage;
 };
 

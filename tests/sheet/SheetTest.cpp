@@ -397,6 +397,20 @@ TEST(Hyperlinks, RangeLinksCoverEveryCell) {
             "<a href='http://two.example'>a</a>|<a href='http://two.example'>b</a>\n<a href='http://two.example'>c</a>\n");
 }
 
+TEST(Hyperlinks, TheLaterOfASingleReferenceAndARangeWins) {
+  std::string body = row("1", cell("A1", "a") + cell("B1", "b"));
+  auto link = [](const char* ref, const char* id) {
+    return "<hyperlink ref=\"" + std::string(ref) + "\" r:id=\"" + id + "\"/>";
+  };
+  std::string one = "<a href='http://one.example'>", two = "<a href='http://two.example'>";
+  EXPECT_EQ(convert(test::worksheet(body, "", "<hyperlinks>" + link("A1:B1", "rId2") + link("A1", "rId1") + "</hyperlinks>"),
+                    linking()),
+            one + "a</a>|" + two + "b</a>\n");
+  EXPECT_EQ(convert(test::worksheet(body, "", "<hyperlinks>" + link("A1", "rId1") + link("A1:B1", "rId2") + "</hyperlinks>"),
+                    linking()),
+            two + "a</a>|" + two + "b</a>\n");
+}
+
 TEST(Hyperlinks, NeedTheExactOpeningTagAndTheSheetsRelationships) {
   std::string body = row("1", cell("A1", "a"));
   std::string with_attributes = "<hyperlinks count=\"1\"><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";

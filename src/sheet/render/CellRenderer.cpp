@@ -21,7 +21,8 @@ namespace {
 // Types whose cells show their stored text whatever their style: strings, and error values
 // and ISO 8601 date texts, which no number format can render.
 bool isStoredTextType(std::optional<std::string_view> colType) {
-  return colType == "str" || colType == "inlineStr" || colType == "e" || colType == "d";
+  return equalsLiteral(colType, "str") || equalsLiteral(colType, "inlineStr") || equalsLiteral(colType, "e") ||
+         equalsLiteral(colType, "d");
 }
 
 bool hasRendering(FormatType type) {
@@ -159,9 +160,9 @@ CellRenderer::~CellRenderer() = default;
 
 void CellRenderer::render(std::string_view text, std::optional<std::string_view> colType,
                           std::optional<std::string_view> s_attr, std::string& data) {
-  if (colType == "s") return impl_->resolveSharedString(text, data);
+  if (equalsLiteral(colType, "s")) return impl_->resolveSharedString(text, data);
   data.assign(text);
-  if (colType == "b") return spellBoolean(text, data);
+  if (equalsLiteral(colType, "b")) return spellBoolean(text, data);
   if (isStoredTextType(colType)) return;
 
   const NumberFormat* format = &impl_->general;

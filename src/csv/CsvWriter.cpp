@@ -56,6 +56,14 @@ void CsvWriter::writeQuoted(std::string_view field) {
   sink_.put('"');
 }
 
+// Nearly every delimiter is one byte: put it without a copy call per field.
+void CsvWriter::writeDelimiter() {
+  if (delimiter_.size() == 1)
+    sink_.put(delimiter_[0]);
+  else
+    sink_.write(delimiter_);
+}
+
 void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   if (fields.size() == 1 && fields[0].empty()) {
     if (quoting_ == Quoting::none) throw OutputError("a record of one empty field cannot be written without quoting");
@@ -70,7 +78,7 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   }
   bool first = true;
   for (std::string_view field : fields) {
-    if (!first) sink_.write(delimiter_);
+    if (!first) writeDelimiter();
     first = false;
     bool quote = quoting_ == Quoting::all || quoting_ == Quoting::nonnumeric ||
                  (quoting_ == Quoting::minimal && needsQuotes(field));

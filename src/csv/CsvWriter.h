@@ -23,6 +23,7 @@ class CsvWriter {
  private:
   bool needsQuotes(std::string_view field) const;
   void writeQuoted(std::string_view field);
+  void writeDelimiter();
 
   OutputSink& sink_;
   std::string delimiter_;

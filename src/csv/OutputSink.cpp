@@ -25,7 +25,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : buffer_(kCapacity, '\0'), path_(path), encoding_(options.encoding) {
+    : path_(path), encoding_(options.encoding) {
   if (!isUtf8(options.encoding)) {
     iconv_t cd = iconv_open(options.encoding.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw OutputError("unknown output encoding: " + options.encoding);
@@ -36,12 +36,14 @@ OutputSink::OutputSink(const std::string& path, const FileOptions& options)
   if (fd_ < 0) {
     int saved = errno;
     if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
+    if (saved == ELOOP && options.refuse_symlink)
+      throw OutputError("refusing to write " + path + ": it is a symbolic link");
     errno = saved;
     throw OutputError(systemError("cannot open " + path));
   }
 }
 
-OutputSink::OutputSink(std::ostream& stream) : buffer_(kCapacity, '\0'), stream_(&stream) {}
+OutputSink::OutputSink(std::ostream& stream) : stream_(&stream) {}
 
 OutputSink::~OutputSink() {
   try {
@@ -60,14 +62,14 @@ void OutputSink::writeSlow(std::string_view bytes) {
     emit(bytes.data(), bytes.size());
     return;
   }
-  buffer_.replace(0, bytes.size(), bytes);
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   used_ = bytes.size();
 }
 
 void OutputSink::flush() {
   std::size_t n = used_;
   used_ = 0;
-  if (n) emit(buffer_.data(), n);
+  if (n) emit(buffer_.get(), n);
 }
 
 void OutputSink::close() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,7 @@ class OutputSink {
       writeSlow(bytes);
       return;
     }
-    buffer_.replace(used_, bytes.size(), bytes);
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   void put(char c) {
@@ -45,7 +47,8 @@ class OutputSink {
   void emitEncoded(const char* data, std::size_t size);
   void writeFd(const char* data, std::size_t size);
 
-  std::string buffer_;
+  // Left uninitialised: zero-filling 1 MiB would cost more than a small sheet's whole conversion.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   std::size_t used_ = 0;
   int fd_ = -1;
   std::ostream* stream_ = nullptr;

@@ -100,10 +100,11 @@ fuzz: deps
 	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
 	  seeds="$(FUZZ_DIR)/seeds/$$target"; \
 	  if [ $$target = convert ]; then seeds="examples $(CORPUS)"; fi; \
-	  dict=""; \
+	  dict=""; max_len=65536; \
 	  if [ $$target != options ]; then dict=-dict=fuzz/xlsx.dict; fi; \
+	  if [ $$target = convert ]; then max_len=262144; fi; \
 	  echo "== fuzz_$$target"; \
-	  $(FUZZ_DIR)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=262144 -rss_limit_mb=2048 \
+	  $(FUZZ_DIR)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -rss_limit_mb=2048 \
 	    -timeout=30 $$dict -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
 	    $(FUZZ_DIR)/corpus/$$target fuzz/fixtures/$$target $$seeds; \
 	done

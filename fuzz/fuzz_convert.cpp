@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gridwain::fuzz::refusedCleanly([&] {
       std::istringstream input(bytes);
       gridwain::Gridwain book(input, options);
-      std::ostringstream output;
+      gridwain::fuzz::BoundedOutput output(gridwain::fuzz::kOutputLimit);
       book.convert(output, 0);  // every sheet, with the sheet delimiter lines
     });
   }

@@ -2,7 +2,6 @@
 // (no archive, whose checksums would stop most mutations). The first byte picks options.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = data[0];
   const std::string xml = gridwain::fuzz::bytesOf(data + 1, size - 1);
   gridwain::fuzz::refusedCleanly([&] {
-    std::ostringstream text;
+    gridwain::fuzz::BoundedOutput text(gridwain::fuzz::kOutputLimit);
     gridwain::OutputSink sink(text);
     gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
     gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles,

@@ -9,6 +9,11 @@ bool isDirectory(const std::string& path) {
   return status && status->directory;
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 std::optional<FileStatus> fileStatus(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;

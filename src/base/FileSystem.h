@@ -11,6 +11,9 @@ namespace gridwain {
 // Whether `path` names a directory, following links.
 bool isDirectory(const std::string& path);
 
+// Whether `path` itself is a symbolic link.
+bool isSymbolicLink(const std::string& path);
+
 // What a path leads to, following links: one file however it is reached.
 struct FileIdentity {
   dev_t device;

@@ -129,7 +129,9 @@ class DirectoryWalk {
     }
   }
 
+  // A link in the output's place is refused when the output is opened, as a link.
   void refuseOverwritingInput(const std::string& output) const {
+    if (isSymbolicLink(output)) return;
     auto status = fileStatus(output);
     if (status && inputs_.contains(status->identity))
       throw OutputError("refusing to write " + output + ": it is one of the files being converted");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/FileSystem.h"
 #include "base/Utf8.h"
 #include "gridwain/gridwain.h"
 
@@ -20,8 +21,7 @@ void refuseOutputOverInput(const std::string& input, const std::string& output) 
 }
 
 void prepareSheetDirectory(const std::string& directory, bool refuse_link) {
-  struct stat status;
-  if (refuse_link && ::lstat(directory.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+  if (refuse_link && isSymbolicLink(directory))
     throw OutputError("refusing to write into " + directory + ": it is a symbolic link");
   std::error_code error;
   if (!std::filesystem::exists(directory, error)) {

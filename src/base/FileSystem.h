@@ -22,7 +22,9 @@ struct FileIdentity {
 };
 
 struct FileIdentityHash {
-  std::size_t operator()(const FileIdentity& id) const { return std::size_t(id.device) * 1000003u ^ std::size_t(id.inode); }
+  std::size_t operator()(const FileIdentity& id) const {
+    return static_cast<std::size_t>(id.device) * 1000003u ^ static_cast<std::size_t>(id.inode);
+  }
 };
 
 // The kind of file a path leads to, following links; absent when it leads nowhere.

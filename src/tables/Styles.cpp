@@ -39,6 +39,11 @@ std::string unicodeLower(std::string_view text) {
 
 namespace {
 
+// Far above any real workbook (spreadsheet programs allow some 64,000 cell formats and a
+// few hundred custom formats); a part claiming more is refused rather than held.
+constexpr std::size_t kMaxCellFormats = std::size_t{1} << 20;
+constexpr std::size_t kMaxCustomFormats = std::size_t{1} << 16;
+
 std::string storedCode(std::string_view code) {
   std::string lowered = unicodeLower(code);
   std::string out;
@@ -122,12 +127,21 @@ class StylesReader {
   void addFormat(const std::string& qname, const XmlAttributes& attrs) {
     std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", formats_.failure);
     auto code = attrs.get("formatCode");
-    if (!code && !formats_.failure) formats_.failure = "styles: <" + qname + "> has no formatCode";
-    if (id && code) styles_.numFmts[*id] = storedCode(*code);
+    if (!code) refuse(formats_, "styles: <" + qname + "> has no formatCode");
+    if (!id || !code) return;
+    if (styles_.numFmts.size() >= kMaxCustomFormats && !styles_.numFmts.contains(*id)) {
+      refuse(formats_, "styles: more than " + std::to_string(kMaxCustomFormats) + " custom number formats");
+      return;
+    }
+    styles_.numFmts[*id] = storedCode(*code);
   }
 
   void addCellFormat(const std::string& qname, const XmlAttributes& attrs) {
     if (qname != "xf" && !(qname.size() > 3 && qname.ends_with(":xf"))) return;
+    if (styles_.cellXfs.size() >= kMaxCellFormats) {
+      refuse(cell_formats_, "styles: more than " + std::to_string(kMaxCellFormats) + " cell formats");
+      return;
+    }
     if (!attrs.get("numFmtId")) {
       styles_.cellXfs.emplace_back();
       return;
@@ -140,6 +154,11 @@ class StylesReader {
       auto apply = attrs.get("applyNumberFormat");
       fallbacks_.emplace_back(styles_.cellXfs.size() - 1, apply ? parseInteger(*apply) : std::nullopt);
     }
+  }
+
+  // Records the failure the container gives if it stays the only one of its kind.
+  static void refuse(Container& container, std::string failure) {
+    if (!container.failure) container.failure = std::move(failure);
   }
 
   void clearCellFormats() {

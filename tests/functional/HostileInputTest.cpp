@@ -183,6 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "03-15-23\n"},
+        HostileCase{.name = "StylesOverTheCellFormatLimit",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/styles.xml", "<styleSheet><cellXfs>" + repeated("<xf/>", (1 << 20) + 1) +
+                                                      "</cellXfs></styleSheet>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: part /xl/styles.xml of b.xlsx: styles: more than 1048576 cell formats"},
         HostileCase{.name = "ContentTypesOver16MiB",
                     .prepare =
                         [](const std::string& dir) {

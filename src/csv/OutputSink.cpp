@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -62,7 +63,7 @@ void OutputSink::writeSlow(std::string_view bytes) {
     emit(bytes.data(), bytes.size());
     return;
   }
-  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  std::copy_n(bytes.data(), bytes.size(), buffer_.get());
   used_ = bytes.size();
 }
 

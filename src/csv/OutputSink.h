@@ -1,7 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ class OutputSink {
       writeSlow(bytes);
       return;
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), buffer_.get() + used_);  // an empty view may hold null
     used_ += bytes.size();
   }
   void put(char c) {

@@ -81,15 +81,33 @@ install: build python
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 	cmake --install $(PYTHON_DIR) --prefix $(PREFIX) --component python
 
-# libFuzzer needs clang, which `deps` deliberately does not install (see fuzz/README.md).
+# libFuzzer needs clang, which `make deps` for the other targets does not install.
+# Each target runs FUZZ_SECONDS in turn, seeded from the members of the shared corpus
+# (extracted into the build directory) and its committed fixtures; findings land in
+# $(FUZZ_DIR)/findings.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := convert sheet shared_strings styles tree_parts scanner options
+CORPUS := $(wildcard ../shared/corpus)
+# clang and the libFuzzer runtime of Debian 12 are installed here only.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 fuzz: deps
-	@command -v clang++ >/dev/null || { echo "error: fuzzing needs clang: apt-get install clang" >&2; exit 1; }
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
 	CXX=clang++ cmake -G Ninja -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDWAIN_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_convert
-	mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -max_len=262144 \
-	  $(FUZZ_DIR)/corpus examples $(wildcard ../shared/corpus)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	python3 fuzz/seeds.py "$(or $(CORPUS),/nonexistent)" $(FUZZ_DIR)/seeds
+	mkdir -p $(FUZZ_DIR)/findings
+	set -e; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
+	  seeds="$(FUZZ_DIR)/seeds/$$target"; \
+	  if [ $$target = convert ]; then seeds="examples $(CORPUS)"; fi; \
+	  dict=""; max_len=65536; \
+	  if [ $$target != options ]; then dict=-dict=fuzz/xlsx.dict; fi; \
+	  if [ $$target = convert ]; then max_len=262144; fi; \
+	  echo "== fuzz_$$target"; \
+	  $(FUZZ_DIR)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -rss_limit_mb=2048 \
+	    -timeout=30 $$dict -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
+	    $(FUZZ_DIR)/corpus/$$target fuzz/fixtures/$$target $$seeds; \
+	done
 
 clean:
 	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(PYTHON_DIR) build/bench-data

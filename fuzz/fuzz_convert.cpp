@@ -1,13 +1,13 @@
 // libFuzzer entry: any bytes as a workbook, converted in full with a few option sets.
-// Every failure must surface as an exception; a crash, a sanitizer report, a leak or an
-// exception of another type is a finding.
+// Every failure must surface as one of the library's typed exceptions; a crash, a
+// sanitizer report, a leak or an exception of another type is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "gridwain/gridwain.h"
 
 namespace {
@@ -40,16 +40,14 @@ std::vector<gridwain::ConverterOptions> optionSets() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<gridwain::ConverterOptions> sets = optionSets();
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string bytes = gridwain::fuzz::bytesOf(data, size);
   for (const gridwain::ConverterOptions& options : sets) {
-    try {
+    gridwain::fuzz::refusedCleanly([&] {
       std::istringstream input(bytes);
       gridwain::Gridwain book(input, options);
-      std::ostringstream output;
+      gridwain::fuzz::BoundedOutput output(gridwain::fuzz::kOutputLimit);
       book.convert(output, 0);  // every sheet, with the sheet delimiter lines
-    } catch (const std::exception&) {
-      // A clean refusal of a broken input.
-    }
+    });
   }
   return 0;
 }

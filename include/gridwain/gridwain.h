@@ -42,6 +42,10 @@ struct ConverterOptions {
   std::vector<std::string> ignore_formats{""};
   std::string lineterminator = "\n";
   std::string outputencoding = "utf-8";
+  // Refuse an output path that is a symbolic link, and an all-sheets output directory
+  // reached through one, instead of writing where the link points. Per-sheet files
+  // inside the output directory are never written through a link.
+  bool refuse_output_links = false;
 };
 
 // The error kinds: each carries the message shown to the user.

@@ -76,6 +76,16 @@ std::string_view dropLastCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
+std::string_view leadingCharactersWithin(std::string_view text, std::size_t max_bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t length = characterLength(text.substr(at));
+    if (at + length > max_bytes) break;
+    at += length;
+  }
+  return text.substr(0, at);
+}
+
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) at += characterLength(text.substr(at));

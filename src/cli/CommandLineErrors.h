@@ -22,7 +22,8 @@ class SheetNameNotFound : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A directory of the input tree that cannot be listed, or that leads back into itself.
+// A directory of the input tree that cannot be listed or leads back into itself, or an
+// entry that is not a file to read (a FIFO, socket or device).
 class DirectoryWalkError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -1,13 +1,14 @@
 #include "cli/DirectoryConversion.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,18 +19,6 @@
 namespace gridwain {
 
 namespace {
-
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<struct stat> statFollowingLinks(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return status;
-}
 
 std::string joinPath(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
@@ -75,10 +64,21 @@ std::string entryOutputPath(const std::string& full_path, const std::string& nam
 
 class DirectoryWalk {
  public:
-  DirectoryWalk(int sheetid, const OutputTarget& outfile, const ConverterOptions& options)
-      : sheetid_(sheetid), outfile_(outfile), options_(options) {}
+  DirectoryWalk(int sheetid, const OutputTarget& outfile, ConverterOptions options)
+      : sheetid_(sheetid), outfile_(outfile), options_(std::move(options)) {
+    // Links planted in the walked tree must not redirect an output.
+    options_.refuse_output_links = true;
+  }
 
-  void walk(const std::string& path) {
+  void run(const std::string& path) {
+    collectInputs(path);
+    visit(path, [this](const std::string& full_path, const std::string& name) { convertFile(full_path, name); });
+  }
+
+ private:
+  // Depth first, each directory's entries listed in full before the first is handled.
+  template <class OnFile>
+  void visit(const std::string& path, const OnFile& on_file) {
     FileIdentity identity = identify(path);
     // A link back to a directory being walked would never end.
     if (std::find(walk_path_.begin(), walk_path_.end(), identity) != walk_path_.end())
@@ -87,23 +87,40 @@ class DirectoryWalk {
     for (const std::string& name : readEntryNames(path)) {
       std::string full_path = joinPath(path, name);
       if (isDirectory(full_path))
-        walk(full_path);
+        visit(full_path, on_file);
       else
-        convertFile(full_path, name);
+        on_file(full_path, name);
     }
     walk_path_.pop_back();
   }
 
- private:
+  // Every file the walk is going to convert, found before anything is written, so that
+  // no output replaces one of them. The walk proper meets the same failure at the same
+  // point and reports it, having reached no file beyond it.
+  void collectInputs(const std::string& path) {
+    try {
+      visit(path, [this](const std::string& full_path, const std::string&) {
+        if (auto status = fileStatus(full_path)) inputs_.insert(status->identity);
+      });
+    } catch (const DirectoryWalkError&) {
+      walk_path_.clear();
+    }
+  }
+
   static FileIdentity identify(const std::string& path) {
-    auto status = statFollowingLinks(path);
+    auto status = fileStatus(path);
     if (!status) throw DirectoryWalkError(listingError("list", path));
-    return {status->st_dev, status->st_ino};
+    return status->identity;
   }
 
   void convertFile(const std::string& full_path, const std::string& name) const {
     std::string output = entryOutputPath(full_path, name, outfile_);
     std::cout << "Converting " << full_path << " to " << output << '\n' << std::flush;
+    // A FIFO, socket or device would block the walk or never end: only files are read.
+    auto status = fileStatus(full_path);
+    if (status && !status->regular)
+      throw DirectoryWalkError("refusing to read " + full_path + ": not a regular file");
+    if (sheetid_ > 0) refuseOverwritingInput(output);
     try {
       Gridwain book(full_path, options_);
       book.convert(OutputTarget{output}, sheetid_);
@@ -112,17 +129,26 @@ class DirectoryWalk {
     }
   }
 
+  // A link in the output's place is refused when the output is opened, as a link.
+  void refuseOverwritingInput(const std::string& output) const {
+    if (isSymbolicLink(output)) return;
+    auto status = fileStatus(output);
+    if (status && inputs_.contains(status->identity))
+      throw OutputError("refusing to write " + output + ": it is one of the files being converted");
+  }
+
   int sheetid_;
   const OutputTarget& outfile_;
-  const ConverterOptions& options_;
+  ConverterOptions options_;
   std::vector<FileIdentity> walk_path_;  // the directories from the top down to the current one
+  std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
 };
 
 }  // namespace
 
 void convert_recursive(const std::string& path, int sheetid, const OutputTarget& outfile,
                        const ConverterOptions& options) {
-  DirectoryWalk(sheetid, outfile, options).walk(path);
+  DirectoryWalk(sheetid, outfile, options).run(path);
 }
 
 }  // namespace gridwain

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     std::cerr << error.what() << '\n';
   } catch (const gridwain::XlsxException& error) {
     std::cerr << error.what() << "\n\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "gridwain: out of memory\n";
   } catch (const std::exception& error) {
     std::cerr << "gridwain: " << error.what() << '\n';
   }

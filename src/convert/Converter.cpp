@@ -67,11 +67,27 @@ Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const
   Reader reader;
   auto member = _filehandle(name);
   if (!member) return reader;
-  if constexpr (std::is_same_v<Reader, SharedStrings>)
-    reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
-  else
-    reader.parse(member->source());
+  inPart(*name, [&] {
+    if constexpr (std::is_same_v<Reader, SharedStrings>)
+      reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
+    else
+      reader.parse(member->source());
+  });
   return reader;
+}
+
+template <class Action>
+void Gridwain::Converter::inPart(const std::string& name, Action&& action) const {
+  std::string where = "part " + name + " of " + input_path.value_or("<stream>") + ": ";
+  try {
+    action();
+  } catch (const XmlError& e) {
+    throw XmlError(where + e.what());
+  } catch (const DataError& e) {
+    throw DataError(where + e.what());
+  } catch (const std::bad_alloc&) {
+    throw DataError(where + "too large to convert in the memory available");
+  }
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {
@@ -103,7 +119,9 @@ void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
 
 void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   const std::string* directory = std::get_if<std::string>(&outfile);
-  if (directory) prepareSheetDirectory(*directory);
+  if (directory) prepareSheetDirectory(*directory, options.refuse_output_links);
+  std::optional<SheetFileNames> file_names;
+  if (directory) file_names.emplace(*directory);
   // On a stream, the delimiter lines and every sheet's records go through one sink.
   std::unique_ptr<OutputSink> stream_sink;
   if (!directory) stream_sink = std::make_unique<OutputSink>(*std::get<std::ostream*>(outfile));
@@ -111,7 +129,7 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   for (const SheetEntry& sheet : workbook.sheets) {
     if (!selection.admits(sheet)) continue;
     if (directory) {
-      std::unique_ptr<OutputSink> sink = openOutput(sheetFilePath(*directory, sheet.name), true);
+      std::unique_ptr<OutputSink> sink = openOutput(file_names->claim(sheet.name), true);
       convertSheet(sheet.index, *sink);
       sink->close();
       continue;
@@ -138,18 +156,14 @@ void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile)
 
 std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path, bool inside_directory) const {
   if (input_path) refuseOutputOverInput(*input_path, path);
-  return std::make_unique<OutputSink>(path, OutputSink::FileOptions{options.outputencoding, inside_directory});
+  return std::make_unique<OutputSink>(
+      path, OutputSink::FileOptions{options.outputencoding, inside_directory || options.refuse_output_links});
 }
 
 void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator);
 
-  const SheetEntry* entry = nullptr;
-  for (const SheetEntry& sheet : workbook.sheets)
-    if (sheet.index == sheet_index) {
-      entry = &sheet;
-      break;
-    }
+  const SheetEntry* entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 
@@ -167,17 +181,20 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
-  sheet.set_dateformat(options.dateformat);
-  sheet.set_timeformat(options.timeformat);
-  sheet.set_floatformat(options.floatformat);
-  sheet.set_skip_empty_lines(options.skip_empty_lines);
-  sheet.set_skip_trailing_columns(options.skip_trailing_columns);
-  sheet.set_include_hyperlinks(options.hyperlinks);
-  sheet.set_merge_cells(options.merge_cells);
-  sheet.set_scifloat(options.scifloat);
-  sheet.set_ignore_formats(options.ignore_formats);
-  sheet.set_escape_strings(options.escape_strings);
-  sheet.to_csv(writer);
+  // The pre-scans of the setters read the part too.
+  inPart(part->name, [&] {
+    sheet.set_dateformat(options.dateformat);
+    sheet.set_timeformat(options.timeformat);
+    sheet.set_floatformat(options.floatformat);
+    sheet.set_skip_empty_lines(options.skip_empty_lines);
+    sheet.set_skip_trailing_columns(options.skip_trailing_columns);
+    sheet.set_include_hyperlinks(options.hyperlinks);
+    sheet.set_merge_cells(options.merge_cells);
+    sheet.set_scifloat(options.scifloat);
+    sheet.set_ignore_formats(options.ignore_formats);
+    sheet.set_escape_strings(options.escape_strings);
+    sheet.to_csv(writer);
+  });
 }
 
 }  // namespace gridwain

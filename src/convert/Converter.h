@@ -39,6 +39,10 @@ class Gridwain::Converter {
   ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
   template <class Reader>
   Reader _parse(const std::optional<std::string>& name) const;
+  // Runs `action`, naming the part and the workbook in its XmlError or DataError, and
+  // turning an exhausted memory into a DataError that names them.
+  template <class Action>
+  void inPart(const std::string& name, Action&& action) const;
 
   ConverterOptions options;
   std::unique_ptr<ZipArchive> ziphandle;

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
+#include "base/FileSystem.h"
+#include "base/Utf8.h"
 #include "gridwain/gridwain.h"
 
 namespace gridwain {
@@ -16,7 +20,9 @@ void refuseOutputOverInput(const std::string& input, const std::string& output) 
     throw OutputError("refusing to write " + output + ": it is the input file " + input);
 }
 
-void prepareSheetDirectory(const std::string& directory) {
+void prepareSheetDirectory(const std::string& directory, bool refuse_link) {
+  if (refuse_link && isSymbolicLink(directory))
+    throw OutputError("refusing to write into " + directory + ": it is a symbolic link");
   std::error_code error;
   if (!std::filesystem::exists(directory, error)) {
     std::filesystem::create_directories(directory, error);
@@ -26,11 +32,34 @@ void prepareSheetDirectory(const std::string& directory) {
   }
 }
 
-std::string sheetFilePath(const std::string& directory, const std::string& sheet_name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  for (char c : sheet_name) path += c == '/' || c == '\\' ? '_' : c;
-  return path + ".csv";
+namespace {
+
+constexpr std::string_view kExtension = ".csv";
+
+// `stem` + `suffix` + ".csv", the stem shortened so that the whole fits in NAME_MAX bytes.
+std::string fittedName(const std::string& stem, const std::string& suffix) {
+  std::size_t room = NAME_MAX - suffix.size() - kExtension.size();
+  std::string name(leadingCharactersWithin(stem, room));
+  return name + suffix + std::string(kExtension);
+}
+
+}  // namespace
+
+SheetFileNames::SheetFileNames(std::string directory) : directory_(std::move(directory)) {
+  if (directory_.empty() || directory_.back() != '/') directory_ += '/';
+}
+
+std::string SheetFileNames::claim(const std::string& sheet_name) {
+  std::string stem = sheet_name;
+  std::replace_if(stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  std::string name = fittedName(stem, "");
+  if (!taken_.insert(name).second) {
+    // Numbers already tried for this stem are skipped, so many equal names stay linear.
+    int& number = next_number_.try_emplace(stem, 2).first->second;
+    do name = fittedName(stem, " (" + std::to_string(number++) + ")");
+    while (!taken_.insert(name).second);
+  }
+  return directory_ + name;
 }
 
 }  // namespace gridwain

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace gridwain {
 
@@ -9,11 +11,25 @@ namespace gridwain {
 void refuseOutputOverInput(const std::string& input, const std::string& output);
 
 // Makes sure the all-sheets output directory exists; a regular file in its place is
-// OutFileAlreadyExistsException.
-void prepareSheetDirectory(const std::string& directory);
+// OutFileAlreadyExistsException. With `refuse_link`, a symbolic link in its place is an
+// OutputError rather than a directory to write into.
+void prepareSheetDirectory(const std::string& directory, bool refuse_link);
 
-// The file of one sheet directly inside the output directory: path separators become
-// underscores and ".csv" is always appended, so "." and ".." cannot leave the directory.
-std::string sheetFilePath(const std::string& directory, const std::string& sheet_name);
+// The files of the sheets of one all-sheets conversion, directly inside the output
+// directory: the sheet name with path separators turned into underscores, shortened at a
+// character boundary to fit the file system's name limit, then " (2)", " (3)", ... when an
+// earlier sheet of the same conversion already took the name, then ".csv". The ".csv"
+// always appended keeps "." and ".." inside the directory.
+class SheetFileNames {
+ public:
+  explicit SheetFileNames(std::string directory);
+  // The path of the next sheet's file; never one handed out before.
+  std::string claim(const std::string& sheet_name);
+
+ private:
+  std::string directory_;
+  std::unordered_set<std::string> taken_;             // file names handed out
+  std::unordered_map<std::string, int> next_number_;  // per stem, the next number to try
+};
 
 }  // namespace gridwain

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -25,7 +26,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)), path_(path), encoding_(options.encoding) {
+    : path_(path), encoding_(options.encoding) {
   if (!isUtf8(options.encoding)) {
     iconv_t cd = iconv_open(options.encoding.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw OutputError("unknown output encoding: " + options.encoding);
@@ -36,13 +37,14 @@ OutputSink::OutputSink(const std::string& path, const FileOptions& options)
   if (fd_ < 0) {
     int saved = errno;
     if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
+    if (saved == ELOOP && options.refuse_symlink)
+      throw OutputError("refusing to write " + path + ": it is a symbolic link");
     errno = saved;
     throw OutputError(systemError("cannot open " + path));
   }
 }
 
-OutputSink::OutputSink(std::ostream& stream)
-    : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)), stream_(&stream) {}
+OutputSink::OutputSink(std::ostream& stream) : stream_(&stream) {}
 
 OutputSink::~OutputSink() {
   try {
@@ -61,7 +63,7 @@ void OutputSink::writeSlow(std::string_view bytes) {
     emit(bytes.data(), bytes.size());
     return;
   }
-  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  std::copy_n(bytes.data(), bytes.size(), buffer_.get());
   used_ = bytes.size();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ class OutputSink {
       writeSlow(bytes);
       return;
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), buffer_.get() + used_);  // an empty view may hold null
     used_ += bytes.size();
   }
   void put(char c) {
@@ -47,7 +47,8 @@ class OutputSink {
   void emitEncoded(const char* data, std::size_t size);
   void writeFd(const char* data, std::size_t size);
 
-  std::unique_ptr<char[]> buffer_;  // not zero-filled: a sheet of a few rows costs no 1 MiB of writes
+  // Left uninitialised: zero-filling 1 MiB would cost more than a small sheet's whole conversion.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   std::size_t used_ = 0;
   int fd_ = -1;
   std::ostream* stream_ = nullptr;

@@ -1,5 +1,7 @@
 #include "package/Workbook.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 #include "xml/XmlDocument.h"
 
@@ -38,6 +40,12 @@ void Workbook::parse(const ByteSource& source) {
     sheets.push_back(SheetEntry{std::string(*name), optionalText(sheet->attribute("r:id")), number, number,
                                 optionalText(sheet->attribute("state"))});
   }
+}
+
+const SheetEntry* Workbook::sheetByIndex(int index) const {
+  auto found = std::lower_bound(sheets.begin(), sheets.end(), index,
+                                [](const SheetEntry& sheet, int wanted) { return sheet.index < wanted; });
+  return found != sheets.end() && found->index == index ? &*found : nullptr;
 }
 
 }  // namespace gridwain

@@ -22,6 +22,8 @@ class Workbook {
  public:
   Workbook() = default;
   void parse(const ByteSource& source);
+  // The entry numbered `index`, if any; the entries are in ascending order of index.
+  const SheetEntry* sheetByIndex(int index) const;
 
   std::vector<SheetEntry> sheets;
   bool date1904 = false;

@@ -1,11 +1,14 @@
 #include "package/ZipArchive.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "base/ReadAhead.h"
@@ -192,7 +195,8 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     names_.emplace_back(name ? name : "");
-    lower_names_.push_back(asciiLower(names_.back()));
+    // The first of several names equal in lower case is the one found.
+    lower_names_.emplace(asciiLower(names_.back()), names_.size() - 1);
   }
 }
 
@@ -266,6 +270,9 @@ struct ErrorScope {
 std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) { return std::unique_ptr<ZipArchive>(new ZipArchive(archive)); }
 
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    return openPipe(path);
   ErrorScope scope;
   if (auto archive = openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
     return archive;
@@ -277,6 +284,16 @@ std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
                     scope.error);
 }
 
+std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return nullptr;
+  auto input = std::make_unique<std::istringstream>(
+      std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  auto archive = openStream(*input);
+  if (archive) archive->owned_input_ = std::move(input);
+  return archive;
+}
+
 std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
   ErrorScope scope;
   if (auto archive = openSource(streamSource(stream, Window{0, -1}, scope.error), scope.error)) return archive;
@@ -286,9 +303,9 @@ std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
 }
 
 std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name) const {
-  for (std::size_t i = 0; i < lower_names_.size(); ++i)
-    if (lower_names_[i] == lower_name) return i;
-  return std::nullopt;
+  auto found = lower_names_.find(lower_name);
+  if (found == lower_names_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {

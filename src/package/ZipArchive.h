@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ByteSource.h"
@@ -56,7 +58,8 @@ class ZipMember {
 // A ZIP archive opened read-only, from a path or a seekable stream.
 class ZipArchive {
  public:
-  // Both return null when the input cannot be opened as a ZIP archive.
+  // Both return null when the input cannot be opened as a ZIP archive. A path that names
+  // a FIFO or a device is read to its end, as a stream is, rather than opened in place.
   static std::unique_ptr<ZipArchive> openPath(const std::string& path);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   static std::unique_ptr<ZipArchive> adopt(zip* archive);
@@ -64,17 +67,27 @@ class ZipArchive {
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
-  // Member names in archive order, decoded as the ZIP format defines them.
-  // Index of the first member whose lower-cased name equals `lower_name`.
+  // Index of the first member, in archive order, whose lower-cased name (decoded as the
+  // ZIP format defines names) equals `lower_name`.
   std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
   std::unique_ptr<ZipMember> open(std::size_t index) const;
 
  private:
   explicit ZipArchive(zip* archive);
+  static std::unique_ptr<ZipArchive> openPipe(const std::string& path);
+
+  std::unique_ptr<std::istream> owned_input_;  // what openPipe read, for as long as the archive reads it
   zip* archive_;
   mutable std::mutex lock_;
+
+  struct NameHash {
+    using is_transparent = void;  // lets a string_view look up a string key
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   std::vector<std::string> names_;
-  std::vector<std::string> lower_names_;
+  // Lower-cased member name to the index of the first member of that name.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> lower_names_;
 };
 
 }  // namespace gridwain

@@ -9,7 +9,9 @@
 #include "base/Text.h"
 #include "tables/Formats.h"
 #include "base/Utf8.h"
+#include "xml/StreamParser.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlNames.h"
 
 namespace gridwain {
 
@@ -37,6 +39,11 @@ std::string unicodeLower(std::string_view text) {
 
 namespace {
 
+// Far above any real workbook (spreadsheet programs allow some 64,000 cell formats and a
+// few hundred custom formats); a part claiming more is refused rather than held.
+constexpr std::size_t kMaxCellFormats = std::size_t{1} << 20;
+constexpr std::size_t kMaxCustomFormats = std::size_t{1} << 16;
+
 std::string storedCode(std::string_view code) {
   std::string lowered = unicodeLower(code);
   std::string out;
@@ -46,47 +53,135 @@ std::string storedCode(std::string_view code) {
   return out;
 }
 
-long requireInteger(const XmlElement& element, std::string_view attribute) {
-  auto text = element.attribute(attribute);
-  if (!text) throw DataError("styles: <" + element.qname + "> has no " + std::string(attribute));
-  auto value = parseInteger(*text);
-  if (!value) throw DataError("styles: " + std::string(attribute) + " '" + std::string(*text) + "' is not an integer");
-  return *value;
+// An integer attribute; a missing or non-integer one is recorded as the failure the part
+// gives when its container counts (the first such failure only).
+std::optional<long> integerAttribute(const XmlAttributes& attrs, std::string_view qname, std::string_view attribute,
+                                     std::optional<std::string>& failure) {
+  auto text = attrs.get(attribute);
+  std::optional<long> value = text ? parseInteger(*text) : std::nullopt;
+  if (!value && !failure) {
+    failure = text ? "styles: " + std::string(attribute) + " '" + std::string(*text) + "' is not an integer"
+                   : "styles: <" + std::string(qname) + "> has no " + std::string(attribute);
+  }
+  return value;
 }
+
+// Reads the styles part as a stream, keeping the custom formats and one entry per cell
+// format. The tables count only when their container is the only one of its kind below
+// the root, and the cell formats are resolved once every custom format is known, so the
+// result is that of reading the part as a whole tree.
+class StylesReader {
+ public:
+  explicit StylesReader(Styles& styles) : styles_(styles) {}
+
+  void handleStartElement(std::string_view raw_name, const XmlAttributes& attrs) {
+    if (depth_ >= kMaxElementDepth) refuseDeepNesting();
+    ResolvedName name = resolveName(raw_name);
+    std::string qname = name.qualified();
+    if (depth_ == 0) {
+      root_ns_ = name.ns;
+    } else {
+      if (formats_.isChild(depth_)) addFormat(qname, attrs);
+      if (cell_formats_.isChild(depth_)) addCellFormat(qname, attrs);
+      if (isContainer(name, qname, "numFmts") && formats_.open(depth_)) styles_.numFmts.clear();
+      if (isContainer(name, qname, "cellXfs") && cell_formats_.open(depth_)) clearCellFormats();
+    }
+    ++depth_;
+  }
+  void handleEndElement(std::string_view) {
+    --depth_;
+    formats_.close(depth_);
+    cell_formats_.close(depth_);
+  }
+  void handleCharData(std::string_view) {}
+
+  void finish() {
+    if (formats_.count == 1 && formats_.failure) throw DataError(*formats_.failure);
+    if (cell_formats_.count == 1 && cell_formats_.failure) throw DataError(*cell_formats_.failure);
+    for (const auto& [index, apply] : fallbacks_)
+      if (!styles_.chk_exists(*styles_.cellXfs[index])) styles_.cellXfs[index] = apply;
+  }
+
+ private:
+  // One kind of container: how many were seen and where the first one is open.
+  struct Container {
+    int count = 0;
+    std::optional<std::size_t> open_at;  // depth of the first container while it is open
+    std::optional<std::string> failure;  // the first unusable child of the first container
+
+    // Returns true when this container makes the kind ambiguous, so its table is dropped.
+    bool open(std::size_t depth) {
+      if (++count == 1) open_at = depth;
+      return count == 2;
+    }
+    void close(std::size_t depth) {
+      if (open_at == depth) open_at.reset();
+    }
+    bool isChild(std::size_t depth) const { return count == 1 && open_at && *open_at + 1 == depth; }
+  };
+
+  bool isContainer(const ResolvedName& name, const std::string& qname, std::string_view local) const {
+    return root_ns_.empty() ? qname == local : name.ns == root_ns_ && name.local == local;
+  }
+
+  void addFormat(const std::string& qname, const XmlAttributes& attrs) {
+    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", formats_.failure);
+    auto code = attrs.get("formatCode");
+    if (!code) refuse(formats_, "styles: <" + qname + "> has no formatCode");
+    if (!id || !code) return;
+    if (styles_.numFmts.size() >= kMaxCustomFormats && !styles_.numFmts.contains(*id)) {
+      refuse(formats_, "styles: more than " + std::to_string(kMaxCustomFormats) + " custom number formats");
+      return;
+    }
+    styles_.numFmts[*id] = storedCode(*code);
+  }
+
+  void addCellFormat(const std::string& qname, const XmlAttributes& attrs) {
+    if (qname != "xf" && !(qname.size() > 3 && qname.ends_with(":xf"))) return;
+    if (styles_.cellXfs.size() >= kMaxCellFormats) {
+      refuse(cell_formats_, "styles: more than " + std::to_string(kMaxCellFormats) + " cell formats");
+      return;
+    }
+    if (!attrs.get("numFmtId")) {
+      styles_.cellXfs.emplace_back();
+      return;
+    }
+    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", cell_formats_.failure);
+    if (!id) return;
+    styles_.cellXfs.emplace_back(id);
+    // Whether a custom format has this id is known only at the end of the part.
+    if (!standardFormat(*id)) {
+      auto apply = attrs.get("applyNumberFormat");
+      fallbacks_.emplace_back(styles_.cellXfs.size() - 1, apply ? parseInteger(*apply) : std::nullopt);
+    }
+  }
+
+  // Records the failure the container gives if it stays the only one of its kind.
+  static void refuse(Container& container, std::string failure) {
+    if (!container.failure) container.failure = std::move(failure);
+  }
+
+  void clearCellFormats() {
+    styles_.cellXfs.clear();
+    styles_.cellXfs.shrink_to_fit();
+    fallbacks_.clear();
+    fallbacks_.shrink_to_fit();
+  }
+
+  Styles& styles_;
+  std::size_t depth_ = 0;
+  std::string root_ns_;
+  Container formats_;
+  Container cell_formats_;
+  std::vector<std::pair<std::size_t, std::optional<long>>> fallbacks_;  // cell format, applyNumberFormat
+};
 
 }  // namespace
 
 void Styles::parse(const ByteSource& source) {
-  XmlDocument doc = XmlDocument::parse(source);
-  const XmlElement& root = doc.root();
-
-  auto formats = root.descendantsLike("numFmts");
-  if (formats.size() == 1) {
-    for (const auto& child : formats.front()->children) {
-      long id = requireInteger(*child, "numFmtId");
-      auto code = child->attribute("formatCode");
-      if (!code) throw DataError("styles: <" + child->qname + "> has no formatCode");
-      numFmts[id] = storedCode(*code);
-    }
-  }
-
-  auto cell_formats = root.descendantsLike("cellXfs");
-  if (cell_formats.size() != 1) return;
-  for (const auto& child : cell_formats.front()->children) {
-    std::string_view name = child->qname;
-    if (name != "xf" && !(name.size() > 3 && name.substr(name.size() - 3) == ":xf")) continue;
-    if (!child->attribute("numFmtId")) {
-      cellXfs.emplace_back();
-      continue;
-    }
-    long id = requireInteger(*child, "numFmtId");
-    if (chk_exists(id)) {
-      cellXfs.emplace_back(id);
-      continue;
-    }
-    auto apply = child->attribute("applyNumberFormat");
-    cellXfs.push_back(apply ? parseInteger(*apply) : std::nullopt);
-  }
+  StylesReader reader(*this);
+  StreamParser(XmlEventSink::of(reader), StreamParser::Names::resolved).parse(source);
+  reader.finish();
 }
 
 std::optional<std::string_view> Styles::chk_exists(long id) const {

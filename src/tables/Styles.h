@@ -14,6 +14,8 @@ namespace gridwain {
 class Styles {
  public:
   Styles() = default;
+  // Streams the styles part; throws XmlError when it is not well-formed and DataError for
+  // an unusable custom or cell format of the (only) container of its kind.
   void parse(const ByteSource& source);
   // The code of a format id: custom first, then built-in; absent when neither has it.
   std::optional<std::string_view> chk_exists(long id) const;

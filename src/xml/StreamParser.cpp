@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xml/FastScanner.h"
+#include "xml/XmlNames.h"
 
 namespace gridwain {
 
@@ -35,7 +36,17 @@ struct StreamParser::Callbacks {
   }
 };
 
-StreamParser::StreamParser(XmlEventSink sink) : parser_(XML_ParserCreate(nullptr)), sink_(sink), guard_(parser_) {
+namespace {
+XML_Parser createParser(StreamParser::Names names) {
+  if (names == StreamParser::Names::as_written) return XML_ParserCreate(nullptr);
+  XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  if (parser) XML_SetReturnNSTriplet(parser, 1);
+  return parser;
+}
+}  // namespace
+
+StreamParser::StreamParser(XmlEventSink sink, Names names)
+    : parser_(createParser(names)), sink_(sink), guard_(parser_) {
   if (!parser_) throw std::bad_alloc();
   XML_SetUserData(asExpat(parser_), this);
   XML_SetElementHandler(asExpat(parser_), &Callbacks::start, &Callbacks::end);

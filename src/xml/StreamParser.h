@@ -11,13 +11,15 @@
 
 namespace gridwain {
 
-// Streaming XML parser (expat) without namespace processing: names arrive as written.
-// The character data between two markup events reaches the sink in one piece.
+// Streaming XML parser (expat). Without namespace processing names arrive as written;
+// with it, as expat's namespace triplets (see xml/XmlNames.h). The character data between
+// two markup events reaches the sink in one piece.
 // Failures thrown by the sink stop the parse and leave parse() unchanged; malformed
 // XML throws XmlError.
 class StreamParser {
  public:
-  explicit StreamParser(XmlEventSink sink);
+  enum class Names { as_written, resolved };
+  explicit StreamParser(XmlEventSink sink, Names names = Names::as_written);
   ~StreamParser();
   StreamParser(const StreamParser&) = delete;
   StreamParser& operator=(const StreamParser&) = delete;

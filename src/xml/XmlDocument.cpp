@@ -3,40 +3,24 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstdint>
 #include <exception>
 
 #include "gridwain/gridwain.h"
 #include "xml/ExpatGuard.h"
+#include "xml/XmlNames.h"
 
 namespace gridwain {
 
 namespace {
 
-// Expat reports namespaced names as "uri SEP local SEP prefix"; SEP can occur in
-// neither names nor URIs.
-constexpr char kSep = '\x01';
-constexpr std::size_t kMaxDepth = 1000;
-
-struct Names {
-  std::string ns, local, qname;
-};
-
-Names splitName(const char* raw) {
-  std::string_view s(raw);
-  std::size_t first = s.find(kSep);
-  if (first == std::string_view::npos) return {"", std::string(s), std::string(s)};
-  Names n;
-  n.ns = std::string(s.substr(0, first));
-  std::string_view rest = s.substr(first + 1);
-  std::size_t second = rest.find(kSep);
-  n.local = std::string(rest.substr(0, second));
-  n.qname = second == std::string_view::npos ? n.local : std::string(rest.substr(second + 1)) + ":" + n.local;
-  return n;
-}
+// What one allocation costs beyond its bytes, for the tree's memory account.
+constexpr std::size_t kAllocationOverhead = 16;
 
 class TreeBuilder {
  public:
-  TreeBuilder() : parser_(XML_ParserCreateNS(nullptr, kSep)), guard_(parser_) {
+  // `max_tree_bytes` bounds the tree's memory, as an account of its elements and strings.
+  explicit TreeBuilder(std::size_t max_tree_bytes = SIZE_MAX) : max_tree_bytes_(max_tree_bytes), parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)), guard_(parser_) {
     if (!parser_) throw std::bad_alloc();
     XML_SetReturnNSTriplet(parser_, 1);
     XML_SetUserData(parser_, this);
@@ -59,14 +43,14 @@ class TreeBuilder {
   static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto& self = *static_cast<TreeBuilder*>(data);
     self.guard_.run([&] {
-      // Deeper trees occur only in hostile parts; refusing them keeps recursion bounded.
-      if (self.open_.size() >= kMaxDepth) throw XmlError("malformed XML: elements nested too deeply");
+      if (self.open_.size() >= kMaxElementDepth) refuseDeepNesting();
       auto element = std::make_unique<XmlElement>();
-      Names n = splitName(name);
-      element->ns = std::move(n.ns);
-      element->local = std::move(n.local);
-      element->qname = std::move(n.qname);
-      for (const XML_Char** a = attrs; *a; a += 2) element->attributes.emplace_back(splitName(a[0]).qname, a[1]);
+      ResolvedName resolved = resolveName(name);
+      element->ns = resolved.ns;
+      element->local = resolved.local;
+      element->qname = resolved.qualified();
+      for (const XML_Char** a = attrs; *a; a += 2) element->attributes.emplace_back(resolveName(a[0]).qualified(), a[1]);
+      self.account(*element);
       XmlElement* raw = element.get();
       if (self.open_.empty())
         self.root_ = std::move(element);
@@ -78,6 +62,19 @@ class TreeBuilder {
   static void onEnd(void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->open_.pop_back(); }
 
   void check(int status) { guard_.check(status); }
+
+  void account(const XmlElement& element) {
+    tree_bytes_ += sizeof(XmlElement) + sizeof(std::unique_ptr<XmlElement>) + kAllocationOverhead +
+                   element.ns.size() + element.local.size() + element.qname.size();
+    for (const auto& [name, value] : element.attributes)
+      tree_bytes_ += sizeof(element.attributes[0]) + name.size() + value.size();
+    if (tree_bytes_ > max_tree_bytes_)
+      throw DataError("part too large: its document tree would take over " + std::to_string(max_tree_bytes_ >> 20) +
+                      " MiB");
+  }
+
+  std::size_t max_tree_bytes_;
+  std::size_t tree_bytes_ = 0;
 
   XML_Parser parser_;
   std::unique_ptr<XmlElement> root_;
@@ -94,6 +91,8 @@ void collect(const XmlElement& e, const Match& match, std::vector<const XmlEleme
 }
 
 }  // namespace
+
+void refuseDeepNesting() { throw XmlError("malformed XML: elements nested too deeply"); }
 
 std::optional<std::string_view> XmlElement::attribute(std::string_view qualified_name) const {
   for (const auto& [name, value] : attributes)
@@ -118,10 +117,14 @@ std::vector<const XmlElement*> XmlElement::descendantsLike(std::string_view loca
 }
 
 XmlDocument XmlDocument::parse(const ByteSource& source) {
-  TreeBuilder builder;
+  TreeBuilder builder(kMaxPartTreeBytes);
   constexpr int kChunk = 1 << 16;
+  std::size_t text_bytes = 0;
   for (;;) {
     std::size_t n = source(static_cast<char*>(builder.buffer(kChunk)), kChunk);
+    text_bytes += n;
+    if (text_bytes > kMaxPartTextBytes)
+      throw DataError("part too large: over " + std::to_string(kMaxPartTextBytes >> 20) + " MiB of XML");
     builder.feedBuffer(n, n == 0);
     if (n == 0) break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,20 @@ struct XmlElement {
   std::vector<const XmlElement*> descendantsLike(std::string_view local_name) const;
 };
 
+// A package part read as a tree is refused (DataError) beyond these sizes, which lie far
+// above any real workbook's content types, relationships or workbook part.
+inline constexpr std::size_t kMaxPartTextBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxPartTreeBytes = std::size_t{48} << 20;
+// Deeper nesting occurs only in hostile parts; refusing it keeps tree recursion bounded.
+inline constexpr std::size_t kMaxElementDepth = 1000;
+// Throws the XmlError of an element opened at kMaxElementDepth.
+[[noreturn]] void refuseDeepNesting();
+
 class XmlDocument {
  public:
+  // Reads a package part, within the size bounds above.
   static XmlDocument parse(const ByteSource& source);
+  // Reads text already in memory, whatever its size.
   static XmlDocument parse(std::string_view text);
   const XmlElement& root() const { return *root_; }
 

@@ -188,11 +188,29 @@ TEST_F(AllSheetsToDirectory, HostileNamesStayInsideTheDirectory) {
   EXPECT_EQ(readFile(out + "/.._evil.csv"), "../evil\n");
 }
 
-TEST_F(AllSheetsToDirectory, SameFileNameLaterSheetWins) {
+TEST_F(AllSheetsToDirectory, SheetsLandingOnOneFileGetNumberedNames) {
   std::string out = dir.file("out");
-  Gridwain(book({sheet("a/b"), sheet("a\\b")})).convert(out, 0);
-  EXPECT_EQ(entries(out), std::set<std::string>{"a_b.csv"});
-  EXPECT_EQ(readFile(out + "/a_b.csv"), "a\\b\n");
+  Gridwain(book({sheet("a/b"), sheet("a\\b"), sheet("a_b"), sheet("a_b (2)"), sheet("x"), sheet("x")})).convert(out, 0);
+  EXPECT_EQ(entries(out), (std::set<std::string>{"a_b.csv", "a_b (2).csv", "a_b (3).csv", "a_b (2) (2).csv", "x.csv",
+                                                 "x (2).csv"}));
+  EXPECT_EQ(readFile(out + "/a_b.csv"), "a/b\n");
+  EXPECT_EQ(readFile(out + "/a_b (2).csv"), "a\\b\n");
+  EXPECT_EQ(readFile(out + "/a_b (3).csv"), "a_b\n");
+  EXPECT_EQ(readFile(out + "/a_b (2) (2).csv"), "a_b (2)\n");
+}
+
+TEST_F(AllSheetsToDirectory, LongNamesAreShortenedBetweenCharactersToFit) {
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  std::string ascii(300, 'n');
+  std::string euros;
+  for (int i = 0; i < 100; ++i) euros += euro;
+  std::string out = dir.file("out");
+  Gridwain(book({sheet(ascii), sheet(euros), sheet(ascii)})).convert(out, 0);
+  std::string fitted_euros;  // 83 characters, 249 bytes: the 84th would pass 255 with ".csv"
+  for (int i = 0; i < 83; ++i) fitted_euros += euro;
+  EXPECT_EQ(entries(out), (std::set<std::string>{std::string(251, 'n') + ".csv", fitted_euros + ".csv",
+                                                 std::string(247, 'n') + " (2).csv"}));
+  EXPECT_EQ(readFile(out + "/" + fitted_euros + ".csv"), euros + "\n");
 }
 
 TEST_F(AllSheetsToDirectory, PlantedLinkIsNotWrittenThrough) {

@@ -115,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"A", std::nullopt, 1, std::nullopt}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Workbook, FindsASheetByItsNumberPastUsedUpNumbers) {
+  Workbook workbook = parsed(workbookPart(R"(<sheet name="A"/><sheet/><sheet name="C"/><sheet name="D"/>)"));
+  for (int index : {0, 2, 5}) EXPECT_EQ(workbook.sheetByIndex(index), nullptr) << index;
+  for (auto [index, name] : {std::pair{1, "A"}, {3, "C"}, {4, "D"}}) {
+    ASSERT_NE(workbook.sheetByIndex(index), nullptr) << index;
+    EXPECT_EQ(workbook.sheetByIndex(index)->name, name);
+  }
+}
+
 TEST(Workbook, MalformedPartFails) {
   Workbook workbook;
   EXPECT_THROW(workbook.parse(textSource("<workbook><sheets></workbook>")), XmlError);

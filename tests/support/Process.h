@@ -10,6 +10,7 @@ struct ProcessResult {
   bool timed_out = false;
   std::string out;
   std::string err;
+  long peak_rss_kib = 0;  // the child's peak resident memory
 };
 
 // Runs `argv` (argv[0] a path) in `cwd` with empty standard input, capturing both

@@ -11,6 +11,7 @@
 
 #include "gridwain/gridwain.h"
 #include "base/ByteSource.h"
+#include "support/ScannerDifferential.h"
 #include "support/XmlEvents.h"
 #include "xml/StreamParser.h"
 
@@ -21,33 +22,9 @@ using test::Events;
 using test::pieces;
 using Recorder = test::EventRecorder;
 
-Events expatEvents(const std::string& xml) {
-  Recorder recorder;
-  try {
-    StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
-  } catch (const XmlError&) {
-    recorder.events.push_back("XmlError");
-  }
-  return recorder.events;
-}
-
-Events reopenableEvents(const std::string& xml, std::size_t piece, int* opens = nullptr) {
-  Recorder recorder;
-  try {
-    StreamParser(XmlEventSink::of(recorder)).parseReopenable([&] {
-      if (opens) ++*opens;
-      return pieces(xml, piece);
-    });
-  } catch (const XmlError&) {
-    recorder.events.push_back("XmlError");
-  }
-  return recorder.events;
-}
-
-bool scannerFinishes(const std::string& xml, std::size_t piece = 1 << 20) {
-  Recorder recorder;
-  return FastScanner(XmlEventSink::of(recorder)).scan(pieces(xml, piece));
-}
+using test::expatEvents;
+using test::reopenableEvents;
+using test::scannerFinishes;
 
 const std::string kWorksheet =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

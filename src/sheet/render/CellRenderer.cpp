@@ -1,6 +1,7 @@
 #include "sheet/render/CellRenderer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/Text.h"
 #include "gridwain/gridwain.h"
@@ -100,7 +101,9 @@ struct CellRenderer::Impl {
   const Styles& styles;
   const bool date1904;
   const NumberFormat general{"general"};
-  std::vector<std::optional<NumberFormat>> formatsByStyle;  // filled as style indexes are met
+  // By format id, filled as cells name them: a few entries, however many cell formats
+  // the styles part lists.
+  std::unordered_map<long, NumberFormat> formatsById;
   DateTimeFormat dateTimes;
 };
 
@@ -120,10 +123,11 @@ const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
     throw DataError("cell style index \"" + std::string(s_attr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size()) return general;
-  if (formatsByStyle.size() != styles.cellXfs.size()) formatsByStyle.resize(styles.cellXfs.size());
-  std::optional<NumberFormat>& format = formatsByStyle[static_cast<std::size_t>(*index)];
-  if (!format) format.emplace(codeOfFormat(styles.cellXfs[static_cast<std::size_t>(*index)]));
-  return *format;
+  const std::optional<long>& id = styles.cellXfs[static_cast<std::size_t>(*index)];
+  if (!id) return general;
+  auto found = formatsById.find(*id);
+  if (found == formatsById.end()) found = formatsById.emplace(*id, NumberFormat(codeOfFormat(id))).first;
+  return found->second;
 }
 
 std::string_view CellRenderer::Impl::codeOfFormat(std::optional<long> formatId) const {

@@ -1,0 +1,60 @@
+// What every fuzz target shares: the failures a clean refusal may take.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "gridwain/gridwain.h"
+
+namespace gridwain::fuzz {
+
+// Runs `body`, accepting the library's typed failures. Any other exception (a
+// std::out_of_range, a std::bad_alloc, ...) escapes to libFuzzer as a finding.
+template <class Body>
+void refusedCleanly(Body&& body) {
+  try {
+    body();
+  } catch (const XlsxException&) {
+  } catch (const ZipError&) {
+  } catch (const XmlError&) {
+  } catch (const DataError&) {
+  } catch (const OutputError&) {
+  }
+}
+
+// An output stream that fails once it has taken `limit` bytes: an input whose output
+// grows without end (long row gaps, wide padding) then ends in an OutputError instead of
+// slowing the fuzzer to a crawl.
+inline constexpr std::size_t kOutputLimit = 1 << 20;
+
+class BoundedOutput : public std::ostream {
+ public:
+  explicit BoundedOutput(std::size_t limit) : std::ostream(&buffer_), buffer_(limit) {}
+
+ private:
+  struct CountingBuffer : std::streambuf {
+    explicit CountingBuffer(std::size_t limit) : left(limit) {}
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+      auto taken = std::min(count, static_cast<std::streamsize>(left));
+      left -= static_cast<std::size_t>(taken);
+      return taken;
+    }
+    int_type overflow(int_type c) override {
+      if (left == 0) return traits_type::eof();
+      --left;
+      return c;
+    }
+    std::size_t left;
+  };
+  CountingBuffer buffer_;
+};
+
+inline std::string bytesOf(const std::uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace gridwain::fuzz

@@ -1,0 +1,54 @@
+// libFuzzer entry: any bytes as a worksheet part, streamed straight into the sheet reader
+// (no archive, whose checksums would stop most mutations). The first byte picks options.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "base/ByteSource.h"
+#include "csv/CsvWriter.h"
+#include "csv/OutputSink.h"
+#include "package/Workbook.h"
+#include "sheet/Sheet.h"
+#include "tables/SharedStrings.h"
+#include "tables/Styles.h"
+
+namespace {
+
+struct Tables {
+  gridwain::Workbook workbook;
+  gridwain::SharedStrings strings;
+  gridwain::Styles styles;
+  Tables() {
+    strings.add("shared\nstring");
+    strings.add("second");
+    styles.numFmts[164] = "yyyy-mm-dd";
+    styles.cellXfs = {std::nullopt, 14L, 164L, 10L, 20L};
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Tables tables;
+  if (size == 0) return 0;
+  const std::uint8_t choice = data[0];
+  const std::string xml = gridwain::fuzz::bytesOf(data + 1, size - 1);
+  gridwain::fuzz::refusedCleanly([&] {
+    gridwain::fuzz::BoundedOutput text(gridwain::fuzz::kOutputLimit);
+    gridwain::OutputSink sink(text);
+    gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
+    gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles,
+                          [&] { return gridwain::textSource(xml); }, xml.size());
+    sheet.set_skip_empty_lines(choice & 1);
+    sheet.set_skip_trailing_columns(choice & 2);
+    sheet.set_include_hyperlinks(choice & 4);
+    sheet.set_merge_cells(choice & 8);
+    sheet.set_scifloat(choice & 16);
+    if (choice & 32) sheet.set_dateformat(std::string("%Y/%m/%d"));
+    sheet.set_escape_strings(choice & 64);
+    sheet.to_csv(writer);
+    sink.close();
+  });
+  return 0;
+}

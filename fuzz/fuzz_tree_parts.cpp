@@ -1,0 +1,31 @@
+// libFuzzer entry: any bytes as each of the parts read as document trees: content
+// types, relationships and workbook.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "base/ByteSource.h"
+#include "package/ContentTypes.h"
+#include "package/Relationships.h"
+#include "package/Workbook.h"
+
+namespace {
+
+template <class Reader>
+void readPart(const std::string& xml) {
+  gridwain::fuzz::refusedCleanly([&] {
+    Reader reader;
+    reader.parse(gridwain::textSource(xml));
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string xml = gridwain::fuzz::bytesOf(data, size);
+  readPart<gridwain::ContentTypes>(xml);
+  readPart<gridwain::Relationships>(xml);
+  readPart<gridwain::Workbook>(xml);
+  return 0;
+}

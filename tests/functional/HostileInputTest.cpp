@@ -1,0 +1,392 @@
+// Workbooks and directory trees built to hurt: each case runs the binary in a child and
+// checks its status, its message, its peak memory and, for directory mode, every file
+// left behind. Fixtures are generated here, small on disk however much they claim.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+namespace fs = std::filesystem;
+using test::XlsxBuilder;
+
+// The bound of a case is what the release build needs at most; the sanitizers' shadow
+// memory and redzones multiply it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerFactor = 3;
+constexpr long kSanitizerBaseMiB = 96;
+#else
+constexpr long kSanitizerFactor = 1;
+constexpr long kSanitizerBaseMiB = 0;
+#endif
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A workbook of one sheet holding `sheet_data_body`, with `extra` parts replaced.
+std::string book(const std::string& path, const std::string& sheet_data_body,
+                 const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+  XlsxBuilder builder = XlsxBuilder::minimal({sheet_data_body});
+  for (const auto& [member, content] : extra) builder.replace(member, content);
+  for (XlsxBuilder::Member& member : builder.members) {
+    // The styles part is read only when the content types name it.
+    if (member.name != "[Content_Types].xml" || member.content.find("<Types") == std::string::npos) continue;
+    std::size_t end = member.content.rfind("</Types>");
+    if (end != std::string::npos)
+      member.content.insert(end, R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)");
+  }
+  return builder.write(path);
+}
+
+std::string namedSheets(const std::string& path, const std::vector<std::string>& names) {
+  std::vector<XlsxBuilder::SheetDefinition> sheets;
+  for (const std::string& name : names) sheets.push_back({name, test::stringRow(1, {"x"})});
+  return XlsxBuilder::withSheets(sheets).write(path);
+}
+
+// Everything left in the case's directory: files by relative path, links as "path -> target".
+std::set<std::string> filesLeft(const std::string& root) {
+  std::set<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink())
+      left.insert(relative + " -> " + fs::read_symlink(entry.path()).string());
+    else if (!entry.is_directory())
+      left.insert(relative);
+  }
+  return left;
+}
+
+// Writes `bytes` into the FIFO `path` once a reader has opened it (giving up after a while,
+// so that a reader that never comes does not hang the test).
+std::thread feedFifo(std::string path, std::string bytes) {
+  return std::thread([path = std::move(path), bytes = std::move(bytes)] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+}
+
+struct HostileCase {
+  const char* name = "";
+  // Builds the fixtures inside the case's directory; returns the arguments of the run.
+  std::function<std::vector<std::string>(const std::string& dir)> prepare = nullptr;
+  int status = 0;
+  std::string message = "";                      // part of standard error; empty: none expected
+  std::optional<std::string> out = std::nullopt;  // standard output, when it is checked
+  long memory_mib = 64;                           // peak resident memory of the release build
+  std::optional<std::set<std::string>> files = std::nullopt;  // everything left in the directory afterwards
+  // Left for the change that bounds the sheet stream; the reason is shown when skipped.
+  const char* pending_perf = nullptr;
+  // Started before the run, joined after it (a writer into a FIFO).
+  std::function<std::thread(const std::string& dir)> feeder = nullptr;
+  // More checks of the directory afterwards.
+  std::function<void(const std::string& dir)> check = nullptr;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  static void SetUpTestSuite() {
+    // Freed memory parked by AddressSanitizer would count as peak memory.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = given ? std::string(given) + ":" : "";
+    setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=4").c_str(), 1);
+  }
+};
+
+TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
+  const HostileCase& c = GetParam();
+  if (c.pending_perf) GTEST_SKIP() << "pending the bounded sheet stream: " << c.pending_perf;
+  test::TempDir dir;
+  std::vector<std::string> args = c.prepare(dir.path());
+  std::thread feeder = c.feeder ? c.feeder(dir.path()) : std::thread();
+  test::ProcessResult result = test::runGridwain(args, dir.path(), 60);
+  if (feeder.joinable()) feeder.join();
+
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, c.status) << result.err;
+  if (c.message.empty())
+    EXPECT_EQ(result.err, "");
+  else
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("bad_alloc"), std::string::npos) << result.err;
+  if (c.out) {
+    EXPECT_EQ(result.out, *c.out);
+  }
+  EXPECT_LE(result.peak_rss_kib >> 10, c.memory_mib * kSanitizerFactor + kSanitizerBaseMiB);
+  if (c.files) {
+    EXPECT_EQ(filesLeft(dir.path()), *c.files);
+  }
+  if (c.check) c.check(dir.path());
+}
+
+const std::string kCellXfsOf300000 = "<styleSheet><cellXfs>" + repeated("<xf numFmtId=\"0\" applyNumberFormat=\"0\"/>", 299999) +
+                                     "<xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+
+std::string allSheetLines(int count) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += "-------- " + std::to_string(i) + " - s" + std::to_string(i) + "\nx\n";
+  return out;
+}
+
+// Many sheet elements sharing one relationship and so one part.
+std::string manySheets(const std::string& path, int count) {
+  std::string sheets;
+  for (int i = 1; i <= count; ++i)
+    sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+  return book(path, test::stringRow(1, {"x"}), {{"xl/workbook.xml", test::workbookPart(sheets)}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileInput,
+    ::testing::Values(
+        // Parts read whole or kept in tables.
+        HostileCase{.name = "StylesOf300000CellFormats",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" s="299999"><v>45000.75</v></c></row>)",
+                               {{"xl/styles.xml", kCellXfsOf300000}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "03-15-23\n"},
+        HostileCase{.name = "StylesOverTheCellFormatLimit",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/styles.xml", "<styleSheet><cellXfs>" + repeated("<xf/>", (1 << 20) + 1) +
+                                                      "</cellXfs></styleSheet>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: part /xl/styles.xml of b.xlsx: styles: more than 1048576 cell formats"},
+        HostileCase{.name = "ContentTypesOver16MiB",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "",
+                               {{"[Content_Types].xml", "<Types><!--" + std::string(17 << 20, ' ') + "--></Types>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: part /[Content_Types].xml of b.xlsx: part too large: over 16 MiB of XML"},
+        HostileCase{.name = "ContentTypesOfAMillionElements",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "",
+                               {{"[Content_Types].xml", "<Types>" + repeated("<a/>", 1000000) + "</Types>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: part /[Content_Types].xml of b.xlsx: part too large: its document tree "
+                               "would take over 48 MiB"},
+        HostileCase{.name = "FiveThousandSheetsOfOnePart",
+                    .prepare =
+                        [](const std::string& dir) {
+                          manySheets(dir + "/b.xlsx", 5000);
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = allSheetLines(5000)},
+        // Per-sheet files.
+        HostileCase{.name = "SheetNameOverTheNameLimit",
+                    .prepare =
+                        [](const std::string& dir) {
+                          namedSheets(dir + "/b.xlsx", {std::string(300, 'n'), "after"});
+                          return std::vector<std::string>{"-a", "b.xlsx", "out"};
+                        },
+                    .status = 0,
+                    .out = "",
+                    .files = std::set<std::string>{"b.xlsx", "out/" + std::string(251, 'n') + ".csv", "out/after.csv"}},
+        HostileCase{.name = "SheetsLandingOnOneFile",
+                    .prepare =
+                        [](const std::string& dir) {
+                          namedSheets(dir + "/b.xlsx", {"a/b", "a_b", "dup", "dup"});
+                          return std::vector<std::string>{"-a", "b.xlsx", "out"};
+                        },
+                    .status = 0,
+                    .out = "",
+                    .files = std::set<std::string>{"b.xlsx", "out/a_b.csv", "out/a_b (2).csv", "out/dup.csv",
+                                                   "out/dup (2).csv"}},
+        // Directory mode.
+        HostileCase{.name = "LinkPlantedBesideAnInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          namedSheets(dir + "/in/evil.xlsx", {"s"});
+                          std::ofstream(dir + "/precious") << "precious";
+                          fs::create_symlink("../precious", dir + "/in/evil.csv");
+                          return std::vector<std::string>{"in"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: refusing to write in/evil.csv: it is a symbolic link",
+                    .files = std::set<std::string>{"in/evil.xlsx", "in/evil.csv -> ../precious", "precious"},
+                    .check = [](const std::string& dir) { EXPECT_EQ(test::readFile(dir + "/precious"), "precious"); }},
+        HostileCase{.name = "LinkToADirectoryAsAllSheetsOutput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directories(dir + "/in");
+                          fs::create_directories(dir + "/elsewhere");
+                          namedSheets(dir + "/in/book.xlsx", {"s"});
+                          fs::create_directory_symlink("../elsewhere", dir + "/in/book.csv");
+                          return std::vector<std::string>{"-a", "in"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: refusing to write into in/book.csv: it is a symbolic link",
+                    .files = std::set<std::string>{"in/book.xlsx", "in/book.csv -> ../elsewhere"}},
+        // Which of the two the walk reaches first is up to the file system; either way
+        // the workbook "csv" must survive.
+        HostileCase{.name = "OutputNamedLikeAnotherInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          namedSheets(dir + "/in/abcd", {"s"});
+                          namedSheets(dir + "/in/csv", {"t"});
+                          return std::vector<std::string>{"in"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: refusing to write in/csv: it is one of the files being converted",
+                    .check =
+                        [](const std::string& dir) {
+                          test::TempDir scratch;
+                          EXPECT_EQ(test::readFile(dir + "/in/csv"),
+                                    test::readFile(namedSheets(scratch.file("csv"), {"t"})));
+                        }},
+        HostileCase{.name = "FifoInsideTheWalk",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          ::mkfifo((dir + "/in/pipe.xlsx").c_str(), 0600);
+                          return std::vector<std::string>{"in"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: refusing to read in/pipe.xlsx: not a regular file",
+                    .out = "Converting in/pipe.xlsx to in/pipe.csv\n",
+                    .files = std::set<std::string>{"in/pipe.xlsx"}},
+        HostileCase{.name = "FifoAsTheInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          ::mkfifo((dir + "/pipe").c_str(), 0600);
+                          return std::vector<std::string>{"pipe"};
+                        },
+                    .status = 0,
+                    .out = "x\n",
+                    .feeder =
+                        [](const std::string& dir) {
+                          test::TempDir scratch;
+                          std::string bytes = test::readFile(namedSheets(scratch.file("b.xlsx"), {"s"}));
+                          return feedFifo(dir + "/pipe", bytes);
+                        }},
+        // The sheet stream.
+        HostileCase{.name = "HugeSheetWithMergedCells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", std::string(128 << 20, ' '));
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "",
+                    .pending_perf = "the whole sheet text is held for the merged-cell pre-scan"},
+        HostileCase{.name = "RowOf20000000Cells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "<row r=\"1\">" + repeated("<c/>", 20000000) + "</row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "row 1 has a cell beyond the last column",
+                    .pending_perf = "row cells are collected without bound"},
+        HostileCase{.name = "OneCellRepeatedInARow",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx",
+                               "<row r=\"1\">" + repeated(R"(<c r="A1" t="str"><v>x</v></c>)", 2000000) + "</row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n",
+                    .pending_perf = "a row keeps one entry per cell, not per column"},
+        HostileCase{.name = "RowNumberOverflow",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", R"(<row r="-9223372036854775807"/><row r="9223372036854775807"/>)");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "row number 9223372036854775807 is out of range",
+                    .pending_perf = "the gap computation overflows"},
+        HostileCase{.name = "ChainedGapsUnderTheCap",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string rows;
+                          for (long r = 16777215; r < 16777215L * 40; r += 16777215)
+                            rows += "<row r=\"" + std::to_string(r) + "\"/>";
+                          book(dir + "/b.xlsx", rows);
+                          return std::vector<std::string>{"b.xlsx", "/dev/null"};
+                        },
+                    .status = 1,
+                    .message = "row number 16777215 is out of range",
+                    .out = "",
+                    .pending_perf = "rows beyond the last row of the format are followed"},
+        HostileCase{.name = "WideDimensionOverManyRows",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string rows;
+                          for (int r = 1; r <= 2000; ++r) rows += test::stringRow(r, {"x"});
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/worksheets/sheet1.xml", test::worksheet(rows, R"(<dimension ref="A1:XFD1"/>)")}});
+                          return std::vector<std::string>{"b.xlsx", "/dev/null"};
+                        },
+                    .status = 0,
+                    .out = "",
+                    .pending_perf = "padding to the dimension is bounded by the last column XFD"},
+        HostileCase{.name = "ManyMergedRangesWithMergeCells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string ranges;
+                          for (int i = 0; i < 4000; ++i)
+                            ranges += "<mergeCell ref=\"A" + std::to_string(1 + 256 * i) + ":P" +
+                                      std::to_string(256 * (i + 1)) + "\"/>";
+                          std::string sheet = test::worksheet(test::stringRow(1, {"x"}), "",
+                                                              "<mergeCells count=\"4000\">" + ranges + "</mergeCells>");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .pending_perf = "merged ranges are expanded cell by cell"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gridwain

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gridwain::OutputSink sink(text);
     gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
     gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles,
-                          [&] { return gridwain::textSource(xml); }, xml.size());
+                          [&] { return gridwain::textSource(xml); });
     sheet.set_skip_empty_lines(choice & 1);
     sheet.set_skip_trailing_columns(choice & 2);
     sheet.set_include_hyperlinks(choice & 4);

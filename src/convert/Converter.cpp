@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/FailureContext.h"
 #include "base/Text.h"
 #include "convert/OutputTargets.h"
 #include "convert/SheetPart.h"
@@ -54,7 +55,10 @@ std::unique_ptr<ZipMember> Gridwain::Converter::_filehandle(const std::optional<
 template <class Reader>
 Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const {
   Reader reader;
-  if (auto member = _filehandle(name)) reader.parse(member->source());
+  if (!name) return reader;
+  withContext({.part = shownPartName(*name)}, [&] {
+    if (auto member = _filehandle(name)) reader.parse(member->source());
+  });
   return reader;
 }
 
@@ -90,7 +94,7 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   if (directory) prepareSheetDirectory(*directory);
   // On a stream, the delimiter lines and every sheet's records go through one sink.
   std::unique_ptr<OutputSink> stream_sink;
-  if (!directory) stream_sink = std::make_unique<OutputSink>(*std::get<std::ostream*>(outfile));
+  if (!directory) stream_sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   SheetSelection selection(options);
   for (const SheetEntry& sheet : workbook.sheets) {
     if (!selection.admits(sheet)) continue;
@@ -101,9 +105,12 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
       continue;
     }
     if (options.sheetdelimiter && !options.sheetdelimiter->empty()) {
-      stream_sink->write(*options.sheetdelimiter);
-      stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
-      stream_sink->write(options.lineterminator);
+      withContext({.sheet = sheet.name}, [&] {
+        stream_sink->write(*options.sheetdelimiter);
+        stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
+        stream_sink->write(options.lineterminator);
+        stream_sink->endRecord();
+      });
     }
     convertSheet(sheet.index, *stream_sink);
   }
@@ -115,7 +122,7 @@ void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile)
   if (const auto* path = std::get_if<std::string>(&outfile))
     sink = openOutput(*path, false);
   else
-    sink = std::make_unique<OutputSink>(*std::get<std::ostream*>(outfile));
+    sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   convertSheet(sheet_index, *sink);
   sink->close();
 }
@@ -125,8 +132,15 @@ std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& p
   return std::make_unique<OutputSink>(path, OutputSink::FileOptions{options.outputencoding, inside_directory});
 }
 
+std::unique_ptr<OutputSink> Gridwain::Converter::openStreamOutput(std::ostream& stream) const {
+  return std::make_unique<OutputSink>(stream, options.encode_streams ? options.outputencoding : "utf-8");
+}
+
 void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
-  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator);
+  CsvWriter::ProgressReport report;
+  if (options.progress)
+    report = [&](std::uint64_t rows, std::uint64_t bytes) { options.progress({sheet_index, rows, bytes, false}); };
+  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator, std::move(report));
 
   const SheetEntry* entry = nullptr;
   for (const SheetEntry& sheet : workbook.sheets)
@@ -137,7 +151,13 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 
-  auto part = resolveSheetPart(*entry, sheet_index, workbook, content_types,
+  withContext({.sheet = entry->name}, [&] { convertSheetPart(*entry, writer); });
+  if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
+}
+
+void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& writer) {
+  int sheet_index = entry.index;
+  auto part = resolveSheetPart(entry, sheet_index, workbook, content_types,
                                [&](const std::string& name) { return _filehandle(name); });
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
@@ -155,6 +175,10 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
+  withContext({.part = shownPartName(part->name)}, [&] { setUpAndConvert(sheet, writer); });
+}
+
+void Gridwain::Converter::setUpAndConvert(Sheet& sheet, CsvWriter& writer) const {
   sheet.set_dateformat(options.dateformat);
   sheet.set_timeformat(options.timeformat);
   sheet.set_floatformat(options.floatformat);

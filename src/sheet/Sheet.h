@@ -64,6 +64,8 @@ class Sheet {
   void rowEnd();
   void writeGapRecords();
   void buildRecord();
+  void writeRecord();
+  std::string currentCellReference() const;
 
   ByteSourceOpener filehandle;
   std::size_t filesize;

@@ -60,7 +60,7 @@ class TreeBuilder {
     auto& self = *static_cast<TreeBuilder*>(data);
     self.guard_.run([&] {
       // Deeper trees occur only in hostile parts; refusing them keeps recursion bounded.
-      if (self.open_.size() >= kMaxDepth) throw XmlError("malformed XML: elements nested too deeply");
+      if (self.open_.size() >= kMaxDepth) throw XmlError("elements nested too deeply");
       auto element = std::make_unique<XmlElement>();
       Names n = splitName(name);
       element->ns = std::move(n.ns);
@@ -131,7 +131,7 @@ XmlDocument XmlDocument::parse(const ByteSource& source) {
 }
 
 XmlDocument XmlDocument::parse(std::string_view text) {
-  if (text.size() > INT_MAX) throw XmlError("malformed XML: part too large");
+  if (text.size() > INT_MAX) throw XmlError("part too large");
   TreeBuilder builder;
   builder.feed(text.data(), text.size(), true);
   XmlDocument doc;

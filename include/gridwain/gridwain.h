@@ -22,12 +22,13 @@ namespace gridwain {
 
 enum class Quoting { minimal, all, nonnumeric, none };
 
-// How far the conversion of one sheet has come: records and bytes of CSV text (UTF-8) so far.
+// How far the conversion of one sheet has come. Each sheet is reported first with no
+// rows, then now and then, then once finished.
 struct ConversionProgress {
-  int sheet;           // the sheet's number
-  std::uint64_t rows;  // records written, empty ones included
-  std::uint64_t bytes;
-  bool finished;       // the sheet's last report
+  int sheet;            // the sheet's number
+  std::uint64_t rows;   // records of the sheet written, empty ones included
+  std::uint64_t bytes;  // bytes of CSV text (before encoding) given to the output so far
+  bool finished;        // the sheet's last report
 };
 
 // Every field starts at the converter's default; a caller changes only what it needs.

@@ -151,6 +151,7 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 
+  if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
   withContext({.sheet = entry->name}, [&] { convertSheetPart(*entry, writer); });
   if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
 }

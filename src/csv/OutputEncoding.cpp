@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -94,7 +95,8 @@ OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
       iconv_ = cd;
       return;
     }
-  } else if (!name.empty()) {  // iconv takes an empty name for the locale's encoding
+  } else if (!name.empty() && std::isalnum(static_cast<unsigned char>(name.front()))) {
+    // iconv reads an empty name, or one that starts with "/" or blanks, as the locale's encoding.
     iconv_t cd = openIconv(name);
     if (!opened(cd)) cd = openIconv(normaliseEncodingName(name));
     if (opened(cd)) {
@@ -112,6 +114,10 @@ OutputEncoder::~OutputEncoder() {
 std::string_view OutputEncoder::preamble() const { return byte_order_mark_ ? kUtf8ByteOrderMark : std::string_view(); }
 
 void OutputEncoder::encode(std::string_view text, std::string& out) {
+  if (!iconv_) {
+    out += text;
+    return;
+  }
   std::size_t kept = out.size();
   char* in = const_cast<char*>(text.data());  // iconv's signature; it does not write through it
   std::size_t in_left = text.size();

@@ -19,7 +19,7 @@ ZipMember::~ZipMember() { zip_fclose(file_); }
 
 std::size_t ZipMember::read(char* buffer, std::size_t capacity) {
   zip_int64_t n = zip_fread(file_, buffer, capacity);
-  if (n < 0) throw ZipError("cannot read archive member " + name_ + ": " + zip_file_strerror(file_));
+  if (n < 0) throw ZipError(std::string("cannot read the archive member: ") + zip_file_strerror(file_), {.part = name_});
   return static_cast<std::size_t>(n);
 }
 
@@ -215,7 +215,7 @@ std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name
 std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {
   zip_file* file = zip_fopen_index(archive_, index, 0);
   if (!file)
-    throw ZipError("cannot open archive member " + names_[index] + ": " + zip_strerror(archive_));
+    throw ZipError(std::string("cannot open the archive member: ") + zip_strerror(archive_), {.part = names_[index]});
   zip_stat_t stat;
   std::uint64_t size = zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
   return std::make_unique<ZipMember>(file, names_[index], size);

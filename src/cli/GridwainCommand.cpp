@@ -65,6 +65,8 @@ const CommandTable& gridwainCommand() {
           {"gridwain book.xlsx book.csv", "write the first sheet of book.xlsx to book.csv"},
           {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
           {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
+          {"curl -s URL | gridwain -c utf-8-sig - book.csv",
+           "convert a workbook read from standard input into UTF-8 with a byte-order mark"},
       },
   };
   // clang-format on

@@ -66,7 +66,7 @@ const CommandTable& gridwainCommand() {
           {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
           {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
           {"curl -s URL | gridwain -c utf-8-sig - book.csv",
-           "convert a workbook read from standard input into UTF-8 with a byte-order mark"},
+           "read the workbook from standard input; write UTF-8 with a byte-order mark"},
       },
   };
   // clang-format on

@@ -103,8 +103,7 @@ install: build python
 # Removes what the last `make install` from this tree installed.
 uninstall:
 	@for manifest in $(RELEASE_DIR)/install_manifest.txt $(PYTHON_DIR)/install_manifest_python.txt; do \
-	  if [ -f "$$manifest" ]; then xargs -d '
-' rm -fv < "$$manifest"; \
+	  if [ -f "$$manifest" ]; then xargs -d '\n' rm -fv < "$$manifest"; \
 	  else echo "nothing to uninstall from $$manifest" >&2; fi; \
 	done
 

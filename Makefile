@@ -1,6 +1,7 @@
 # Front end for the CMake build. Every target that compiles first makes sure the
-# Debian packages it needs are present (`deps`), so a fresh Debian 12 machine with only
-# make and git can run any of them.
+# packages it needs are present (`deps`): installed with apt on a Debian-like machine,
+# checked with pkg-config elsewhere. Build chatter goes to standard error, so that
+# `make run > out.csv` holds only the CSV.
 
 SHELL := /bin/bash
 
@@ -21,13 +22,30 @@ SAMPLE := examples/sample.xlsx
 PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev libisal-dev \
             libgtest-dev libgmock-dev libbenchmark-dev python3 \
             pybind11-dev python3-dev python3-distributed python3-pytest parallel
+# What the same packages provide, as checked without apt.
+TOOLS := c++ cmake ninja pkg-config python3 parallel
+PKG_CONFIG_MODULES := libzip expat libpcre2-8 libisal zlib gtest gmock benchmark pybind11 python3
+PYTHON_MODULES := distributed pytest
 
-.PHONY: deps build run test bench install clean fuzz python
+.PHONY: deps build run test bench install uninstall clean fuzz python
 
-# Installs only what is missing; apt lists are fetched only then, so a machine that
-# already has everything needs neither network nor root.
+# On Debian-like systems installs only what is missing; apt lists are fetched only then,
+# so a machine that already has everything needs neither network nor root. Elsewhere it
+# checks and names what is missing.
 deps:
-	@missing=""; \
+	@if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then \
+	  missing=""; \
+	  for tool in $(TOOLS); do command -v "$$tool" >/dev/null 2>&1 || missing="$$missing $$tool"; done; \
+	  for module in $(PKG_CONFIG_MODULES); do \
+	    pkg-config --exists "$$module" 2>/dev/null || missing="$$missing $$module(pkg-config)"; \
+	  done; \
+	  for module in $(PYTHON_MODULES); do \
+	    $(PYTHON) -c "import $$module" 2>/dev/null || missing="$$missing $$module(python)"; \
+	  done; \
+	  if [ -n "$$missing" ]; then echo "error: missing:$$missing; install them with your package manager" >&2; exit 1; fi; \
+	  exit 0; \
+	fi; \
+	missing=""; \
 	for package in $(PACKAGES); do \
 	  case "$$(dpkg-query -W -f='$${Status}' "$$package" 2>/dev/null)" in \
 	    *" ok installed") ;; \
@@ -35,16 +53,17 @@ deps:
 	  esac; \
 	done; \
 	if [ -z "$$missing" ]; then exit 0; fi; \
-	echo "Installing missing packages:$$missing"; \
+	echo "Installing missing packages:$$missing" >&2; \
 	if [ "$$(id -u)" -eq 0 ]; then as_root=""; \
 	elif command -v sudo >/dev/null 2>&1; then as_root="sudo"; \
 	else echo "error: packages missing:$$missing; run 'make deps' as root or install sudo" >&2; exit 1; fi; \
-	$$as_root apt-get update && \
-	$$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing
+	{ $$as_root apt-get update && \
+	  $$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; } >&2
 
 build: deps
-	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gridwain
+	@echo "cmake: configuring and building $(RELEASE_DIR)" >&2
+	@{ cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release && \
+	   cmake --build $(RELEASE_DIR) -j $(JOBS) --target gridwain gridwain_core gridwain_documents; } >&2
 
 run: build
 ifeq ($(strip $(ARGS)),)
@@ -78,8 +97,15 @@ bench: deps python
 	PYTHON=$(PYTHON) bench/many_workbooks.sh $(RELEASE_DIR) $(PYTHON_DIR)/site build/bench-data/many
 
 install: build python
-	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
 	cmake --install $(PYTHON_DIR) --prefix $(PREFIX) --component python
+
+# Removes what the last `make install` from this tree installed.
+uninstall:
+	@for manifest in $(RELEASE_DIR)/install_manifest.txt $(PYTHON_DIR)/install_manifest_python.txt; do \
+	  if [ -f "$$manifest" ]; then xargs -d '\n' rm -fv < "$$manifest"; \
+	  else echo "nothing to uninstall from $$manifest" >&2; fi; \
+	done
 
 # libFuzzer needs clang, which `make deps` for the other targets does not install.
 # Each target runs FUZZ_SECONDS in turn, seeded from the members of the shared corpus

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -32,15 +33,18 @@ constexpr const char* kWorkbookPlaceholder = "<workbook>";
 
 // ---- options -------------------------------------------------------------------------
 
-// Every option of the command line becomes a keyword, except help, version and the sheet
-// choice (-a, -s, -n), which is `convert`'s `sheet`.
+// Every option of the command line becomes a keyword, except help, version, the sheet
+// choice (-a, -s, -n), which is `convert`'s `sheet`, and what only the command does
+// (listing sheets, reporting progress).
 const std::vector<const gw::OptionSpec*>& keywordOptions() {
   static const std::vector<const gw::OptionSpec*> options = [] {
     std::vector<const gw::OptionSpec*> chosen;
     for (const gw::OptionSpec& spec : gw::gridwainCommand().options) {
       bool converts = spec.kind == gw::OptionKind::flag || spec.kind == gw::OptionKind::value ||
                       spec.kind == gw::OptionKind::list;
-      if (converts && spec.key != "all" && spec.key != "sheetname") chosen.push_back(&spec);
+      static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets", "print_sheets_json",
+                                                          "progress"};
+      if (converts && !kCommandOnly.contains(spec.key)) chosen.push_back(&spec);
     }
     return chosen;
   }();
@@ -209,6 +213,8 @@ py::object convert(py::handle source, py::handle sheet, py::handle target, const
     if (!isPath(target)) throw py::type_error("target must be a path or None");
     target_path = fileSystemPath(target);
   }
+  // A returned str is text: the encoding applies to files only.
+  if (!target_path) options.encode_streams = false;
   std::ostringstream text;
   {
     py::gil_scoped_release released;

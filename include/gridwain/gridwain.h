@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -20,6 +21,15 @@
 namespace gridwain {
 
 enum class Quoting { minimal, all, nonnumeric, none };
+
+// How far the conversion of one sheet has come. Each sheet is reported first with no
+// rows, then now and then, then once finished.
+struct ConversionProgress {
+  int sheet;            // the sheet's number
+  std::uint64_t rows;   // records of the sheet written, empty ones included
+  std::uint64_t bytes;  // bytes of CSV text (before encoding) given to the output so far
+  bool finished;        // the sheet's last report
+};
 
 // Every field starts at the converter's default; a caller changes only what it needs.
 struct ConverterOptions {
@@ -41,7 +51,12 @@ struct ConverterOptions {
   bool merge_cells = false;
   std::vector<std::string> ignore_formats{""};
   std::string lineterminator = "\n";
-  std::string outputencoding = "utf-8";
+  std::string outputencoding = "utf-8";  // see outputEncodings(); "utf-8-sig" adds a byte-order mark
+  // A stream output is written in UTF-8 whatever `outputencoding` says, unless this is on
+  // (the command line turns it on when -c is given, so that -c also encodes standard output).
+  bool encode_streams = false;
+  // Called now and then during each sheet's conversion, and once when it ends.
+  std::function<void(const ConversionProgress&)> progress;
   // Refuse an output path that is a symbolic link, and an all-sheets output directory
   // reached through one, instead of writing where the link points. Per-sheet files
   // inside the output directory are never written through a link.
@@ -70,22 +85,50 @@ class XlsxValueError : public XlsxException {
   using XlsxException::XlsxException;
 };
 
-// Other failures: not error kinds, reported by the command line as diagnostics.
-class ZipError : public std::runtime_error {  // a damaged or unreadable archive member
- public:
-  using std::runtime_error::runtime_error;
+// Where an other failure happened, as far as the code it passed through knew; empty
+// fields (and a line of 0) are unknown.
+struct FailureContext {
+  std::string workbook{};  // the input path, or "<stream>"
+  std::string part{};      // the package part, such as xl/worksheets/sheet2.xml
+  std::string sheet{};     // the sheet's name
+  std::string cell{};      // a cell reference, such as B7
+  unsigned long line = 0;  // a position in the part
+  unsigned long column = 0;
 };
-class XmlError : public std::runtime_error {  // a part that is not well-formed XML
+
+// The base of the other failures, which are not error kinds: a message, and the context
+// that the converter adds as the failure passes. what() joins them in one line,
+// "book.xlsx: xl/worksheets/sheet2.xml: line 2, column 27: not well-formed (invalid token)".
+class Failure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Failure(const std::string& message, FailureContext context = {});
+  const char* what() const noexcept override { return text_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+  const FailureContext& context() const noexcept { return context_; }
+  // Fills in the fields that are still unknown.
+  void addContext(const FailureContext& outer);
+
+ private:
+  std::string message_;
+  FailureContext context_;
+  std::string text_;
 };
-class DataError : public std::runtime_error {  // well-formed XML holding unusable values
+
+class ZipError : public Failure {  // a damaged or unreadable archive member
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
-class OutputError : public std::runtime_error {  // output that cannot be opened, encoded or written
+class XmlError : public Failure {  // a part that is not well-formed XML
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
+};
+class DataError : public Failure {  // well-formed XML holding unusable values
+ public:
+  using Failure::Failure;
+};
+class OutputError : public Failure {  // output that cannot be opened, encoded or written
+ public:
+  using Failure::Failure;
 };
 
 // Where a conversion writes: a path the converter opens and closes, or a caller's stream.
@@ -101,6 +144,15 @@ struct SheetInfo {
 // The library's version, "MAJOR.MINOR".
 const char* version();
 
+// An output encoding: the name it is listed by and the other names it is accepted by.
+// Names match without regard to letter case, with "_", "-" and " " alike; a name not
+// listed is passed on to the C library's iconv, which knows many more.
+struct EncodingInfo {
+  std::string name;
+  std::vector<std::string> aliases;
+};
+std::vector<EncodingInfo> outputEncodings();
+
 // A converter over one workbook. Separate converters share nothing and may run on
 // separate threads; one converter serves one caller at a time.
 class Gridwain {
@@ -108,8 +160,9 @@ class Gridwain {
   // Reads the package's workbook-wide parts; throws InvalidXlsxFileException when the
   // input is not a readable ZIP archive.
   explicit Gridwain(const std::string& path, ConverterOptions options = {});
-  // The stream must be readable and seekable and outlive the converter.
-  explicit Gridwain(std::istream& stream, ConverterOptions options = {});
+  // The stream must be readable and seekable and outlive the converter. Messages name
+  // the input `input_name`.
+  explicit Gridwain(std::istream& stream, ConverterOptions options = {}, std::string input_name = "<stream>");
   ~Gridwain();
   Gridwain(Gridwain&&) noexcept;
   Gridwain& operator=(Gridwain&&) noexcept;
@@ -129,6 +182,7 @@ class Gridwain {
 
  private:
   class Converter;
+  std::string input_name_;  // as messages name the input
   std::unique_ptr<Converter> converter_;
 };
 

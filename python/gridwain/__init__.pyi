@@ -4,7 +4,7 @@
 # line's words and defaults (see `gridwain --help`): for example delimiter="tab" or "x59",
 # lineterminator="\\r\\n" (backslash escapes), sheetdelimiter="\\f", quoting="nonnumeric".
 import os
-from typing import BinaryIO, NamedTuple, Sequence, Union
+from typing import BinaryIO, NamedTuple, Optional, Sequence, Union
 
 __version__: str
 
@@ -22,7 +22,7 @@ def convert(
     sheet: SheetChoice = 1,
     target: Union[str, os.PathLike[str], None] = None,
     *,
-    outputencoding: str = "utf-8",  # of files written; a returned str is always text
+    outputencoding: Optional[str] = None,  # of files written (None: utf-8); a returned str is always text
     delimiter: str = ",",
     hyperlinks: bool = False,
     escape: bool = False,

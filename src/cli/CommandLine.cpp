@@ -1,12 +1,16 @@
 #include "cli/CommandLine.h"
 
-#include "base/FileSystem.h"
+#include <unistd.h>
 
 #include <iostream>
 
+#include "base/FileSystem.h"
 #include "cli/CommandLineErrors.h"
 #include "cli/DirectoryConversion.h"
+#include "cli/Listings.h"
 #include "cli/OptionValues.h"
+#include "cli/ProgressReport.h"
+#include "cli/WorkbookInput.h"
 
 namespace gridwain {
 
@@ -31,7 +35,11 @@ ConverterOptions makeConverterOptions(const ParsedArguments& arguments) {
   options.exclude_sheet_pattern = arguments.list("exclude_sheet_pattern");
   options.exclude_hidden_sheets = arguments.flag("exclude_hidden_sheets");
   options.merge_cells = arguments.flag("merge_cells");
-  options.outputencoding = *arguments.value("outputencoding");
+  // An encoding given on the command line applies to standard output too.
+  if (const std::optional<std::string>& encoding = arguments.value("outputencoding")) {
+    options.outputencoding = *encoding;
+    options.encode_streams = true;
+  }
   options.ignore_formats = arguments.list("ignore_formats");
   return options;
 }
@@ -47,16 +55,37 @@ Invocation makeInvocation(const ParsedArguments& arguments) {
   invocation.sheetid = arguments.flag("all") ? 0 : arguments.integer("sheetid");
   const std::optional<std::string>& sheetname = arguments.value("sheetname");
   if (sheetname && !sheetname->empty()) invocation.sheetname = sheetname;
+  if (arguments.flag("print_sheets")) invocation.sheet_listing = Invocation::Listing::text;
+  if (arguments.flag("print_sheets_json")) invocation.sheet_listing = Invocation::Listing::json;
+  invocation.progress = arguments.flag("progress");
   return invocation;
 }
 
+namespace {
+
+void printSheets(const std::string& infile, Invocation::Listing listing) {
+  if (isDirectory(infile)) throw UsageError("the sheets can be listed only of a workbook, not of a directory");
+  WorkbookInput input(infile, {});
+  std::vector<SheetInfo> sheets = input.book().sheets();
+  std::cout << (listing == Invocation::Listing::json ? formatSheetListJson(sheets) : formatSheetList(sheets));
+}
+
+}  // namespace
+
 void runInvocation(const Invocation& invocation) {
-  OutputTarget target = invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
-  if (isDirectory(invocation.infile)) {
-    convert_recursive(invocation.infile, invocation.sheetid, target, invocation.options);
+  if (invocation.sheet_listing != Invocation::Listing::none) {
+    printSheets(invocation.infile, invocation.sheet_listing);
     return;
   }
-  Gridwain book(invocation.infile, invocation.options);
+  ConverterOptions options = invocation.options;
+  if (invocation.progress) options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
+  OutputTarget target = invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
+  if (isDirectory(invocation.infile)) {
+    convert_recursive(invocation.infile, invocation.sheetid, target, options);
+    return;
+  }
+  WorkbookInput input(invocation.infile, options);
+  Gridwain& book = input.book();
   int sheetid = invocation.sheetid;
   if (invocation.sheetname) {
     std::optional<int> found = book.getSheetIdByName(*invocation.sheetname);

@@ -29,4 +29,10 @@ class DirectoryWalkError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An input that is not a regular file (standard input, a pipe) and cannot be read.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace gridwain

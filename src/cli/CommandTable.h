@@ -12,6 +12,7 @@ enum class OptionKind {
   integer,  // one word holding a whole number, optionally signed
   help,     // prints the help and ends the run
   version,  // prints the version and ends the run
+  encodings,  // lists the output encodings and ends the run
 };
 
 // One option: its words, where its value is stored, and how the help shows it.

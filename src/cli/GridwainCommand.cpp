@@ -20,7 +20,8 @@ const CommandTable& gridwainCommand() {
           {'h', "help", "help", help, {}, "", "show this help message and exit"},
           {'v', "version", "version", version, {}, "", "show the version number and exit"},
           {'a', "all", "all", flag, {}, "", "export all sheets"},
-          {'c', "outputencoding", "outputencoding", value, {"utf-8"}, "ENCODING",
+          // No default words: standard output is encoded only when -c is given.
+          {'c', "outputencoding", "outputencoding", value, {}, "ENCODING",
            "encoding of the output csv file (default: 'utf-8')"},
           {'d', "delimiter", "delimiter", value, {","}, "DELIMITER",
            "delimiter - columns delimiter in csv, 'tab' or 'x09' for a tab (default: comma ',')"},
@@ -50,11 +51,22 @@ const CommandTable& gridwainCommand() {
           {'q', "quoting", "quoting", value, {"minimal"}, "MODE",
            "quoting - fields quoting in csv, 'none' 'minimal' 'nonnumeric' or 'all' (default: minimal)"},
           {'s', "sheet", "sheetid", integer, {"1"}, "NUMBER", "sheet number to convert"},
+          // Added long options start with "pr", which abbreviated no earlier option.
+          {'\0', "print-sheets", "print_sheets", flag, {}, "",
+           "list the sheets of the workbook, one a line: number, name, state (visible, hidden or veryHidden)"},
+          {'\0', "print-sheets-json", "print_sheets_json", flag, {}, "",
+           "list the sheets of the workbook as a JSON array of {number, name, state}"},
+          {'\0', "print-encodings", "print_encodings", encodings, {}, "",
+           "list the names that -c accepts and exit"},
+          {'\0', "progress", "progress", flag, {}, "",
+           "report the rows and megabytes converted, and the rate, on standard error"},
       },
       .examples = {
           {"gridwain book.xlsx book.csv", "write the first sheet of book.xlsx to book.csv"},
           {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
           {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
+          {"curl -s URL | gridwain -c utf-8-sig - book.csv",
+           "read the workbook from standard input; write UTF-8 with a byte-order mark"},
       },
   };
   // clang-format on

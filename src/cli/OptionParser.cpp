@@ -67,6 +67,7 @@ ParsedArguments OptionParser::defaults() const {
         break;
       case OptionKind::help:
       case OptionKind::version:
+      case OptionKind::encodings:
         break;
     }
   }
@@ -142,6 +143,8 @@ OptionParser::Outcome OptionParser::apply(const OptionSpec& option, const std::s
       return ParseResult::Action::help;
     case OptionKind::version:
       return ParseResult::Action::version;
+    case OptionKind::encodings:
+      return ParseResult::Action::encodings;
     case OptionKind::flag:
       if (attached) throw UsageError("option '" + shown + "' takes no value");
       arguments.set(option.key, true);

@@ -12,7 +12,7 @@
 namespace gridwain {
 
 struct ParseResult {
-  enum class Action { run, help, version };
+  enum class Action { run, help, version, encodings };
   Action action = Action::run;
   ParsedArguments arguments;  // complete only for Action::run
 };
@@ -32,6 +32,9 @@ class OptionParser {
   explicit OptionParser(CommandTable command);
 
   ParseResult parse(const std::vector<std::string>& words) const;
+  // The option that the long word `--name` (a whole word or an unambiguous prefix) means;
+  // throws UsageError when it means none or several.
+  const OptionSpec& longOption(std::string_view name) const { return findLong(name, "--" + std::string(name)); }
 
  private:
   struct Cursor {

@@ -8,6 +8,7 @@
 #include "cli/CommandLineErrors.h"
 #include "cli/GridwainCommand.h"
 #include "cli/HelpText.h"
+#include "cli/Listings.h"
 #include "cli/OptionParser.h"
 #include "gridwain/gridwain.h"
 
@@ -29,6 +30,9 @@ int run(const std::vector<std::string>& words) {
       break;
     case ParseResult::Action::version:
       std::cout << command.version << '\n';
+      break;
+    case ParseResult::Action::encodings:
+      std::cout << formatEncodingList(outputEncodings());
       break;
     case ParseResult::Action::run:
       runInvocation(makeInvocation(parsed.arguments));

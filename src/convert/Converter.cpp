@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/FailureContext.h"
 #include "base/Text.h"
 #include "convert/OutputTargets.h"
 #include "convert/SheetPart.h"
@@ -65,9 +66,10 @@ ByteSourceOpener Gridwain::Converter::reopenable(std::unique_ptr<ZipMember>& mem
 template <class Reader>
 Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const {
   Reader reader;
-  auto member = _filehandle(name);
-  if (!member) return reader;
+  if (!name) return reader;
   inPart(*name, [&] {
+    auto member = _filehandle(name);
+    if (!member) return;
     if constexpr (std::is_same_v<Reader, SharedStrings>)
       reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
     else
@@ -78,16 +80,13 @@ Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const
 
 template <class Action>
 void Gridwain::Converter::inPart(const std::string& name, Action&& action) const {
-  std::string where = "part " + name + " of " + input_path.value_or("<stream>") + ": ";
-  try {
-    action();
-  } catch (const XmlError& e) {
-    throw XmlError(where + e.what());
-  } catch (const DataError& e) {
-    throw DataError(where + e.what());
-  } catch (const std::bad_alloc&) {
-    throw DataError(where + "too large to convert in the memory available");
-  }
+  withContext({.part = shownPartName(name)}, [&] {
+    try {
+      action();
+    } catch (const std::bad_alloc&) {
+      throw DataError("too large to convert in the memory available");
+    }
+  });
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {
@@ -124,7 +123,7 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   if (directory) file_names.emplace(*directory);
   // On a stream, the delimiter lines and every sheet's records go through one sink.
   std::unique_ptr<OutputSink> stream_sink;
-  if (!directory) stream_sink = std::make_unique<OutputSink>(*std::get<std::ostream*>(outfile));
+  if (!directory) stream_sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   SheetSelection selection(options);
   for (const SheetEntry& sheet : workbook.sheets) {
     if (!selection.admits(sheet)) continue;
@@ -135,9 +134,12 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
       continue;
     }
     if (options.sheetdelimiter && !options.sheetdelimiter->empty()) {
-      stream_sink->write(*options.sheetdelimiter);
-      stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
-      stream_sink->write(options.lineterminator);
+      withContext({.sheet = sheet.name}, [&] {
+        stream_sink->write(*options.sheetdelimiter);
+        stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
+        stream_sink->write(options.lineterminator);
+        stream_sink->endRecord();
+      });
     }
     convertSheet(sheet.index, *stream_sink);
   }
@@ -149,7 +151,7 @@ void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile)
   if (const auto* path = std::get_if<std::string>(&outfile))
     sink = openOutput(*path, false);
   else
-    sink = std::make_unique<OutputSink>(*std::get<std::ostream*>(outfile));
+    sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   convertSheet(sheet_index, *sink);
   sink->close();
 }
@@ -160,14 +162,28 @@ std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& p
       path, OutputSink::FileOptions{options.outputencoding, inside_directory || options.refuse_output_links});
 }
 
+std::unique_ptr<OutputSink> Gridwain::Converter::openStreamOutput(std::ostream& stream) const {
+  return std::make_unique<OutputSink>(stream, options.encode_streams ? options.outputencoding : "utf-8");
+}
+
 void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
-  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator);
+  CsvWriter::ProgressReport report;
+  if (options.progress)
+    report = [&](std::uint64_t rows, std::uint64_t bytes) { options.progress({sheet_index, rows, bytes, false}); };
+  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator, std::move(report));
 
   const SheetEntry* entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 
-  auto part = resolveSheetPart(*entry, sheet_index, workbook, content_types,
+  if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
+  withContext({.sheet = entry->name}, [&] { convertSheetPart(*entry, writer); });
+  if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
+}
+
+void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& writer) {
+  int sheet_index = entry.index;
+  auto part = resolveSheetPart(entry, sheet_index, workbook, content_types,
                                [&](const std::string& name) { return _filehandle(name); });
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
@@ -182,19 +198,21 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   } close_sheet{sheet};
 
   // The pre-scans of the setters read the part too.
-  inPart(part->name, [&] {
-    sheet.set_dateformat(options.dateformat);
-    sheet.set_timeformat(options.timeformat);
-    sheet.set_floatformat(options.floatformat);
-    sheet.set_skip_empty_lines(options.skip_empty_lines);
-    sheet.set_skip_trailing_columns(options.skip_trailing_columns);
-    sheet.set_include_hyperlinks(options.hyperlinks);
-    sheet.set_merge_cells(options.merge_cells);
-    sheet.set_scifloat(options.scifloat);
-    sheet.set_ignore_formats(options.ignore_formats);
-    sheet.set_escape_strings(options.escape_strings);
-    sheet.to_csv(writer);
-  });
+  inPart(part->name, [&] { setUpAndConvert(sheet, writer); });
+}
+
+void Gridwain::Converter::setUpAndConvert(Sheet& sheet, CsvWriter& writer) const {
+  sheet.set_dateformat(options.dateformat);
+  sheet.set_timeformat(options.timeformat);
+  sheet.set_floatformat(options.floatformat);
+  sheet.set_skip_empty_lines(options.skip_empty_lines);
+  sheet.set_skip_trailing_columns(options.skip_trailing_columns);
+  sheet.set_include_hyperlinks(options.hyperlinks);
+  sheet.set_merge_cells(options.merge_cells);
+  sheet.set_scifloat(options.scifloat);
+  sheet.set_ignore_formats(options.ignore_formats);
+  sheet.set_escape_strings(options.escape_strings);
+  sheet.to_csv(writer);
 }
 
 }  // namespace gridwain

@@ -14,7 +14,9 @@
 
 namespace gridwain {
 
+class CsvWriter;
 class OutputSink;
+class Sheet;
 
 // What the public Gridwain hides: the workbook-wide tables, read once at construction,
 // and the conversion of one sheet or all sheets to an output target.
@@ -32,7 +34,10 @@ class Gridwain::Converter {
   void _convert(int sheet_index, const OutputTarget& outfile);
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
+  void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);
+  void setUpAndConvert(Sheet& sheet, CsvWriter& writer) const;
   std::unique_ptr<OutputSink> openOutput(const std::string& path, bool inside_directory) const;
+  std::unique_ptr<OutputSink> openStreamOutput(std::ostream& stream) const;
   std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
   // Opens the part `name` for reading from its start, as often as called: the first time
   // `member`, already open, and afterwards a fresh one in its place.

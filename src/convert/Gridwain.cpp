@@ -1,6 +1,8 @@
 #include <utility>
 
+#include "base/FailureContext.h"
 #include "convert/Converter.h"
+#include "csv/OutputEncoding.h"
 #include "gridwain/gridwain.h"
 #include "package/ZipArchive.h"
 
@@ -8,16 +10,27 @@ namespace gridwain {
 
 const char* version() { return GRIDWAIN_VERSION; }
 
-Gridwain::Gridwain(const std::string& path, ConverterOptions options) {
-  auto archive = ZipArchive::openPath(path);
-  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + path);
-  converter_ = std::make_unique<Converter>(std::move(archive), path, std::move(options));
+std::vector<EncodingInfo> outputEncodings() {
+  std::vector<EncodingInfo> list;
+  for (const EncodingEntry& entry : encodingTable()) list.push_back({entry.name, entry.aliases});
+  return list;
 }
 
-Gridwain::Gridwain(std::istream& stream, ConverterOptions options) {
+Gridwain::Gridwain(const std::string& path, ConverterOptions options) : input_name_(path) {
+  auto archive = ZipArchive::openPath(path);
+  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + path);
+  withContext({.workbook = input_name_}, [&] {
+    converter_ = std::make_unique<Converter>(std::move(archive), path, std::move(options));
+  });
+}
+
+Gridwain::Gridwain(std::istream& stream, ConverterOptions options, std::string input_name)
+    : input_name_(std::move(input_name)) {
   auto archive = ZipArchive::openStream(stream);
-  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: <stream>");
-  converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, std::move(options));
+  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + input_name_);
+  withContext({.workbook = input_name_}, [&] {
+    converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, std::move(options));
+  });
 }
 
 Gridwain::~Gridwain() = default;
@@ -31,7 +44,7 @@ std::optional<int> Gridwain::getSheetIdByName(const std::string& name) const {
 std::vector<SheetInfo> Gridwain::sheets() const { return converter_->sheets(); }
 
 void Gridwain::convert(const OutputTarget& outfile, int sheetid, const std::optional<std::string>& sheetname) {
-  converter_->convert(outfile, sheetid, sheetname);
+  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheetid, sheetname); });
 }
 
 }  // namespace gridwain

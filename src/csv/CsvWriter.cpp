@@ -4,8 +4,10 @@
 
 namespace gridwain {
 
-CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator)
-    : sink_(sink), delimiter_(std::move(delimiter)), quoting_(quoting), lineterminator_(std::move(lineterminator)) {
+CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator,
+                     ProgressReport progress)
+    : sink_(sink), delimiter_(std::move(delimiter)), quoting_(quoting), lineterminator_(std::move(lineterminator)),
+      progress_(std::move(progress)) {
   if (leadByteCount(delimiter_) != 1) throw OutputError("the delimiter must be exactly one character");
   switch (quoting_) {
     case Quoting::minimal:
@@ -68,7 +70,7 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   if (fields.size() == 1 && fields[0].empty()) {
     if (quoting_ == Quoting::none) throw OutputError("a record of one empty field cannot be written without quoting");
     sink_.write("\"\"");
-    sink_.write(lineterminator_);
+    endRecord();
     return;
   }
   if (quoting_ == Quoting::none) {
@@ -87,7 +89,13 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
     else
       sink_.write(field);
   }
+  endRecord();
+}
+
+void CsvWriter::endRecord() {
   sink_.write(lineterminator_);
+  sink_.endRecord();
+  if (++records_ % kProgressInterval == 0 && progress_) progress_(records_, sink_.textBytes());
 }
 
 }  // namespace gridwain

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +16,22 @@ namespace gridwain {
 // terminator, quoted with double quotes as the quoting mode asks.
 class CsvWriter {
  public:
-  // Throws OutputError when the delimiter is not exactly one character.
-  CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator);
+  // Told the records and the bytes of text written so far, every kProgressInterval records.
+  using ProgressReport = std::function<void(std::uint64_t records, std::uint64_t bytes)>;
+  static constexpr std::uint64_t kProgressInterval = 1 << 14;
 
-  // Throws OutputError for a record the mode `none` cannot write; nothing of it is written.
+  // Throws OutputError when the delimiter is not exactly one character.
+  CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator,
+            ProgressReport progress = {});
+
+  // Throws OutputError for a record the mode `none` cannot write, or one the output's
+  // encoding cannot represent (UnencodableCharacter); nothing of it is written.
   void writeRecord(const std::vector<std::string_view>& fields);
+  std::uint64_t records() const { return records_; }
+  std::uint64_t bytes() const { return sink_.textBytes(); }
 
  private:
+  void endRecord();
   bool needsQuotes(std::string_view field) const;
   void writeQuoted(std::string_view field);
   void writeDelimiter();
@@ -30,6 +41,8 @@ class CsvWriter {
   Quoting quoting_;
   std::string lineterminator_;
   std::array<bool, 256> special_{};  // bytes that force quoting in the mode minimal
+  ProgressReport progress_;
+  std::uint64_t records_ = 0;
 };
 
 }  // namespace gridwain

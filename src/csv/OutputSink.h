@@ -1,16 +1,20 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "csv/OutputEncoding.h"
+
 namespace gridwain {
 
-// Buffered output: a file the sink creates (and closes), in a chosen encoding, or a
-// caller's stream it writes to and leaves open. Bytes go out in large blocks.
+// Buffered output: a file the sink creates (and closes) or a caller's stream it writes to
+// and leaves open, in a chosen encoding. Bytes go out in large blocks. An encoded output
+// is converted record by record (see endRecord), so that a character without a
+// representation leaves exactly the records before it in the output.
 class OutputSink {
  public:
   struct FileOptions {
@@ -19,23 +23,30 @@ class OutputSink {
   };
 
   OutputSink(const std::string& path, const FileOptions& options);  // throws OutputError
-  explicit OutputSink(std::ostream& stream);
+  explicit OutputSink(std::ostream& stream, const std::string& encoding = "utf-8");
   ~OutputSink();  // flushes quietly; call close() to see failures
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
   void write(std::string_view bytes) {
-    if (bytes.size() > kCapacity - used_) {
+    if (bytes.size() > buffer_.size() - used_) {
       writeSlow(bytes);
       return;
     }
-    std::copy_n(bytes.data(), bytes.size(), buffer_.get() + used_);  // an empty view may hold null
+    buffer_.replace(used_, bytes.size(), bytes);
     used_ += bytes.size();
   }
   void put(char c) {
-    if (used_ == kCapacity) flush();
+    if (used_ == buffer_.size()) makeRoom(1);
     buffer_[used_++] = c;
   }
+  // Ends a record: an encoded output converts the record now, and on a character without
+  // a representation throws UnencodableCharacter with nothing of the record kept.
+  void endRecord() {
+    if (!encoder_.isUtf8()) encodeRecord();
+  }
+  // Bytes of UTF-8 text given to the sink so far.
+  std::uint64_t textBytes() const { return passed_ + used_; }
   void flush();
   void close();  // flushes and, for a file, closes it
 
@@ -43,19 +54,19 @@ class OutputSink {
   static constexpr std::size_t kCapacity = 1 << 20;
 
   void writeSlow(std::string_view bytes);
+  void makeRoom(std::size_t size);
+  void encodeRecord();
   void emit(const char* data, std::size_t size);
-  void emitEncoded(const char* data, std::size_t size);
   void writeFd(const char* data, std::size_t size);
 
-  // Left uninitialised: zero-filling 1 MiB would cost more than a small sheet's whole conversion.
-  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  OutputEncoder encoder_;
+  std::string buffer_;   // UTF-8 text; for an encoded output, the record being written
   std::size_t used_ = 0;
+  std::string encoded_;  // whole records, encoded, waiting to go out
+  std::uint64_t passed_ = 0;
   int fd_ = -1;
   std::ostream* stream_ = nullptr;
-  void* iconv_ = nullptr;   // iconv_t when the file is not written in UTF-8
-  std::string pending_;     // bytes of a character split across two flushes
   std::string path_;
-  std::string encoding_;
 };
 
 }  // namespace gridwain

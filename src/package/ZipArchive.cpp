@@ -59,7 +59,7 @@ ZipMember::~ZipMember() {
 zip_file* ZipMember::openFile(zip_flags_t flags) {
   std::lock_guard lock(archive_lock_);
   zip_file* file = zip_fopen_index(archive_, index_, flags);
-  if (!file) throw ZipError("cannot open archive member " + name_ + ": " + zip_strerror(archive_));
+  if (!file) throw ZipError(std::string("cannot open the archive member: ") + zip_strerror(archive_), {.part = name_});
   return file;
 }
 
@@ -83,7 +83,7 @@ std::size_t ZipMember::readHere(char* buffer, std::size_t capacity) {
 std::size_t ZipMember::readThroughLibzip(char* buffer, std::size_t capacity) {
   std::lock_guard lock(archive_lock_);
   zip_int64_t n = zip_fread(file_, buffer, capacity);
-  if (n < 0) throw ZipError("cannot read archive member " + name_ + ": " + zip_file_strerror(file_));
+  if (n < 0) throw ZipError(std::string("cannot read the archive member: ") + zip_file_strerror(file_), {.part = name_});
   return static_cast<std::size_t>(n);
 }
 
@@ -100,7 +100,7 @@ void ZipMember::switchToLibzip() {
   std::vector<char> skipped(std::size_t{1} << 16);
   for (std::uint64_t left = delivered_; left > 0;) {
     std::size_t n = readThroughLibzip(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
-    if (n == 0) throw ZipError("cannot read archive member " + name_ + ": it ends early");
+    if (n == 0) throw ZipError("cannot read the archive member: it ends early", {.part = name_});
     left -= n;
   }
 }

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "gridwain/gridwain.h"
 #include "csv/CsvWriter.h"
+#include "csv/OutputEncoding.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
@@ -123,8 +124,31 @@ void Sheet::to_csv(CsvWriter& out) {
 void Sheet::handleCharData(std::string_view text) {
   if (!in_cell_value) return;
   collected_string += text;
-  renderer.render(collected_string, has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
-                  has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
+  try {
+    renderer.render(collected_string, has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
+                    has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
+  } catch (Failure& failure) {
+    failure.addContext({.cell = currentCellReference()});
+    throw;
+  }
+}
+
+std::string Sheet::currentCellReference() const {
+  if (has_cellId && !cellId.empty()) return cellId;
+  return columnLetters(columnNumber(colNum) + colIndex) + rowNum;
+}
+
+void Sheet::writeRecord() {
+  try {
+    writer->writeRecord(record);
+  } catch (UnencodableCharacter& failure) {
+    std::string character;
+    appendUtf8(character, failure.character());
+    auto holder = std::find_if(record.begin(), record.end(),
+                               [&](std::string_view field) { return field.find(character) != std::string_view::npos; });
+    if (holder != record.end()) failure.addContext({.cell = columnLetters(holder - record.begin() + 1) + rowNum});
+    throw;
+  }
 }
 
 void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs) {
@@ -261,7 +285,7 @@ void Sheet::rowEnd() {
     if (max_columns > 0 && static_cast<long>(record.size()) > max_columns)
       record.resize(static_cast<std::size_t>(max_columns));
   }
-  writer->writeRecord(record);
+  writeRecord();
 }
 
 }  // namespace gridwain

@@ -65,6 +65,8 @@ class Sheet {
   void cellEnd();
   void rowEnd();
   void writeGapRecords();
+  void writeRecord();
+  std::string currentCellReference() const;
 
   ByteSourceOpener filehandle;
   Relationships relationships;

@@ -14,9 +14,8 @@ void ExpatGuard::check(int status) const {
   if (failure_) std::rethrow_exception(failure_);
   if (status != XML_STATUS_ERROR) return;
   auto parser = static_cast<XML_Parser>(parser_);
-  throw XmlError("malformed XML: " + std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                 std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-                 std::to_string(XML_GetCurrentColumnNumber(parser)));
+  throw XmlError(XML_ErrorString(XML_GetErrorCode(parser)),
+                 {.line = XML_GetCurrentLineNumber(parser), .column = XML_GetCurrentColumnNumber(parser)});
 }
 
 }  // namespace gridwain

@@ -92,7 +92,7 @@ void collect(const XmlElement& e, const Match& match, std::vector<const XmlEleme
 
 }  // namespace
 
-void refuseDeepNesting() { throw XmlError("malformed XML: elements nested too deeply"); }
+void refuseDeepNesting() { throw XmlError("elements nested too deeply"); }
 
 std::optional<std::string_view> XmlElement::attribute(std::string_view qualified_name) const {
   for (const auto& [name, value] : attributes)
@@ -134,7 +134,7 @@ XmlDocument XmlDocument::parse(const ByteSource& source) {
 }
 
 XmlDocument XmlDocument::parse(std::string_view text) {
-  if (text.size() > INT_MAX) throw XmlError("malformed XML: part too large");
+  if (text.size() > INT_MAX) throw XmlError("part too large");
   TreeBuilder builder;
   builder.feed(text.data(), text.size(), true);
   XmlDocument doc;

@@ -51,7 +51,7 @@ const ParseCase kParseCases[] = {
      {{"infile", text("in.xlsx")},
       {"outfile", OptionalString()},
       {"all", false},
-      {"outputencoding", text("utf-8")},
+      {"outputencoding", OptionalString()},  // absent: files get the converter default, standard output UTF-8
       {"delimiter", text(",")},
       {"exclude_sheet_pattern", Strings{""}},
       {"include_sheet_pattern", Strings{"^.*$"}},

@@ -197,6 +197,7 @@ TEST(CommandLineTest, SetsEveryConverterKeyFromItsOption) {
   EXPECT_TRUE(o.exclude_hidden_sheets);
   EXPECT_TRUE(o.merge_cells);
   EXPECT_EQ(o.outputencoding, "latin1");
+  EXPECT_TRUE(o.encode_streams);  // a given -c applies to standard output too
   EXPECT_EQ(o.lineterminator, "\r\n");
   EXPECT_EQ(o.ignore_formats, (std::vector<std::string>{"date", "float"}));
   EXPECT_EQ(invocation.infile, "in.xlsx");
@@ -210,6 +211,8 @@ TEST(CommandLineTest, DefaultsDifferFromTheConverterOwnWhereTheCommandSaysSo) {
   EXPECT_EQ(o.include_sheet_pattern, (std::vector<std::string>{"^.*$"}));
   EXPECT_EQ(o.sheetdelimiter, "--------");
   EXPECT_FALSE(o.dateformat);
+  EXPECT_EQ(o.outputencoding, "utf-8");
+  EXPECT_FALSE(o.encode_streams);  // without -c standard output stays UTF-8
   EXPECT_EQ(invocation.outfile, std::nullopt);  // an empty output word means standard output
   EXPECT_EQ(invocation.sheetid, 1);
   EXPECT_EQ(invocation.sheetname, std::nullopt);

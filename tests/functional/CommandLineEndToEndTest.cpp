@@ -1,6 +1,7 @@
 // The built command on small workbooks: what reaches standard output and standard
 // error, and the exit status.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -185,6 +186,60 @@ struct PipedRun {
   std::string first_line;
   std::string err;
 };
+
+TEST_F(CommandLineEndToEnd, AGivenEncodingAppliesToStandardOutputToo) {
+  std::string accented = test::XlsxBuilder::minimal({test::stringRow(1, {"caf\xc3\xa9"})}).write(dir.file("e.xlsx"));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{accented}, "caf\xc3\xa9\n"},  // without -c standard output stays UTF-8
+      {{"-c", "latin1", accented}, "caf\xe9\n"},
+      {{"-c", "utf-8-sig", accented}, "\xef\xbb\xbf" "caf\xc3\xa9\n"},
+      {{"-a", "-c", "utf_8_sig", accented}, "\xef\xbb\xbf-------- 1 - Sheet1\ncaf\xc3\xa9\n"},  // one mark
+  };
+  for (const auto& [args, expected] : cases) {
+    auto result = runGridwain(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+  }
+  auto bogus = runGridwain({"-c", "bogus", accented});
+  EXPECT_EQ(bogus.status, 1);
+  EXPECT_EQ(bogus.out, "");
+}
+
+TEST_F(CommandLineEndToEnd, ListsTheSheetsAsTextAndAsJson) {
+  std::string listed = test::XlsxBuilder::withSheets({{"Data", ""},
+                                                      {"Say &quot;hi&quot;\\", "", R"(state="hidden")"},
+                                                      {"\xc3\x9c" "ber", "", R"(state="veryHidden")"}})
+                           .write(dir.file("listed.xlsx"));
+  auto text = runGridwain({"--print-sheets", listed});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "1\tData\tvisible\n2\tSay \"hi\"\\\thidden\n3\t\xc3\x9c" "ber\tveryHidden\n");
+  auto json = runGridwain({"--print-sheets-json", listed});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            R"([{"number": 1, "name": "Data", "state": "visible"}, )"
+            R"({"number": 2, "name": "Say \"hi\"\\", "state": "hidden"}, )"
+            "{\"number\": 3, \"name\": \"\xc3\x9c" R"(ber", "state": "veryHidden"}])" "\n");
+  auto directory = runGridwain({"--print-sheets", dir.path()});
+  EXPECT_EQ(directory.status, 2);
+}
+
+TEST_F(CommandLineEndToEnd, ListsTheEncodingsWithoutAnInput) {
+  auto result = runGridwain({"--print-encodings"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\nlatin-1     latin1, l1, iso-8859-1"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\nutf-8-sig "), std::string::npos);
+}
+
+TEST_F(CommandLineEndToEnd, ProgressGoesToStandardErrorOnly) {
+  auto plain = runGridwain({"-a", book});
+  auto reported = runGridwain({"--progress", "-a", book});
+  EXPECT_EQ(reported.status, 0);
+  EXPECT_EQ(reported.out, plain.out);
+  EXPECT_TRUE(testing::Matches(testing::ContainsRegex(
+      "^gridwain: sheet 1: 2 rows, 0\\.0 MB, [0-9.]+ MB/s\ngridwain: sheet 2: 1 rows, 0\\.0 MB, [0-9.]+ MB/s\n$"))(
+      reported.err))
+      << reported.err;
+}
 
 // Runs the command with standard output into a pipe whose reader stops after the first
 // line. The child starts with SIGPIPE ignored, as under some shells and test runners.

@@ -234,6 +234,15 @@ TEST_F(Converter, Utf16CarriesOneByteOrderMarkOverManyBlocks) {
   EXPECT_EQ(decoded, expected);
 }
 
+TEST_F(Converter, StreamOutputsAreEncodedOnlyWhenAsked) {
+  ConverterOptions options;
+  options.outputencoding = "latin1";
+  std::string book = XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9"})}).write(dir.file("book.xlsx"));
+  EXPECT_EQ(test::convertToString(book, options), "\xc3\xa9\n");
+  options.encode_streams = true;
+  EXPECT_EQ(test::convertToString(book, options), "\xe9\n");
+}
+
 TEST_F(Converter, UnknownEncodingIsAnOtherFailure) {
   ConverterOptions options;
   options.outputencoding = "no-such-encoding";
@@ -249,7 +258,9 @@ TEST_F(Converter, UnrepresentableCharacterKeepsWhatCameBefore) {
                     .write(dir.file("book.xlsx")),
                 options);
   std::string out = dir.file("out.csv");
-  EXPECT_THROW(book.convert(out), OutputError);
+  EXPECT_EQ(messageOf<OutputError>([&] { book.convert(out); }),
+            dir.file("book.xlsx") + ": xl/worksheets/sheet1.xml: sheet \"Sheet1\": cell A3: the character U+20AC has "
+            "no representation in latin1");
   EXPECT_EQ(readFile(out), "a\n\xe9\n");
   EXPECT_EQ(openDescriptorsOf(out), 0);
 }

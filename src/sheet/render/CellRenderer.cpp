@@ -120,7 +120,7 @@ void CellRenderer::Impl::resolveSharedString(std::string_view text, std::string&
 const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
   std::optional<long> index = parseInteger(s_attr);
   if (!index && !isIntegerText(s_attr))
-    throw DataError("cell style index \"" + std::string(s_attr) + "\" is not an integer");
+    throw DataError("style index \"" + std::string(s_attr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size()) return general;
   const std::optional<long>& id = styles.cellXfs[static_cast<std::size_t>(*index)];

@@ -1,0 +1,149 @@
+#include "csv/OutputEncoding.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/Text.h"
+#include "base/Utf8.h"
+
+namespace gridwain {
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+iconv_t openIconv(const std::string& iconv_name) { return iconv_open(iconv_name.c_str(), "UTF-8"); }
+
+bool opened(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+const EncodingEntry* findListed(std::string_view name) {
+  std::string wanted = normaliseEncodingName(name);
+  for (const EncodingEntry& entry : encodingTable()) {
+    if (normaliseEncodingName(entry.name) == wanted) return &entry;
+    for (const std::string& alias : entry.aliases)
+      if (normaliseEncodingName(alias) == wanted) return &entry;
+  }
+  return nullptr;
+}
+
+std::string codePointName(char32_t character) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+  return text;
+}
+
+}  // namespace
+
+const std::vector<EncodingEntry>& encodingTable() {
+  // clang-format off
+  static const std::vector<EncodingEntry> table{
+      {"utf-8", {"utf8", "u8", "utf", "cp65001"}, "", false},
+      {"utf-8-sig", {"utf8-sig", "u8-sig"}, "", true},
+      {"utf-16", {"utf16", "u16"}, "UTF-16", false},
+      {"utf-16-le", {"utf-16le", "utf16le", "utf16-le"}, "UTF-16LE", false},
+      {"utf-16-be", {"utf-16be", "utf16be", "utf16-be"}, "UTF-16BE", false},
+      {"utf-32", {"utf32", "u32"}, "UTF-32", false},
+      {"utf-32-le", {"utf-32le", "utf32le", "utf32-le"}, "UTF-32LE", false},
+      {"utf-32-be", {"utf-32be", "utf32be", "utf32-be"}, "UTF-32BE", false},
+      {"ascii", {"us-ascii", "us", "646", "ansi-x3.4-1968"}, "ASCII", false},
+      {"latin-1", {"latin1", "l1", "iso-8859-1", "iso8859-1", "8859", "cp819", "iso-ir-100"}, "ISO-8859-1", false},
+      {"latin-2", {"latin2", "l2", "iso-8859-2", "iso8859-2"}, "ISO-8859-2", false},
+      {"latin-9", {"latin9", "l9", "iso-8859-15", "iso8859-15"}, "ISO-8859-15", false},
+      {"cp1250", {"windows-1250"}, "CP1250", false},
+      {"cp1251", {"windows-1251"}, "CP1251", false},
+      {"cp1252", {"windows-1252"}, "CP1252", false},
+      {"mac-roman", {"macroman", "macintosh", "mac"}, "MACINTOSH", false},
+      {"cp437", {"ibm437", "437"}, "CP437", false},
+      {"cp850", {"ibm850", "850"}, "CP850", false},
+      {"cp866", {"ibm866", "866"}, "CP866", false},
+      {"koi8-r", {"koi8r"}, "KOI8-R", false},
+      {"koi8-u", {"koi8u"}, "KOI8-U", false},
+      {"shift-jis", {"shiftjis", "sjis", "s-jis"}, "SHIFT_JIS", false},
+      {"cp932", {"ms932", "windows-31j"}, "CP932", false},
+      {"euc-jp", {"eucjp", "ujis"}, "EUC-JP", false},
+      {"euc-kr", {"euckr"}, "EUC-KR", false},
+      {"gb18030", {}, "GB18030", false},
+      {"gbk", {"cp936"}, "GBK", false},
+      {"gb2312", {"euc-cn", "euccn"}, "EUC-CN", false},
+      {"big5", {"big5-tw", "csbig5"}, "BIG5", false},
+      {"big5-hkscs", {"big5hkscs"}, "BIG5-HKSCS", false},
+  };
+  // clang-format on
+  return table;
+}
+
+std::string normaliseEncodingName(std::string_view name) {
+  std::string normal = asciiLower(std::string(name));
+  for (char& c : normal)
+    if (c == '_' || c == ' ') c = '-';
+  return normal;
+}
+
+UnencodableCharacter::UnencodableCharacter(char32_t character, const std::string& encoding)
+    : OutputError("the character " + codePointName(character) + " has no representation in " + encoding),
+      character_(character) {}
+
+OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
+  if (const EncodingEntry* listed = findListed(name)) {
+    byte_order_mark_ = listed->byte_order_mark;
+    if (listed->iconv_name.empty()) return;
+    iconv_t cd = openIconv(listed->iconv_name);
+    if (opened(cd)) {
+      iconv_ = cd;
+      return;
+    }
+  } else if (!name.empty() && std::isalnum(static_cast<unsigned char>(name.front()))) {
+    // iconv reads an empty name, or one that starts with "/" or blanks, as the locale's encoding.
+    iconv_t cd = openIconv(name);
+    if (!opened(cd)) cd = openIconv(normaliseEncodingName(name));
+    if (opened(cd)) {
+      iconv_ = cd;
+      return;
+    }
+  }
+  throw OutputError("unknown output encoding '" + name + "' (gridwain --print-encodings lists the accepted names)");
+}
+
+OutputEncoder::~OutputEncoder() {
+  if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
+}
+
+std::string_view OutputEncoder::preamble() const { return byte_order_mark_ ? kUtf8ByteOrderMark : std::string_view(); }
+
+void OutputEncoder::encode(std::string_view text, std::string& out) {
+  if (!iconv_) {
+    out += text;
+    return;
+  }
+  std::size_t kept = out.size();
+  char* in = const_cast<char*>(text.data());  // iconv's signature; it does not write through it
+  std::size_t in_left = text.size();
+  std::size_t produced = kept;
+  while (in_left > 0) {
+    // Four bytes out per byte in cover every listed encoding; E2BIG grows it further.
+    out.resize(produced + 4 * in_left + 16);
+    char* to = out.data() + produced;
+    std::size_t room = out.size() - produced;
+    std::size_t rc = iconv(static_cast<iconv_t>(iconv_), &in, &in_left, &to, &room);
+    produced = static_cast<std::size_t>(to - out.data());
+    if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    out.resize(kept);
+    throw UnencodableCharacter(leadingCharacter(std::string_view(in, in_left)).code, name_);
+  }
+  out.resize(produced);
+}
+
+void OutputEncoder::finish(std::string& out) {
+  if (!iconv_) return;
+  std::size_t produced = out.size();
+  out.resize(produced + 64);
+  char* to = out.data() + produced;
+  std::size_t room = 64;
+  iconv(static_cast<iconv_t>(iconv_), nullptr, nullptr, &to, &room);
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+}  // namespace gridwain

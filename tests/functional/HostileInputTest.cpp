@@ -107,7 +107,6 @@ struct HostileCase {
   long memory_mib = 64;                           // peak resident memory of the release build
   std::optional<std::set<std::string>> files = std::nullopt;  // everything left in the directory afterwards
   // Left for the change that bounds the sheet stream; the reason is shown when skipped.
-  const char* pending_perf = nullptr;
   // Started before the run, joined after it (a writer into a FIFO).
   std::function<std::thread(const std::string& dir)> feeder = nullptr;
   // More checks of the directory afterwards.
@@ -128,7 +127,6 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {
 
 TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
   const HostileCase& c = GetParam();
-  if (c.pending_perf) GTEST_SKIP() << "pending the bounded sheet stream: " << c.pending_perf;
   test::TempDir dir;
   std::vector<std::string> args = c.prepare(dir.path());
   std::thread feeder = c.feeder ? c.feeder(dir.path()) : std::thread();
@@ -192,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "gridwain: part /xl/styles.xml of b.xlsx: styles: more than 1048576 cell formats"},
+                    .message = "gridwain: b.xlsx: xl/styles.xml: styles: more than 1048576 cell formats"},
         HostileCase{.name = "ContentTypesOver16MiB",
                     .prepare =
                         [](const std::string& dir) {
@@ -201,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "gridwain: part /[Content_Types].xml of b.xlsx: part too large: over 16 MiB of XML"},
+                    .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: over 16 MiB of XML"},
         HostileCase{.name = "ContentTypesOfAMillionElements",
                     .prepare =
                         [](const std::string& dir) {
@@ -210,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "gridwain: part /[Content_Types].xml of b.xlsx: part too large: its document tree "
+                    .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: its document tree "
                                "would take over 48 MiB"},
         HostileCase{.name = "FiveThousandSheetsOfOnePart",
                     .prepare =
@@ -251,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"in"};
                         },
                     .status = 1,
-                    .message = "gridwain: refusing to write in/evil.csv: it is a symbolic link",
+                    .message = "gridwain: in/evil.xlsx: refusing to write in/evil.csv: it is a symbolic link",
                     .files = std::set<std::string>{"in/evil.xlsx", "in/evil.csv -> ../precious", "precious"},
                     .check = [](const std::string& dir) { EXPECT_EQ(test::readFile(dir + "/precious"), "precious"); }},
         HostileCase{.name = "LinkToADirectoryAsAllSheetsOutput",
@@ -264,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"-a", "in"};
                         },
                     .status = 1,
-                    .message = "gridwain: refusing to write into in/book.csv: it is a symbolic link",
+                    .message = "gridwain: in/book.xlsx: refusing to write into in/book.csv: it is a symbolic link",
                     .files = std::set<std::string>{"in/book.xlsx", "in/book.csv -> ../elsewhere"}},
         // Which of the two the walk reaches first is up to the file system; either way
         // the workbook "csv" must survive.
@@ -318,7 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "",
-                    .pending_perf = "the whole sheet text is held for the merged-cell pre-scan"},
+                    // The text between two markup events reaches the sheet in one piece, so
+                    // this run of white space is held once; the sheet text itself is not.
+                    .memory_mib = 320},
         HostileCase{.name = "RowOf20000000Cells",
                     .prepare =
                         [](const std::string& dir) {
@@ -326,8 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "row 1 has a cell beyond the last column",
-                    .pending_perf = "row cells are collected without bound"},
+                    .message = "row 1 has a cell beyond the last column"},
         HostileCase{.name = "OneCellRepeatedInARow",
                     .prepare =
                         [](const std::string& dir) {
@@ -336,30 +335,28 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 0,
-                    .out = "x\n",
-                    .pending_perf = "a row keeps one entry per cell, not per column"},
+                    .out = "x\n"},
         HostileCase{.name = "RowNumberOverflow",
                     .prepare =
                         [](const std::string& dir) {
-                          book(dir + "/b.xlsx", R"(<row r="-9223372036854775807"/><row r="9223372036854775807"/>)");
+                          book(dir + "/b.xlsx", R"(<row r="-9223372036854775807"><c t="str"><v>a</v></c></row>)"
+                                                R"(<row r="9223372036854775807"><c t="str"><v>b</v></c></row>)");
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "row number 9223372036854775807 is out of range",
-                    .pending_perf = "the gap computation overflows"},
+                    .message = "row number 9223372036854775807 is out of range"},
         HostileCase{.name = "ChainedGapsUnderTheCap",
                     .prepare =
                         [](const std::string& dir) {
                           std::string rows;
                           for (long r = 16777215; r < 16777215L * 40; r += 16777215)
-                            rows += "<row r=\"" + std::to_string(r) + "\"/>";
+                            rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"str\"><v>a</v></c></row>";
                           book(dir + "/b.xlsx", rows);
                           return std::vector<std::string>{"b.xlsx", "/dev/null"};
                         },
                     .status = 1,
                     .message = "row number 16777215 is out of range",
-                    .out = "",
-                    .pending_perf = "rows beyond the last row of the format are followed"},
+                    .out = ""},
         HostileCase{.name = "WideDimensionOverManyRows",
                     .prepare =
                         [](const std::string& dir) {
@@ -370,8 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx", "/dev/null"};
                         },
                     .status = 0,
-                    .out = "",
-                    .pending_perf = "padding to the dimension is bounded by the last column XFD"},
+                    .out = ""},
         HostileCase{.name = "ManyMergedRangesWithMergeCells",
                     .prepare =
                         [](const std::string& dir) {
@@ -384,8 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                           book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
                           return std::vector<std::string>{"-m", "b.xlsx"};
                         },
-                    .status = 0,
-                    .pending_perf = "merged ranges are expanded cell by cell"}),
+                    .status = 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,7 +27,7 @@ Reading readWithLibzip(const std::string& path) {
   std::string chunk(1 << 16, '\0');
   for (zip_int64_t n; (n = zip_fread(file, chunk.data(), chunk.size())) != 0;) {
     if (n < 0) {
-      reading.failure = std::string("cannot read archive member ") + kMember + ": " + zip_file_strerror(file);
+      reading.failure = std::string(kMember) + ": cannot read the archive member: " + zip_file_strerror(file);
       break;
     }
     reading.bytes.append(chunk, 0, static_cast<std::size_t>(n));

@@ -278,9 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "gridwain: refusing to write in/csv: it is one of the files being converted",
                     .check =
                         [](const std::string& dir) {
-                          test::TempDir scratch;
-                          EXPECT_EQ(test::readFile(dir + "/in/csv"),
-                                    test::readFile(namedSheets(scratch.file("csv"), {"t"})));
+                          // Still the workbook it was (its bytes would differ in the ZIP time stamps).
+                          std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
+                          ASSERT_EQ(sheets.size(), 1u);
+                          EXPECT_EQ(sheets[0].name, "t");
                         }},
         HostileCase{.name = "FifoInsideTheWalk",
                     .prepare =

@@ -39,20 +39,20 @@ constexpr const char* kWorkbookPlaceholder = "<workbook>";
 const std::vector<const gw::OptionSpec*>& keywordOptions() {
   static const std::vector<const gw::OptionSpec*> options = [] {
     std::vector<const gw::OptionSpec*> chosen;
-    for (const gw::OptionSpec& spec : gw::gridwainCommand().options) {
-      bool converts = spec.kind == gw::OptionKind::flag || spec.kind == gw::OptionKind::value ||
-                      spec.kind == gw::OptionKind::list;
+    for (const gw::OptionSpec& option : gw::gridwainCommand().options) {
+      bool converts = option.kind == gw::OptionKind::flag || option.kind == gw::OptionKind::value ||
+                      option.kind == gw::OptionKind::list;
       static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets", "print_sheets_json",
                                                           "progress"};
-      if (converts && !kCommandOnly.contains(spec.key)) chosen.push_back(&spec);
+      if (converts && !kCommandOnly.contains(option.key)) chosen.push_back(&option);
     }
     return chosen;
   }();
   return options;
 }
 
-std::string keywordName(const gw::OptionSpec& spec) {
-  std::string name = spec.long_word;
+std::string keywordName(const gw::OptionSpec& option) {
+  std::string name = option.long_word;
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
@@ -70,17 +70,17 @@ gw::ParsedArguments parseOptionWords(std::vector<std::string> words) {
   return parsed.arguments;
 }
 
-gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& spec, const std::string& name,
+gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& option, const std::string& name,
                                                py::handle given) {
-  switch (spec.kind) {
+  switch (option.kind) {
     case gw::OptionKind::flag:
       if (!PyBool_Check(given.ptr())) throw py::type_error(name + " takes True or False");
       return given.cast<bool>();
     case gw::OptionKind::value:
       // An option with a default always has a word; only the others may be absent.
-      if (given.is_none() && spec.default_words.empty()) return std::optional<std::string>();
+      if (given.is_none() && option.default_words.empty()) return std::optional<std::string>();
       if (!py::isinstance<py::str>(given))
-        throw py::type_error(name + (spec.default_words.empty() ? " takes a string or None" : " takes a string"));
+        throw py::type_error(name + (option.default_words.empty() ? " takes a string or None" : " takes a string"));
       return std::optional<std::string>(given.cast<std::string>());
     case gw::OptionKind::list:
       if (py::isinstance<py::str>(given)) return std::vector<std::string>{given.cast<std::string>()};
@@ -90,20 +90,20 @@ gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& spec, const
         throw py::type_error(name + " takes a string or a list of strings");
       }
     default:
-      throw std::logic_error("not a keyword option: " + spec.long_word);
+      throw std::logic_error("not a keyword option: " + option.long_word);
   }
 }
 
-py::object keywordFromArgument(const gw::OptionSpec& spec, const gw::ParsedArguments& arguments) {
-  switch (spec.kind) {
+py::object keywordFromArgument(const gw::OptionSpec& option, const gw::ParsedArguments& arguments) {
+  switch (option.kind) {
     case gw::OptionKind::flag:
-      return py::bool_(arguments.flag(spec.key));
+      return py::bool_(arguments.flag(option.key));
     case gw::OptionKind::value:
-      return py::cast(arguments.value(spec.key));
+      return py::cast(arguments.value(option.key));
     case gw::OptionKind::list:
-      return py::cast(arguments.list(spec.key));
+      return py::cast(arguments.list(option.key));
     default:
-      throw std::logic_error("not a keyword option: " + spec.long_word);
+      throw std::logic_error("not a keyword option: " + option.long_word);
   }
 }
 
@@ -113,8 +113,8 @@ gw::ConverterOptions optionsFromKeywords(const py::kwargs& keywords) {
   for (auto [key, given] : keywords) {
     std::string name = key.cast<std::string>();
     const gw::OptionSpec* found = nullptr;
-    for (const gw::OptionSpec* spec : keywordOptions())
-      if (keywordName(*spec) == name) found = spec;
+    for (const gw::OptionSpec* option : keywordOptions())
+      if (keywordName(*option) == name) found = option;
     if (!found) throw py::type_error("convert() got an unexpected keyword argument '" + name + "'");
     arguments.set(found->key, argumentFromKeyword(*found, name, given));
   }
@@ -246,8 +246,8 @@ py::tuple parseCommandLine(const std::vector<std::string>& words) {
   gw::ParsedArguments arguments = parseOptionWords(words);
   gw::makeInvocation(arguments);  // refuses the values the converter would refuse
   py::dict keywords;
-  for (const gw::OptionSpec* spec : keywordOptions())
-    keywords[py::str(keywordName(*spec))] = keywordFromArgument(*spec, arguments);
+  for (const gw::OptionSpec* option : keywordOptions())
+    keywords[py::str(keywordName(*option))] = keywordFromArgument(*option, arguments);
   return py::make_tuple(py::cast(sheetChoiceFromArguments(arguments)), keywords);
 }
 

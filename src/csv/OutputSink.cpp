@@ -20,7 +20,7 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : encoder_(options.encoding), buffer_(kCapacity, '\0'), path_(path) {
+    : encoder_(options.encoding), path_(path) {
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.refuse_symlink ? O_NOFOLLOW : 0);
   fd_ = ::open(path.c_str(), flags, 0666);
   if (fd_ < 0 && errno == ELOOP && options.refuse_symlink)
@@ -30,7 +30,7 @@ OutputSink::OutputSink(const std::string& path, const FileOptions& options)
 }
 
 OutputSink::OutputSink(std::ostream& stream, const std::string& encoding)
-    : encoder_(encoding), buffer_(kCapacity, '\0'), stream_(&stream) {
+    : encoder_(encoding), stream_(&stream) {
   write(encoder_.preamble());
 }
 
@@ -46,12 +46,12 @@ OutputSink::~OutputSink() {
 
 void OutputSink::writeSlow(std::string_view bytes) {
   makeRoom(bytes.size());
-  if (encoder_.isUtf8() && bytes.size() >= buffer_.size()) {
+  if (encoder_.isUtf8() && bytes.size() >= capacity_) {
     emit(bytes.data(), bytes.size());
     passed_ += bytes.size();
     return;
   }
-  buffer_.replace(used_, bytes.size(), bytes);
+  std::copy_n(bytes.data(), bytes.size(), buffer_.get() + used_);
   used_ += bytes.size();
 }
 
@@ -60,13 +60,17 @@ void OutputSink::writeSlow(std::string_view bytes) {
 void OutputSink::makeRoom(std::size_t size) {
   if (encoder_.isUtf8()) {
     flush();
-  } else if (used_ + size > buffer_.size()) {
-    buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
+  } else if (used_ + size > capacity_) {
+    std::size_t grown = std::max(2 * capacity_, used_ + size);
+    auto larger = std::make_unique_for_overwrite<char[]>(grown);
+    std::copy_n(buffer_.get(), used_, larger.get());
+    buffer_ = std::move(larger);
+    capacity_ = grown;
   }
 }
 
 void OutputSink::encodeRecord() {
-  std::string_view record(buffer_.data(), used_);
+  std::string_view record(buffer_.get(), used_);
   used_ = 0;
   encoder_.encode(record, encoded_);
   passed_ += record.size();
@@ -87,7 +91,7 @@ void OutputSink::flush() {
   std::size_t n = used_;
   used_ = 0;
   passed_ += n;
-  if (n) emit(buffer_.data(), n);
+  if (n) emit(buffer_.get(), n);
 }
 
 void OutputSink::close() {

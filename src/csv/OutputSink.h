@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -29,15 +30,15 @@ class OutputSink {
   OutputSink& operator=(const OutputSink&) = delete;
 
   void write(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
+    if (bytes.size() > capacity_ - used_) {
       writeSlow(bytes);
       return;
     }
-    buffer_.replace(used_, bytes.size(), bytes);
+    std::copy_n(bytes.data(), bytes.size(), buffer_.get() + used_);  // an empty view may hold null
     used_ += bytes.size();
   }
   void put(char c) {
-    if (used_ == buffer_.size()) makeRoom(1);
+    if (used_ == capacity_) makeRoom(1);
     buffer_[used_++] = c;
   }
   // Ends a record: an encoded output converts the record now, and on a character without
@@ -60,7 +61,10 @@ class OutputSink {
   void writeFd(const char* data, std::size_t size);
 
   OutputEncoder encoder_;
-  std::string buffer_;   // UTF-8 text; for an encoded output, the record being written
+  // UTF-8 text; for an encoded output, the record being written. Left uninitialised:
+  // zero-filling 1 MiB would cost more than a small sheet's whole conversion.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  std::size_t capacity_ = kCapacity;
   std::size_t used_ = 0;
   std::string encoded_;  // whole records, encoded, waiting to go out
   std::uint64_t passed_ = 0;

@@ -22,10 +22,15 @@ std::optional<IntegerText> integerText(std::string_view text) {
 
 }  // namespace
 
+namespace {
+// Runs for every number: a comparison beats find_first_not_of's search of the set.
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
 std::string_view trimAsciiSpace(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kAsciiSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
+  while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 std::string asciiLower(std::string_view text) {
@@ -38,6 +43,17 @@ std::string asciiLower(std::string_view text) {
 bool isIntegerText(std::string_view text) { return integerText(text).has_value(); }
 
 std::optional<long> parseInteger(std::string_view text) {
+  // Bare digits, as nearly every index and row number is, short enough not to overflow.
+  if (!text.empty() && text.size() <= 18) {
+    long value = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      auto digit = static_cast<unsigned>(text[i] - '0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<long>(digit);
+    }
+    if (i == text.size()) return value;
+  }
   std::optional<IntegerText> integer = integerText(text);
   if (!integer) return std::nullopt;
   long value = 0;

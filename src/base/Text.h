@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,20 @@ bool equalsLiteral(std::string_view text, const char (&literal)[N]) {
 template <std::size_t N>
 bool equalsLiteral(std::optional<std::string_view> text, const char (&literal)[N]) {
   return text && equalsLiteral(*text, literal);
+}
+
+// Whether the eight bytes at p are all printable ASCII other than '<', '&', ']' and DEL:
+// the bytes XML text carries unchanged. Lets text runs be skipped a word at a time.
+inline bool isPlainTextWord(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  auto hasByte = [&](unsigned char b) {
+    std::uint64_t x = word ^ (kOnes * b);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;  // a byte below 0x20
+  return (word & kHighs) == 0 && !control && !hasByte('<') && !hasByte('&') && !hasByte(']') && !hasByte(0x7F);
 }
 
 }  // namespace gridwain

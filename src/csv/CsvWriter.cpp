@@ -1,5 +1,7 @@
 #include "csv/CsvWriter.h"
 
+#include <cstring>
+
 #include "base/Utf8.h"
 
 namespace gridwain {
@@ -23,10 +25,38 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, s
   // is confirmed by comparing whole characters in needsQuotes.
   for (unsigned char c : delimiter_) special_[c] = true;
   for (unsigned char c : lineterminator_) special_[c] = true;
+  std::string distinct;
+  for (int c = 0; c < 256; ++c)
+    if (special_[static_cast<std::size_t>(c)]) distinct += static_cast<char>(c);
+  if (distinct.size() <= 4) {
+    std::array<unsigned char, 4> slots{};
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<unsigned char>(distinct[i % distinct.size()]);
+    few_specials_ = slots;
+  }
 }
 
+namespace {
+
+// Whether any of the eight bytes at p is one of `specials`.
+bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  std::uint64_t found = 0;
+  for (unsigned char special : specials) {
+    std::uint64_t x = word ^ (kOnes * special);
+    found |= (x - kOnes) & ~x & kHighs;
+  }
+  return found != 0;
+}
+
+}  // namespace
+
 bool CsvWriter::needsQuotes(std::string_view field) const {
-  for (std::size_t i = 0; i < field.size(); ++i) {
+  std::size_t i = 0;
+  if (few_specials_)
+    while (field.size() - i >= 8 && !wordHasAny(field.data() + i, *few_specials_)) i += 8;
+  for (; i < field.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(field[i]);
     if (!special_[c]) continue;
     if (c < 0x80) return true;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class CsvWriter {
   Quoting quoting_;
   std::string lineterminator_;
   std::array<bool, 256> special_{};  // bytes that force quoting in the mode minimal
+  // The special bytes again, repeated to fill four slots, when there are at most four:
+  // fields are then searched a word at a time.
+  std::optional<std::array<unsigned char, 4>> few_specials_;
   ProgressReport progress_;
   std::uint64_t records_ = 0;
 };

@@ -13,20 +13,27 @@ constexpr std::size_t kMaxDigits = 15;
 struct Reference {
   std::int64_t column;
   std::int64_t row;
+  bool leading_zero;  // the row is written with a zero before other digits
 };
 
-// "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row.
+// "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row. One pass:
+// this runs for every cell when merged ranges or hyperlinks are read.
 std::optional<Reference> parseLettersDigits(std::string_view s) {
-  std::size_t letters = 0;
-  while (letters < s.size() && s[letters] >= 'A' && s[letters] <= 'Z') ++letters;
-  if (letters == 0 || letters == s.size() || letters > kMaxLetters) return std::nullopt;
-  std::string_view digits = s.substr(letters);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::size_t first_nonzero = digits.find_first_not_of('0');
-  if (first_nonzero != std::string_view::npos && digits.size() - first_nonzero > kMaxDigits) return std::nullopt;
-  Reference ref{0, 0};
-  for (char c : s.substr(0, letters)) ref.column = ref.column * 26 + (c - 'A' + 1);
-  for (char c : digits) ref.row = ref.row * 10 + (c - '0');
+  Reference ref{0, 0, false};
+  std::size_t i = 0;
+  for (; i < s.size() && s[i] >= 'A' && s[i] <= 'Z'; ++i) {
+    if (i == kMaxLetters) return std::nullopt;
+    ref.column = ref.column * 26 + (s[i] - 'A' + 1);
+  }
+  if (i == 0 || i == s.size()) return std::nullopt;
+  ref.leading_zero = s[i] == '0' && i + 1 < s.size();
+  std::size_t significant = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    if (significant == 0 && s[i] == '0') continue;
+    if (++significant > kMaxDigits) return std::nullopt;
+    ref.row = ref.row * 10 + (s[i] - '0');
+  }
   return ref;
 }
 
@@ -70,10 +77,27 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_
 
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference) {
   auto ref = parseLettersDigits(reference);
-  if (!ref) return std::nullopt;
-  std::size_t digits = reference.find_first_of("0123456789");
-  if (reference[digits] == '0' && digits + 1 < reference.size()) return std::nullopt;  // leading zero
+  if (!ref || ref->leading_zero) return std::nullopt;
   return std::make_pair(ref->column, ref->row);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view letters,
+                                                                             std::string_view digits) {
+  auto isLetter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(letters.begin(), letters.end(), isLetter) || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+    std::string reference(letters);
+    reference += digits;
+    return parseCanonicalReference(reference);
+  }
+  if (letters.empty() || letters.size() > kMaxLetters || digits.empty()) return std::nullopt;
+  if (digits[0] == '0' && digits.size() > 1) return std::nullopt;
+  std::size_t first_nonzero = digits.find_first_not_of('0');
+  if (first_nonzero != std::string_view::npos && digits.size() - first_nonzero > kMaxDigits) return std::nullopt;
+  std::int64_t column = 0, row = 0;
+  for (char c : letters) column = column * 26 + (c - 'A' + 1);
+  for (char c : digits) row = row * 10 + (c - '0');
+  return std::make_pair(column, row);
 }
 
 }  // namespace gridwain

@@ -42,6 +42,7 @@ class EscapeFilter {
 
   void refill() {
     in_.erase(0, pos_);
+    scan_ -= pos_;
     pos_ = 0;
     if (eof_) return;
     std::size_t old = in_.size();
@@ -51,13 +52,14 @@ class EscapeFilter {
     eof_ = n == 0;
   }
 
-  // Passes input on up to where a value element may still be incomplete.
+  // Passes input on up to where a value element may still be incomplete. Input is
+  // released in bulk: only a value holding a reference is rewritten, and most hold none.
   void process() {
     for (;;) {
-      std::size_t open = findValueOpen(pos_);
+      std::size_t open = findValueOpen(scan_);
       if (open == std::string::npos) {
         // The last bytes may begin a "<v>" that the next chunk completes.
-        std::size_t keep = eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - pos_);
+        std::size_t keep = eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - std::max(pos_, scan_));
         release(in_.size() - keep);
         break;
       }
@@ -68,17 +70,17 @@ class EscapeFilter {
         release(open);
         break;
       }
-      release(body);
       if (stop == std::string::npos) {
         release(in_.size());
         break;
       }
-      if (in_.compare(stop, kClose.size(), kClose) == 0) {
-        appendEscaped(std::string_view(in_).substr(body, stop - body));
-        pos_ = stop;
-      } else {
-        release(stop);
-      }
+      scan_ = stop;
+      if (in_.compare(stop, kClose.size(), kClose) != 0) continue;
+      std::string_view value = std::string_view(in_).substr(body, stop - body);
+      if (value.find('&') == std::string_view::npos) continue;
+      release(body);
+      appendEscaped(value);
+      pos_ = stop;
     }
     done_ = eof_ && pos_ == in_.size();
   }
@@ -105,6 +107,7 @@ class EscapeFilter {
   void release(std::size_t end) {
     out_.append(in_, pos_, end - pos_);
     pos_ = end;
+    scan_ = std::max(scan_, end);
   }
 
   // In the value, each rewrite takes the last reference with a character on both sides.
@@ -121,7 +124,8 @@ class EscapeFilter {
 
   ByteSource inner_;
   std::string in_;
-  std::size_t pos_ = 0;  // first input byte not yet passed on
+  std::size_t pos_ = 0;   // first input byte not yet passed on
+  std::size_t scan_ = 0;  // where the search for the next value goes on, at or after pos_
   bool eof_ = false;
   bool done_ = false;
   std::string out_;

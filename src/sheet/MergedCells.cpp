@@ -23,9 +23,7 @@ void MergedCells::scan(std::string_view block_document) {
 }
 
 void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
-  key.assign(columnLetters);
-  key += row;
-  auto cell = parseCanonicalReference(key);
+  auto cell = parseCanonicalReference(columnLetters, row);
   if (!cell) return;
   MergedRange* owner = ranges.findCell(cell->first, cell->second);
   if (!owner) return;

@@ -30,7 +30,6 @@ class MergedCells {
     std::optional<std::string> value;  // the anchor cell's text, once it ended
   };
   RangeMap<MergedRange> ranges;
-  std::string key;  // reused for every cell
 };
 
 }  // namespace gridwain

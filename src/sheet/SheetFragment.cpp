@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <cstring>
+#include <memory>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -64,17 +67,18 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, cons
     longest = std::max({longest, m.opening.size(), m.closing.size()});
   }
   // Each window starts with the last bytes of the one before, so that a marker across the
-  // boundary is found.
-  std::string window;
+  // boundary is found. The buffer is never cleared: the whole sheet streams through it.
+  auto buffer = std::make_unique_for_overwrite<char[]>(longest - 1 + kChunk);
+  std::size_t size = 0;
   std::uint64_t window_start = 0;
   for (;;) {
-    std::size_t keep = std::min(window.size(), longest - 1);
-    window_start += window.size() - keep;
-    window.erase(0, window.size() - keep);
-    window.resize(keep + kChunk);
-    std::size_t n = source(window.data() + keep, kChunk);
-    window.resize(keep + n);
+    std::size_t keep = std::min(size, longest - 1);
+    window_start += size - keep;
+    std::memmove(buffer.get(), buffer.get() + size - keep, keep);
+    std::size_t n = source(buffer.get() + keep, kChunk);
+    size = keep + n;
     if (n == 0) break;
+    std::string_view window(buffer.get(), size);
 
     root.search(window, window_start);
     root_tag.start = root.at;

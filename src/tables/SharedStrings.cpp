@@ -1,100 +1,187 @@
 #include "tables/SharedStrings.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "base/Text.h"
+#include "base/Utf8.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
 
 namespace {
 
-// Element names are compared without their prefix: "x:si" is "si".
+// Element names are compared without their prefix: "x:si" is "si". Names are short and
+// this runs for every element: a plain loop beats a library search.
 std::string_view localName(std::string_view name) {
-  std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (name[i] == ':') return name.substr(i + 1);
+  return name;
 }
+
+// The bytes of one character of text that the events would deliver unchanged: printable
+// ASCII other than markup and references, tab, line feed, "]" not opening "]]>", and
+// well-formed UTF-8 of an XML character. 0 when the byte at `i` is anything else or the
+// bytes end too soon to tell.
+std::size_t plainCharacterLength(std::string_view bytes, std::size_t i) {
+  auto c = static_cast<unsigned char>(bytes[i]);
+  if (c < 0x80) {
+    if (c == '<' || c == '&' || c == 0x7F || (c < 0x20 && c != '\t' && c != '\n')) return 0;
+    if (c == ']' && (bytes.size() - i < 3 || bytes.substr(i, 3) == "]]>")) return 0;
+    return 1;
+  }
+  std::size_t length = utf8SequenceLength(bytes.substr(i, 4));
+  if (length == 3 && c == 0xEF && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
+      static_cast<unsigned char>(bytes[i + 2]) >= 0xBE)
+    return 0;  // U+FFFE and U+FFFF are no XML characters
+  return length;
+}
+
+struct PredefinedEntity {
+  std::string_view reference;
+  char character;
+};
+constexpr PredefinedEntity kPredefinedEntities[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
 }  // namespace
 
 void SharedStrings::parse(const ByteSource& source) {
   StreamParser parser(XmlEventSink::of(*this));
   parser.parse(source);
-  shrink();
+  finish();
 }
 
 void SharedStrings::parse(const ByteSourceOpener& open) {
   StreamParser parser(XmlEventSink::of(*this));
-  parser.parseReopenable(open);
-  shrink();
+  parser.parseReopenable(open, ContentReader::of(*this));
+  finish();
 }
 
-// The table lives as long as the converter: give back what growing it left spare.
-void SharedStrings::shrink() {
-  text_.shrink_to_fit();
-  offsets_.shrink_to_fit();
+// The table lives as long as the converter: give back what growing it left spare, and
+// the text of an item that never ended.
+void SharedStrings::finish() {
+  text_.truncate(entryBegin());
+  text_.shrinkToFit();
+  offsets_.shrinkToFit();
 }
 
 void SharedStrings::add(std::string_view entry) {
-  text_ += entry;
+  text_.truncate(entryBegin());
+  text_.append(entry);
   offsets_.push_back(text_.size());
 }
 
 void SharedStrings::handleStartElement(std::string_view name, const XmlAttributes&) {
   name = localName(name);
-  if (name == "si") {
+  if (equalsLiteral(name, "si")) {
     si = true;
-    value.clear();
-  } else if (name == "t" && rPh) {
+    text_.truncate(entryBegin());
+  } else if (equalsLiteral(name, "t") && rPh) {
     t = false;
-  } else if (name == "t" && si) {
+  } else if (equalsLiteral(name, "t") && si) {
     t = true;
-  } else if (name == "rPh") {
+  } else if (equalsLiteral(name, "rPh")) {
     rPh = true;
   }
 }
 
 void SharedStrings::handleEndElement(std::string_view name) {
   name = localName(name);
-  if (name == "si") {
+  if (equalsLiteral(name, "si")) {
     si = false;
-    add(value);
-  } else if (name == "t") {
+    offsets_.push_back(text_.size());
+  } else if (equalsLiteral(name, "t")) {
     t = false;
-  } else if (name == "rPh") {
+  } else if (equalsLiteral(name, "rPh")) {
     rPh = false;
   }
 }
 
 void SharedStrings::handleCharData(std::string_view text) {
-  if (t) value += text;
+  if (t) text_.append(text);
+}
+
+// Events of a plain item: "si" and "t" opened and closed, and the text unless it is empty.
+ContentReader::Taken SharedStrings::readContent(std::string_view bytes) {
+  ContentReader::Taken taken;
+  if (si || t || rPh) return taken;  // inside an item: its events decide
+  for (;;) {
+    std::size_t begin = entryBegin();
+    std::size_t length = plainItemLength(bytes.substr(taken.bytes));
+    if (length == 0) return taken;
+    taken.bytes += length;
+    taken.events += offsets_.back() == begin ? 4 : 5;
+  }
+}
+
+// Appends the entry of the plain item at the start of `bytes` and returns its length;
+// 0, with nothing appended, for anything else or an item the bytes cut short.
+std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
+  constexpr std::string_view kOpen = "<si><t>", kOpenPreserving = "<si><t xml:space=\"preserve\">";
+  constexpr std::string_view kClose = "</t></si>";
+  std::size_t i = bytes.starts_with(kOpen) ? kOpen.size() : bytes.starts_with(kOpenPreserving) ? kOpenPreserving.size() : 0;
+  if (i == 0) return 0;
+  auto isPlainAscii = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']'; };
+  std::size_t begin = entryBegin();
+  text_.truncate(begin);
+  for (;;) {
+    std::size_t run = i;
+    while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
+    while (i < bytes.size() && isPlainAscii(bytes[i])) ++i;
+    text_.append(bytes.substr(run, i - run));
+    if (i == bytes.size()) break;
+    if (bytes[i] == '<') {
+      if (bytes.substr(i, kClose.size()) != kClose) break;
+      offsets_.push_back(text_.size());
+      return i + kClose.size();
+    }
+    if (bytes[i] == '&') {
+      auto entity = std::find_if(std::begin(kPredefinedEntities), std::end(kPredefinedEntities),
+                                 [&](const PredefinedEntity& e) { return bytes.substr(i).starts_with(e.reference); });
+      if (entity == std::end(kPredefinedEntities)) break;
+      text_.push_back(entity->character);
+      i += entity->reference.size();
+      continue;
+    }
+    std::size_t length = plainCharacterLength(bytes, i);
+    if (length == 0) break;
+    text_.append(bytes.substr(i, length));
+    i += length;
+  }
+  text_.truncate(begin);
+  return 0;
 }
 
 template <class Rewrite>
 void SharedStrings::rewriteAll(Rewrite&& rewrite) {
-  std::string text;
-  text.reserve(text_.size());
+  GrowableText text;
   std::size_t begin = 0;
-  for (auto& end : offsets_) {
-    for (char c : std::string_view(text_).substr(begin, end - begin)) rewrite(c, text);
+  for (std::size_t i = 0; i < offsets_.size(); ++i) {
+    std::uint64_t& end = offsets_[i];
+    for (char c : text_.view().substr(begin, end - begin)) rewrite(c, text);
     begin = end;
     end = text.size();
   }
+  text.shrinkToFit();
   text_ = std::move(text);
 }
 
 void SharedStrings::escape_strings() {
   // Applying the three replacements one after another equals one pass that maps each
   // character: none of them produces a character that a later one replaces.
-  rewriteAll([](char c, std::string& out) {
+  rewriteAll([](char c, GrowableText& out) {
     switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\r': out.append("\\r"); break;
+      case '\n': out.append("\\n"); break;
+      case '\t': out.append("\\t"); break;
+      default: out.push_back(c);
     }
   });
 }
 
 void SharedStrings::replace_line_breaks() {
-  rewriteAll([](char c, std::string& out) { out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c; });
+  rewriteAll([](char c, GrowableText& out) { out.push_back((c == '\r' || c == '\n' || c == '\t') ? ' ' : c); });
 }
 
 }  // namespace gridwain

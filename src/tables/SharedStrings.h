@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/ByteSource.h"
+#include "base/GrowableArray.h"
 #include "xml/XmlAttributes.h"
+#include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
@@ -29,27 +31,31 @@ class SharedStrings {
   std::size_t size() const { return offsets_.size(); }
   std::string_view operator[](std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : offsets_[i - 1];
-    return std::string_view(text_).substr(begin, offsets_[i] - begin);
+    return text_.view().substr(begin, offsets_[i] - begin);
   }
   void add(std::string_view entry);
-  std::size_t memoryBytes() const { return text_.capacity() + offsets_.capacity() * sizeof(offsets_[0]); }
+  std::size_t memoryBytes() const { return text_.memoryBytes() + offsets_.memoryBytes(); }
 
   // Streaming parser callbacks.
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
   void handleEndElement(std::string_view name);
   void handleCharData(std::string_view text);
+  // The fast scanner's content reader: takes plain items ("<si><t>text</t></si>") whole.
+  ContentReader::Taken readContent(std::string_view bytes);
 
  private:
   template <class Rewrite>
   void rewriteAll(Rewrite&& rewrite);
-  void shrink();
+  void finish();
+  std::size_t plainItemLength(std::string_view bytes);
+  std::size_t entryBegin() const { return offsets_.empty() ? 0 : offsets_.back(); }
 
-  std::string text_;                 // every entry, back to back
-  std::vector<std::uint64_t> offsets_;  // end of entry i in text_
+  // Every entry back to back; the item being read is appended in place beyond the last.
+  GrowableText text_;
+  GrowableArray<std::uint64_t> offsets_;  // end of entry i in text_
   bool si = false;
   bool t = false;
   bool rPh = false;
-  std::string value;
 };
 
 }  // namespace gridwain

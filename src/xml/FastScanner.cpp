@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
+#include "base/Text.h"
 #include "base/Utf8.h"
 
 namespace gridwain {
@@ -38,6 +40,14 @@ constexpr std::array<unsigned char, 256> makeByteClasses() {
 constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
 
 bool is(char c, ByteClass k) { return (kByteClasses[static_cast<unsigned char>(c)] & k) != 0; }
+
+// Names are a few bytes long: a loop beats a call to memcmp.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 constexpr int kIncomplete = -1;
 
@@ -123,24 +133,34 @@ bool isPlainDeclaration(std::string_view rest) {
 }  // namespace
 
 bool FastScanner::scan(const ByteSource& source) {
-  buffer_.resize(kChunk);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  capacity_ = kChunk;
   for (;;) {
     Step step_result = step();
     if (step_result == Step::kDone) continue;
     if (step_result == Step::kGiveUp) return false;
     if (at_eof_) return place_ == Place::kEpilog && pos_ == end_;
     if (end_ - pos_ > kMaxUnfinishedToken) return false;
+    // expat refuses such a text with the failure that says so
+    if (pending_text_.size() + (text_end_ - text_begin_) > kMaxTextBytes) return false;
     refill(source);
   }
 }
 
 void FastScanner::refill(const ByteSource& source) {
+  materializeText();  // the move below overwrites the consumed bytes the view points at
   std::size_t unfinished = end_ - pos_;
-  std::memmove(buffer_.data(), buffer_.data() + pos_, unfinished);
+  if (capacity_ < unfinished + kChunk) {  // a long token: grow, never zero-filling
+    auto grown = std::make_unique_for_overwrite<char[]>(unfinished + kChunk);
+    std::memcpy(grown.get(), buffer_.get() + pos_, unfinished);
+    buffer_ = std::move(grown);
+    capacity_ = unfinished + kChunk;
+  } else {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, unfinished);
+  }
   pos_ = 0;
   end_ = unfinished;
-  if (buffer_.size() < unfinished + kChunk) buffer_.resize(unfinished + kChunk);
-  std::size_t n = source(buffer_.data() + end_, buffer_.size() - end_);
+  std::size_t n = source(buffer_.get() + end_, capacity_ - end_);
   end_ += n;
   if (n == 0) at_eof_ = true;
 }
@@ -151,7 +171,8 @@ FastScanner::Step FastScanner::step() {
     case Place::kStart:
       return declaration();
     case Place::kContent:
-      return buffer_[pos_] == '<' ? markup() : text();
+      if (buffer_[pos_] != '<') return text();
+      return reader_.read && readContent() ? Step::kDone : markup();
     default:
       return outsideRoot();
   }
@@ -160,7 +181,7 @@ FastScanner::Step FastScanner::step() {
 FastScanner::Step FastScanner::declaration() {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   constexpr std::string_view kOpen = "<?xml";
-  std::string_view available(buffer_.data() + pos_, end_ - pos_);
+  std::string_view available(buffer_.get() + pos_, end_ - pos_);
   if (available.size() < kBom.size() + kOpen.size() + 1 && !at_eof_) return Step::kNeedMore;
   std::size_t start = available.starts_with(kBom) ? kBom.size() : 0;
   std::string_view rest = available.substr(start);
@@ -177,7 +198,7 @@ FastScanner::Step FastScanner::declaration() {
 }
 
 FastScanner::Step FastScanner::outsideRoot() {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const char* p = data + pos_;
   const char* end = data + end_;
   // Line ends here are never reported, so a carriage return needs no normalising.
@@ -189,6 +210,15 @@ FastScanner::Step FastScanner::outsideRoot() {
   return is(p[1], kNameStart) ? startTag() : Step::kGiveUp;
 }
 
+// Offers the bytes from this "<" on to the handler's reader; true when it took some.
+bool FastScanner::readContent() {
+  flushText();
+  ContentReader::Taken taken = reader_.read(reader_.self, std::string_view(buffer_.get() + pos_, end_ - pos_));
+  pos_ += taken.bytes;
+  delivered_ += taken.events;
+  return taken.bytes > 0;
+}
+
 FastScanner::Step FastScanner::markup() {
   if (end_ - pos_ < 2) return Step::kNeedMore;
   char next = buffer_[pos_ + 1];
@@ -198,7 +228,7 @@ FastScanner::Step FastScanner::markup() {
 
 // At "<" followed by a name start character.
 FastScanner::Step FastScanner::startTag() {
-  char* data = buffer_.data();
+  const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_ + 1;
   const char* name = p;
@@ -238,22 +268,11 @@ FastScanner::Step FastScanner::startTag() {
     const char* value = p + 1;
     if (Step s = attributeValue(p, end); s != Step::kDone) return s;
     if (attributes_.size() == kMaxAttributes) return Step::kGiveUp;
-    for (const AttributeSpan& earlier : attributes_)
-      if (earlier.name_length == name_length && std::memcmp(data + earlier.name, attr_name, name_length) == 0)
-        return Step::kGiveUp;  // expat reports duplicates
-    attributes_.push_back({static_cast<std::size_t>(attr_name - data), name_length,
-                           static_cast<std::size_t>(value - data), static_cast<std::size_t>(p - 1 - value)});
+    std::string_view attribute(attr_name, name_length);
+    for (const XmlAttribute& earlier : attributes_)
+      if (sameName(earlier.first, attribute)) return Step::kGiveUp;  // expat reports duplicates
+    attributes_.emplace_back(attribute, std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
   }
-  // The tag is complete and will not be scanned again: terminate the attribute strings
-  // in place, over the '=' or space after each name and the quote after each value.
-  attr_pointers_.clear();
-  for (const AttributeSpan& a : attributes_) {
-    data[a.name + a.name_length] = '\0';
-    data[a.value + a.value_length] = '\0';
-    attr_pointers_.push_back(data + a.name);
-    attr_pointers_.push_back(data + a.value);
-  }
-  attr_pointers_.push_back(nullptr);
   pos_ = static_cast<std::size_t>(p - data);
   deliverStart(element, empty);
   return Step::kDone;
@@ -286,7 +305,7 @@ FastScanner::Step FastScanner::attributeValue(const char*& p, const char* end) {
 void FastScanner::deliverStart(std::string_view name, bool empty) {
   flushText();
   place_ = Place::kContent;
-  sink_.start(name, XmlAttributes(attr_pointers_.data()));
+  sink_.start(name, XmlAttributes(attributes_));
   ++delivered_;
   if (empty) {
     sink_.end(name);
@@ -300,7 +319,7 @@ void FastScanner::deliverStart(std::string_view name, bool empty) {
 
 // At "</".
 FastScanner::Step FastScanner::endTag() {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_ + 2;
   if (p == end) return Step::kNeedMore;
@@ -312,7 +331,7 @@ FastScanner::Step FastScanner::endTag() {
   if (p == end) return Step::kNeedMore;
   if (*p != '>') return Step::kGiveUp;
   std::string_view open = std::string_view(open_names_).substr(name_starts_.back());
-  if (element != open) return Step::kGiveUp;
+  if (!sameName(element, open)) return Step::kGiveUp;
   pos_ = static_cast<std::size_t>(p + 1 - data);
   flushText();
   sink_.end(element);
@@ -325,13 +344,14 @@ FastScanner::Step FastScanner::endTag() {
 
 // Inside the root, not at "<": adds to the pending text up to the next markup.
 FastScanner::Step FastScanner::text() {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_;
   for (;;) {
     const char* run = p;
+    while (end - p >= 8 && isPlainTextWord(p)) p += 8;
     while (p < end && is(*p, kPlainText)) ++p;
-    pending_text_.append(run, static_cast<std::size_t>(p - run));
+    keepText(run, p);
     pos_ = static_cast<std::size_t>(p - data);
     if (p == end) return Step::kNeedMore;
     auto c = static_cast<unsigned char>(*p);
@@ -341,13 +361,13 @@ FastScanner::Step FastScanner::text() {
     } else if (c == ']') {
       if (end - p < 3) return Step::kNeedMore;
       if (p[1] == ']' && p[2] == '>') return Step::kGiveUp;  // expat rejects it in text
-      pending_text_ += ']';
+      keepText(p, p + 1);
       ++p;
     } else if (c >= 0x80) {
       int n = utf8Length(p, end);
       if (n == kIncomplete) return Step::kNeedMore;
       if (n == 0) return Step::kGiveUp;
-      pending_text_.append(p, static_cast<std::size_t>(n));
+      keepText(p, p + n);
       p += n;
     } else {
       return Step::kGiveUp;  // a carriage return or another control character
@@ -361,6 +381,7 @@ FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
   const char* semicolon = std::find(p + 1, window_end, ';');
   if (semicolon == window_end) return window_end == end ? Step::kNeedMore : Step::kGiveUp;
   std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
+  materializeText();
   if (body == "amp") {
     pending_text_ += '&';
   } else if (body == "lt") {
@@ -382,11 +403,33 @@ FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
   return Step::kDone;
 }
 
+void FastScanner::keepText(const char* from, const char* to) {
+  auto begin = static_cast<std::size_t>(from - buffer_.get());
+  if (text_end_ != begin) {
+    materializeText();
+    text_begin_ = begin;
+  }
+  text_end_ = static_cast<std::size_t>(to - buffer_.get());
+}
+
+void FastScanner::materializeText() {
+  pending_text_.append(buffer_.get() + text_begin_, text_end_ - text_begin_);
+  text_begin_ = text_end_ = 0;
+}
+
 void FastScanner::flushText() {
-  if (pending_text_.empty()) return;
-  sink_.text(pending_text_);
+  std::string_view text = pending_text_;
+  if (text.empty()) {
+    text = std::string_view(buffer_.get() + text_begin_, text_end_ - text_begin_);
+  } else {
+    materializeText();
+    text = pending_text_;
+  }
+  if (text.empty()) return;
+  sink_.text(text);
   ++delivered_;
   pending_text_.clear();
+  text_begin_ = text_end_ = 0;
 }
 
 }  // namespace gridwain

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gridwain/gridwain.h"
 #include "xml/FastScanner.h"
 #include "xml/XmlNames.h"
 
@@ -20,7 +21,10 @@ struct StreamParser::Callbacks {
     StreamParser& p = self(data);
     p.guard_.run([&] {
       p.flushText();
-      if (!p.skipped()) p.sink_.start(name, XmlAttributes(attrs));
+      if (p.skipped()) return;
+      p.attributes_.clear();
+      for (const XML_Char** a = attrs; *a; a += 2) p.attributes_.emplace_back(a[0], a[1]);
+      p.sink_.start(name, XmlAttributes(p.attributes_));
     });
   }
   static void end(void* data, const XML_Char* name) {
@@ -32,7 +36,11 @@ struct StreamParser::Callbacks {
   }
   static void text(void* data, const XML_Char* s, int len) {
     StreamParser& p = self(data);
-    p.guard_.run([&] { p.pending_text_.append(s, static_cast<std::size_t>(len)); });
+    p.guard_.run([&] {
+      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
+        throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) + " MiB between two tags");
+      p.pending_text_.append(s, static_cast<std::size_t>(len));
+    });
   }
 };
 
@@ -80,8 +88,8 @@ void StreamParser::parse(const ByteSource& source) {
   flushText();
 }
 
-void StreamParser::parseReopenable(const ByteSourceOpener& open) {
-  FastScanner scanner(sink_);
+void StreamParser::parseReopenable(const ByteSourceOpener& open, ContentReader reader) {
+  FastScanner scanner(sink_, reader);
   {
     ByteSource first = open();
     if (scanner.scan(first)) return;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ByteSource.h"
 #include "xml/ExpatGuard.h"
@@ -28,7 +29,8 @@ class StreamParser {
   // Reads the document through FastScanner; when that gives up, parses a fresh copy
   // from open() with expat, withholding the events the scanner already delivered. The
   // sink sees expat's events either way.
-  void parseReopenable(const ByteSourceOpener& open);
+  // `reader` may take over parts of the content on the fast path.
+  void parseReopenable(const ByteSourceOpener& open, ContentReader reader = {});
 
  private:
   struct Callbacks;
@@ -38,6 +40,7 @@ class StreamParser {
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
   std::string pending_text_;
+  std::vector<XmlAttribute> attributes_;  // the current start tag's, reused
   std::size_t events_to_skip_ = 0;
   ExpatGuard guard_;
 };

@@ -1,30 +1,37 @@
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gridwain {
 
-// A view of one start tag's attributes as the parser hands them over: alternating
-// name and value strings, names as written, ending with a null pointer.
+using XmlAttribute = std::pair<std::string_view, std::string_view>;  // name as written, value
+
+// A view of one start tag's attributes as the parser hands them over, valid during the
+// start event only. Views rather than C strings, so that the fast scanner can point into
+// its buffer without terminating anything and lookups need no strlen.
 class XmlAttributes {
  public:
-  explicit XmlAttributes(const char* const* raw) : raw_(raw) {}
+  XmlAttributes(const XmlAttribute* begin, std::size_t count) : begin_(begin), end_(begin + count) {}
+  explicit XmlAttributes(const std::vector<XmlAttribute>& all) : XmlAttributes(all.data(), all.size()) {}
 
   std::optional<std::string_view> get(std::string_view name) const {
-    for (const char* const* a = raw_; *a; a += 2)
-      if (name == a[0]) return std::string_view(a[1]);
+    for (const XmlAttribute* a = begin_; a != end_; ++a)
+      if (a->first == name) return a->second;
     return std::nullopt;
   }
 
   template <class Visit>  // Visit(std::string_view name, std::string_view value)
   void forEach(Visit&& visit) const {
-    for (const char* const* a = raw_; *a; a += 2) visit(std::string_view(a[0]), std::string_view(a[1]));
+    for (const XmlAttribute* a = begin_; a != end_; ++a) visit(a->first, a->second);
   }
 
  private:
-  const char* const* raw_;
+  const XmlAttribute* begin_;
+  const XmlAttribute* end_;
 };
 
 }  // namespace gridwain

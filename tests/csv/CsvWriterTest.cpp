@@ -90,6 +90,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TabDelimiter", Q::minimal, "\t", "\n", {"a b", "c\td", "e,f"}, "a b\t\"c\td\"\te,f\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Long fields are searched a word at a time when there are few special bytes: a special
+// byte at any position, in a field of any length, must still be found.
+TEST(CsvWriter, FindsASpecialByteAtEveryPosition) {
+  struct Setting {
+    std::string delimiter, lineterminator;
+    std::vector<std::string> specials;
+  };
+  const Setting settings[] = {{",", "\n", {",", "\"", "\n"}},
+                              {";", "\r\n", {";", "\"", "\r", "\n"}},
+                              {"\xc2\xa7", "\n", {"\xc2\xa7", "\"", "\n"}}};
+  for (const Setting& setting : settings) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (const std::string& special : setting.specials) {
+        for (std::size_t at = 0; at + special.size() <= length; ++at) {
+          std::string field(length - special.size(), 'x');
+          field.insert(at, special);
+          std::ostringstream out;
+          OutputSink sink(out);
+          CsvWriter writer(sink, setting.delimiter, Quoting::minimal, setting.lineterminator);
+          writer.writeRecord({field});
+          sink.close();
+          EXPECT_EQ(out.str().front(), '"') << "field of " << length << " with a special at " << at;
+        }
+      }
+      std::string plain(length, 'x');
+      std::ostringstream out;
+      OutputSink sink(out);
+      CsvWriter(sink, setting.delimiter, Quoting::minimal, setting.lineterminator).writeRecord({plain});
+      sink.close();
+      EXPECT_EQ(out.str(), plain + setting.lineterminator);
+    }
+  }
+}
+
 TEST(CsvWriter, DelimiterMustBeOneCharacter) {
   std::ostringstream out;
   OutputSink sink(out);

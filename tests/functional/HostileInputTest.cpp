@@ -315,11 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                           book(dir + "/b.xlsx", std::string(128 << 20, ' '));
                           return std::vector<std::string>{"-m", "b.xlsx"};
                         },
-                    .status = 0,
-                    .out = "",
-                    // The text between two markup events reaches the sheet in one piece, so
-                    // this run of white space is held once; the sheet text itself is not.
-                    .memory_mib = 320},
+                    .status = 1,
+                    .message = "gridwain: b.xlsx: xl/worksheets/sheet1.xml: sheet \"Sheet1\": a text of more than 32 MiB between two tags"},
         HostileCase{.name = "RowOf20000000Cells",
                     .prepare =
                         [](const std::string& dir) {

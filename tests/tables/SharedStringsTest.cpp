@@ -44,6 +44,9 @@ TEST_P(SharedStringsCases, CollectsOneEntryPerItem) {
   SharedStrings scanned;  // the fast scanner, and expat after it where it gives up
   scanned.parse([&] { return textSource(GetParam().xml); });
   EXPECT_EQ(entries(scanned), GetParam().expected);
+  SharedStrings cut;  // the scanner seeing every item cut short at some point
+  cut.parse([&] { return byteByByte(GetParam().xml); });
+  EXPECT_EQ(entries(cut), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ReferencesResolved", sst("<si><t>a&amp;b&lt;c&#10;d&#x263A;</t></si>"), {"a&b<c\nd\xe2\x98\xba"}},
         Case{"LineEndsNormalisedByTheParser", sst("<si><t>a\r\nb\rc&#13;&#10;d</t></si>"), {"a\nb\nc\r\nd"}},
         Case{"WorkbookEscapesStayAsWritten", sst("<si><t>a_x000D_b_x0009_</t></si>"), {"a_x000D_b_x0009_"}},
-        Case{"TextOutsideItemsIgnored", sst("\n  <t>stray</t>\n  <si>\n    <t> a </t>\n  </si>\n"), {" a "}}),
+        Case{"TextOutsideItemsIgnored", sst("\n  <t>stray</t>\n  <si>\n    <t> a </t>\n  </si>\n"), {" a "}},
+        // Plain items are read whole, past the events; everything else goes through them.
+        Case{"PlainItemsOfEveryKind",
+             sst("<si><t>a</t></si><si><t xml:space=\"preserve\"> b </t></si><si><t></t></si>"
+                 "<si><t>&amp;&lt;&gt;&quot;&apos;]x] \t\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</t></si>"),
+             {"a", " b ", "", "&<>\"']x] \t\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}},
+        Case{"PlainItemsBetweenOthers",
+             sst("<si><t>a</t></si><si><r><t>b</t></r></si><si><t>c&#65;</t></si><si><t>d</t><t>e</t></si>"
+                 "<si><t>f</t></si>  <si><t>g</t></si>"),
+             {"a", "b", "cA", "de", "f", "g"}},
+        Case{"ScannerGivesUpAfterPlainItems",
+             sst("<si><t>a</t></si><si><t></t></si><si><t>b&amp;</t></si><!-- c --><si><t>d</t></si>"),
+             {"a", "", "b&", "d"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedStrings, MalformedPartFails) {

@@ -93,6 +93,7 @@ struct CellRenderer::Impl {
 
   void resolveSharedString(std::string_view text, std::string& data) const;
   const NumberFormat& formatOfStyle(std::string_view s_attr);
+  const NumberFormat& formatOfId(std::optional<long> id);
   std::string_view codeOfFormat(std::optional<long> formatId) const;
   void renderDate(const CellRenderer& options, double number, const NumberFormat& format, std::string& data);
   void renderTime(const CellRenderer& options, double number, std::string& data);
@@ -104,6 +105,10 @@ struct CellRenderer::Impl {
   // By format id, filled as cells name them: a few entries, however many cell formats
   // the styles part lists.
   std::unordered_map<long, NumberFormat> formatsById;
+  // The format of each style index seen so far, for the first kCachedStyles indexes:
+  // a sheet names the same few styles millions of times.
+  static constexpr std::size_t kCachedStyles = 4096;
+  std::vector<const NumberFormat*> formatOfIndex;
   DateTimeFormat dateTimes;
 };
 
@@ -123,7 +128,17 @@ const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
     throw DataError("style index \"" + std::string(s_attr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size()) return general;
-  const std::optional<long>& id = styles.cellXfs[static_cast<std::size_t>(*index)];
+  auto position = static_cast<std::size_t>(*index);
+  if (position < formatOfIndex.size() && formatOfIndex[position]) return *formatOfIndex[position];
+  const NumberFormat& format = formatOfId(styles.cellXfs[position]);
+  if (position < kCachedStyles) {
+    if (position >= formatOfIndex.size()) formatOfIndex.resize(position + 1);
+    formatOfIndex[position] = &format;  // map nodes never move
+  }
+  return format;
+}
+
+const NumberFormat& CellRenderer::Impl::formatOfId(std::optional<long> id) {
   if (!id) return general;
   auto found = formatsById.find(*id);
   if (found == formatsById.end()) found = formatsById.emplace(*id, NumberFormat(codeOfFormat(id))).first;

@@ -27,13 +27,11 @@ struct Tables {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Converts `xml` with the options `choice` picks: the output's digest, or 0 when the sheet
+// was refused.
+std::uint64_t convert(const std::string& xml, std::uint8_t choice) {
   static const Tables tables;
-  if (size == 0) return 0;
-  const std::uint8_t choice = data[0];
-  const std::string xml = gridwain::fuzz::bytesOf(data + 1, size - 1);
+  std::uint64_t digest = 0;
   gridwain::fuzz::refusedCleanly([&] {
     gridwain::fuzz::BoundedOutput text(gridwain::fuzz::kOutputLimit);
     gridwain::OutputSink sink(text);
@@ -49,6 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sheet.set_escape_strings(choice & 64);
     sheet.to_csv(writer);
     sink.close();
+    digest = text.digest() | 1;
   });
+  return digest;
+}
+
+}  // namespace
+
+// Every input is converted twice: as it is, and after a leading comment that leaves the
+// whole part to expat. The fast scanner and the cell reader must change nothing.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t choice = data[0];
+  const std::string xml = gridwain::fuzz::bytesOf(data + 1, size - 1);
+  if (xml.find("<?") != std::string::npos || xml.starts_with("\xEF\xBB\xBF")) {
+    convert(xml, choice);  // a declaration or byte order mark must stay first
+    return 0;
+  }
+  if (convert(xml, choice) != convert("<!---->" + xml, choice)) __builtin_trap();
   return 0;
 }

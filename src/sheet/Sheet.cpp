@@ -1,6 +1,7 @@
 #include "sheet/Sheet.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/Text.h"
 #include "gridwain/gridwain.h"
@@ -116,9 +117,9 @@ void Sheet::to_csv(CsvWriter& out) {
   bool escape = readBlocks() && escape_values;
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
   if (escape)
-    parser->parseReopenable([this] { return escapedSource(filehandle()); });
+    parser->parseReopenable([this] { return escapedSource(filehandle()); }, ContentReader::of(*this));
   else
-    parser->parseReopenable(filehandle);
+    parser->parseReopenable(filehandle, ContentReader::of(*this));
 }
 
 void Sheet::handleCharData(std::string_view text) {
@@ -149,6 +150,62 @@ void Sheet::writeRecord() {
     if (holder != record.end()) failure.addContext({.cell = columnLetters(holder - record.begin() + 1) + rowNum});
     throw;
   }
+}
+
+ContentReader::Taken Sheet::readContent(std::string_view bytes) {
+  ContentReader::Taken taken;
+  if (!in_row || in_cell) return taken;  // elsewhere a "c" element means something else
+  while (std::size_t length = plainCellLength(bytes.substr(taken.bytes), taken.events)) taken.bytes += length;
+  return taken;
+}
+
+// Handles the plain cell at the start of `bytes` as its events would and returns its
+// length, adding its events to `events`; 0 for anything else, with nothing done. Plain:
+// attributes of ASCII letters with double-quoted printable ASCII values, one space before
+// each, and either no content or one "v" element of printable ASCII text.
+std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) {
+  constexpr std::size_t kMaxPlainAttributes = 8;
+  std::array<XmlAttribute, kMaxPlainAttributes> attributes;
+  std::size_t count = 0;
+  if (!bytes.starts_with("<c")) return 0;
+  std::size_t i = 2;
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto isValueByte = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"'; };
+  while (i < bytes.size() && bytes[i] == ' ') {
+    std::size_t name = ++i;
+    while (i < bytes.size() && isLetter(bytes[i])) ++i;
+    std::size_t name_end = i;
+    if (name_end == name || bytes.substr(i, 2) != "=\"" || count == kMaxPlainAttributes) return 0;
+    std::size_t value = i += 2;
+    while (i < bytes.size() && isValueByte(bytes[i])) ++i;
+    if (i == bytes.size() || bytes[i] != '"') return 0;
+    std::string_view attribute = bytes.substr(name, name_end - name);
+    for (std::size_t k = 0; k < count; ++k)
+      if (attributes[k].first == attribute) return 0;  // a duplicate is an error the parser reports
+    attributes[count++] = {attribute, bytes.substr(value, i - value)};
+    ++i;
+  }
+  if (bytes.substr(i, 2) == "/>") {
+    cellStart(XmlAttributes(attributes.data(), count));
+    cellEnd();
+    events += 2;
+    return i + 2;
+  }
+  if (bytes.substr(i, 4) != "><v>") return 0;
+  std::size_t text = i += 4;
+  while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '<' && bytes[i] != '&' && bytes[i] != ']')
+    ++i;
+  if (bytes.substr(i, 8) != "</v></c>") return 0;
+  std::string_view value = bytes.substr(text, i - text);
+  cellStart(XmlAttributes(attributes.data(), count));
+  in_cell_value = true;
+  collected_string.clear();
+  if (!value.empty()) handleCharData(value);
+  in_cell_value = false;
+  cellEnd();
+  events += value.empty() ? 4 : 5;
+  return i + 8;
 }
 
 void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs) {

@@ -15,6 +15,7 @@
 #include "sheet/RowCells.h"
 #include "sheet/render/CellRenderer.h"
 #include "xml/XmlAttributes.h"
+#include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
@@ -55,10 +56,14 @@ class Sheet {
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
   void handleEndElement(std::string_view name);
+  // The fast scanner's content reader: takes plain cells ("<c r=.. s=.. t=..><v>..</v></c>")
+  // whole, with the effect their events would have.
+  ContentReader::Taken readContent(std::string_view bytes);
 
  private:
   // Reads the merged-range and hyperlink blocks the options ask for; true when it did.
   bool readBlocks();
+  std::size_t plainCellLength(std::string_view bytes, std::size_t& events);
   void cellStart(const XmlAttributes& attrs);
   void rowStart(const XmlAttributes& attrs);
   void dimensionCount(const XmlAttributes& attrs);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "csv/CsvWriter.h"
@@ -15,6 +16,7 @@
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 #include "base/ByteSource.h"
+#include "gridwain/gridwain.h"
 
 namespace gridwain {
 namespace {
@@ -49,6 +51,24 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
   return out.str();
 }
 
+// The same part with a comment before its root, which the fast scanner leaves to expat:
+// the events alone, without the scanner or the readers that take cells past the events.
+std::string expatOnly(const std::string& part) {
+  std::size_t declaration_end = part.starts_with("<?xml") ? part.find("?>") + 2 : 0;
+  return part.substr(0, declaration_end) + "<!-- -->" + part.substr(declaration_end);
+}
+
+// The output of a part, or the failure it ends in (without its position, which the
+// comment of expatOnly moves).
+std::string outcome(const std::string& part, const SheetOptions& options = {}) {
+  try {
+    return convert(part, options);
+  } catch (const std::exception& failure) {
+    static const std::regex kPosition("line [0-9]+, column [0-9]+: ");
+    return std::string("failure: ") + std::regex_replace(failure.what(), kPosition, "");
+  }
+}
+
 std::string cell(const std::string& ref, const std::string& value) {
   return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
 }
@@ -71,6 +91,31 @@ TEST_P(RowAssembly, WritesTheExpectedRecords) {
   SheetOptions options;
   options.skip_empty_lines = c.skip_empty_lines;
   EXPECT_EQ(convert(test::worksheet(c.body), options), c.expected);
+  EXPECT_EQ(convert(expatOnly(test::worksheet(c.body)), options), c.expected);
+}
+
+// Plain cells are taken whole past the events; every other form goes through them. Each
+// row must convert (or fail) exactly as the events alone convert it.
+TEST(SheetStream, CellsTakenWholeMatchTheEvents) {
+  const std::string forms[] = {
+      R"(<c r="A1"><v>1</v></c><c r="B1" s="1" t="n"><v>2.5</v></c><c r="C1" t="b"><v>1</v></c>)",
+      R"(<c t="s" r="A1"><v>0</v></c><c r="B1" t="str"><v>text, with comma</v></c><c r="C1" cm="1"><v>3</v></c>)",
+      R"(<c r="A1"/><c r="B1" s="2"/><c r="C1"><v></v></c><c><v>no reference</v></c><c r="E1"><v>e</v></c>)",
+      R"(<c r="A1"><f>1+1</f><v>2</v></c><c r="B1" t="inlineStr"><is><t>x</t></is></c><c r="C1" ><v>c</v></c>)",
+      R"(<c r='A1'><v>single</v></c><c	r="B1"><v>tab</v></c><c r="C1"><v>a&amp;b</v></c><c r="D1"><v>]</v></c>)",
+      R"(<c r="A1" t="str"><v>caf)" "Ã©" R"(</v></c><c r="B1"><v>x</v></c ><c r="C1"><v> spaced </v></c>)",
+      R"(<c r="C1"><v>later first</v></c><c r="A1"><v>a</v></c><c r="C1"><v>again</v></c>)",
+      R"(<c r="A1" r="B1"><v>duplicate</v></c>)",
+      R"(<c r="A1"><v>1</v></c><c r="B1"><v>unclosed</c>)",
+      R"(<c r="A1" s="x"><v>1</v></c>)",
+      R"(<c r="XFE1"><v>1</v></c>)",
+      R"(<c r="A1" s="1"><v>not a date</v></c>)"};
+  for (const std::string& form : forms) {
+    for (const std::string& body : {row("1", form), row("1", form) + form + row("2", form)}) {
+      std::string part = test::worksheet(body);
+      EXPECT_EQ(outcome(part), outcome(expatOnly(part))) << body;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

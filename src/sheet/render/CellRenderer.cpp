@@ -70,7 +70,7 @@ void spellBoolean(std::string_view text, std::string& data) {
 void renderFloat(const std::optional<std::string>& floatformat, std::string_view text, double number,
                  const NumberFormat& format, std::string& data) {
   const bool useTemplate = floatformat && !floatformat->empty();
-  if (text.find_first_of("eE") != std::string_view::npos) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == 'e' || c == 'E'; })) {
     if (useTemplate)
       formatWithTemplate(*floatformat, number, data);
     else

@@ -34,6 +34,15 @@ class CLocaleScope {
 }  // namespace
 
 void formatFixed(double value, int decimals, std::string& out) {
+  // The usual few decimals are printed on the stack: resizing the string to the room
+  // needed would fill it first.
+  constexpr int kStackDecimals = 64;
+  if (decimals <= kStackDecimals) {
+    char text[kFixedDigitsRoom + kStackDecimals];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    out.assign(text, result.ptr);
+    return;
+  }
   out.resize(kFixedDigitsRoom + static_cast<std::size_t>(decimals));
   auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
   out.resize(static_cast<std::size_t>(result.ptr - out.data()));

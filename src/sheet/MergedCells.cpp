@@ -1,5 +1,7 @@
 #include "sheet/MergedCells.h"
 
+#include <algorithm>
+
 #include "sheet/SheetFragment.h"
 
 namespace gridwain {
@@ -23,6 +25,9 @@ void MergedCells::scan(std::string_view block_document) {
 }
 
 void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
+  bool plain_letters = !columnLetters.empty() && std::all_of(columnLetters.begin(), columnLetters.end(),
+                                                             [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (plain_letters && !rowMayMerge(row)) return;
   auto cell = parseCanonicalReference(columnLetters, row);
   if (!cell) return;
   MergedRange* owner = ranges.findCell(cell->first, cell->second);
@@ -32,6 +37,18 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
   } else if (owner->source && owner->source->value) {
     text = *owner->source->value;
   }
+}
+
+// With column letters A-Z the reference is canonical only when the row is, and then names
+// that row: a row no range covers holds no merged cell.
+bool MergedCells::rowMayMerge(std::string_view row) {
+  if (row != gated_row_) {
+    gated_row_.assign(row);
+    auto cell = parseCanonicalReference("A", row);
+    bool digits = std::all_of(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; });
+    gated_row_may_merge_ = !digits || (cell && ranges.rangeCoversRow(cell->second));
+  }
+  return gated_row_may_merge_;
 }
 
 }  // namespace gridwain

@@ -29,7 +29,13 @@ class MergedCells {
     MergedRange* source = nullptr;  // the range whose anchor cell holds this range's text
     std::optional<std::string> value;  // the anchor cell's text, once it ended
   };
+  // Whether the cells of a row (its "r" as written) can be merged at all: asked once per
+  // row, as nearly every row lies outside every range.
+  bool rowMayMerge(std::string_view row);
+
   RangeMap<MergedRange> ranges;
+  std::string gated_row_;
+  bool gated_row_may_merge_ = true;
 };
 
 }  // namespace gridwain

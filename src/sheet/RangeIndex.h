@@ -22,6 +22,11 @@ class RangeIndex {
 
   // The position of the latest range covering the cell, if any.
   std::optional<std::uint32_t> latestCovering(std::int64_t column, std::int64_t row);
+  // Whether any range covers a cell of the row.
+  bool coversRow(std::int64_t row) {
+    if (selected_row_ != row) selectRow(row);
+    return !row_nodes_.empty();
+  }
 
  private:
   struct Stretch {

@@ -63,6 +63,13 @@ class RangeMap {
     return seq ? &values_[*seq] : nullptr;
   }
 
+  // Whether a range covers some cell of the row; texts without ":" are not looked at.
+  bool rangeCoversRow(std::int64_t row) {
+    if (ranges_.empty()) return false;
+    if (!index_) index_.emplace(ranges_);
+    return index_->coversRow(row);
+  }
+
   template <class Visit>  // Visit(Value&)
   void forEachValue(Visit&& visit) {
     for (Value& value : values_) visit(value);

@@ -295,6 +295,25 @@ SheetOptions linking(bool merge = false) {
 
 const std::string kMergeA1C2 = "<mergeCells count=\"1\"><mergeCell ref=\"A1:C2\"/></mergeCells>";
 
+// A cell's key is its column letters and its row's "r" as written; only a canonical key
+// names a merged cell, whatever row the key happens to spell.
+TEST(MergedCells, KeysFromUnusualRowNumbersMatchAsSpelled) {
+  const std::string merge = "<mergeCells count=\"1\"><mergeCell ref=\"A5:B15\"/></mergeCells>";
+  struct Case {
+    std::string body, expected;
+  };
+  const Case cases[] = {
+      {row("5", cell("A5", "T") + cell("B5", "x")), "\n\n\n\nT|T\n"},
+      {row("05", cell("A05", "T") + cell("B05", "x")), "\n\n\n\nT|x\n"},  // "A05" is no canonical key
+      // The column letters are the reference less as many characters as the row number
+      // has: "A1" and "B1" here, which also place the cells far to the right.
+      {row("5", cell("A5", "T")) + row("1", cell("A15", "y")), "\n\n\n\nT\n" + std::string(10, '|') + "T\n"},
+      {row("5", cell("A5", "T")) + row("5", cell("B15", "y")), "\n\n\n\nT\n" + std::string(36, '|') + "T\n"},
+      {row("x", cell("Ax", "T")) + row("5", cell("A5", "T") + cell("B5", "z")), "T\n\n\n\n\nT|T\n"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(convert(test::worksheet(c.body, "", merge), merging()), c.expected) << c.body;
+}
+
 TEST(MergedCells, CopyTheAnchorTextIntoPresentCells) {
   std::string body = row("1", cell("A1", "T") + "<c r=\"B1\"/>" + cell("C1", "own")) +
                      row("2", "<c r=\"A2\"/><c r=\"C2\"/>");

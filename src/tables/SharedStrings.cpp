@@ -1,6 +1,7 @@
 #include "tables/SharedStrings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "base/Text.h"
@@ -120,7 +121,11 @@ ContentReader::Taken SharedStrings::readContent(std::string_view bytes) {
 std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
   constexpr std::string_view kOpen = "<si><t>", kOpenPreserving = "<si><t xml:space=\"preserve\">";
   constexpr std::string_view kClose = "</t></si>";
-  std::size_t i = bytes.starts_with(kOpen) ? kOpen.size() : bytes.starts_with(kOpenPreserving) ? kOpenPreserving.size() : 0;
+  // Comparisons of a constant length, which the compiler turns into a few loads.
+  auto at = [&](std::size_t i, std::string_view literal) {
+    return bytes.size() - i >= literal.size() && std::memcmp(bytes.data() + i, literal.data(), literal.size()) == 0;
+  };
+  std::size_t i = at(0, kOpen) ? kOpen.size() : at(0, kOpenPreserving) ? kOpenPreserving.size() : 0;
   if (i == 0) return 0;
   auto isPlainAscii = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']'; };
   std::size_t begin = entryBegin();
@@ -129,10 +134,10 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
     std::size_t run = i;
     while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
     while (i < bytes.size() && isPlainAscii(bytes[i])) ++i;
-    text_.append(bytes.substr(run, i - run));
+    text_.append(bytes.data() + run, i - run);
     if (i == bytes.size()) break;
     if (bytes[i] == '<') {
-      if (bytes.substr(i, kClose.size()) != kClose) break;
+      if (!at(i, kClose)) break;
       offsets_.push_back(text_.size());
       return i + kClose.size();
     }
@@ -146,7 +151,7 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
     }
     std::size_t length = plainCharacterLength(bytes, i);
     if (length == 0) break;
-    text_.append(bytes.substr(i, length));
+    text_.append(bytes.data() + i, length);
     i += length;
   }
   text_.truncate(begin);

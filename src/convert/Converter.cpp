@@ -118,7 +118,8 @@ void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
 
 void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   const std::string* directory = std::get_if<std::string>(&outfile);
-  if (directory) prepareSheetDirectory(*directory, options.refuse_output_links);
+  FileDescriptor directory_fd;
+  if (directory) directory_fd = openSheetDirectory(*directory, options.refuse_output_links);
   std::optional<SheetFileNames> file_names;
   if (directory) file_names.emplace(*directory);
   // On a stream, the delimiter lines and every sheet's records go through one sink.
@@ -128,7 +129,8 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   for (const SheetEntry& sheet : workbook.sheets) {
     if (!selection.admits(sheet)) continue;
     if (directory) {
-      std::unique_ptr<OutputSink> sink = openOutput(file_names->claim(sheet.name), true);
+      std::string name = file_names->claim(sheet.name);
+      std::unique_ptr<OutputSink> sink = openSheetFile(directory_fd.get(), name, file_names->shown(name));
       convertSheet(sheet.index, *sink);
       sink->close();
       continue;
@@ -149,17 +151,24 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
 void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile) {
   std::unique_ptr<OutputSink> sink;
   if (const auto* path = std::get_if<std::string>(&outfile))
-    sink = openOutput(*path, false);
+    sink = openOutput(*path);
   else
     sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   convertSheet(sheet_index, *sink);
   sink->close();
 }
 
-std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path, bool inside_directory) const {
+std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path) const {
   if (input_path) refuseOutputOverInput(*input_path, path);
-  return std::make_unique<OutputSink>(
-      path, OutputSink::FileOptions{options.outputencoding, inside_directory || options.refuse_output_links});
+  return std::make_unique<OutputSink>(path, OutputSink::FileOptions{options.outputencoding, options.refuse_output_links});
+}
+
+std::unique_ptr<OutputSink> Gridwain::Converter::openSheetFile(int directory, const std::string& name,
+                                                              const std::string& shown) const {
+  if (input_path) refuseOutputOverInput(*input_path, name, directory, &shown);
+  // Never through a link, wherever the directory came from.
+  return std::make_unique<OutputSink>([&] { return createOutputFile(directory, name, shown, true); }, shown,
+                                      options.outputencoding);
 }
 
 std::unique_ptr<OutputSink> Gridwain::Converter::openStreamOutput(std::ostream& stream) const {

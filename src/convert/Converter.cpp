@@ -90,16 +90,18 @@ void Gridwain::Converter::inPart(const std::string& name, Action&& action) const
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {
-  for (const SheetEntry& sheet : workbook.sheets)
-    if (sheet.name == name) return sheet.index;
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i)
+    if (SheetEntry sheet = workbook.sheet(i); sheet.name == name) return sheet.index;
   return std::nullopt;
 }
 
 std::vector<SheetInfo> Gridwain::Converter::sheets() const {
   std::vector<SheetInfo> list;
-  list.reserve(workbook.sheets.size());
-  for (const SheetEntry& sheet : workbook.sheets)
+  list.reserve(workbook.sheetCount());
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry sheet = workbook.sheet(i);
     list.push_back({sheet.index, sheet.name, sheet.state.value_or("visible")});
+  }
   return list;
 }
 
@@ -126,7 +128,8 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   std::unique_ptr<OutputSink> stream_sink;
   if (!directory) stream_sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   SheetSelection selection(options);
-  for (const SheetEntry& sheet : workbook.sheets) {
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry sheet = workbook.sheet(i);
     if (!selection.admits(sheet)) continue;
     if (directory) {
       std::string name = file_names->claim(sheet.name);
@@ -181,7 +184,7 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     report = [&](std::uint64_t rows, std::uint64_t bytes) { options.progress({sheet_index, rows, bytes, false}); };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator, std::move(report));
 
-  const SheetEntry* entry = workbook.sheetByIndex(sheet_index);
+  std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 

@@ -141,7 +141,10 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
     if (options.sheetdelimiter && !options.sheetdelimiter->empty()) {
       withContext({.sheet = sheet.name}, [&] {
         stream_sink->write(*options.sheetdelimiter);
-        stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
+        stream_sink->write(" ");
+        stream_sink->write(std::to_string(sheet.index));
+        stream_sink->write(" - ");
+        stream_sink->write(sheet.name);
         stream_sink->write(options.lineterminator);
         stream_sink->endRecord();
       });

@@ -23,7 +23,9 @@ struct Tables {
     strings.add("shared\nstring");
     strings.add("second");
     styles.numFmts[164] = "yyyy-mm-dd";
-    styles.cellXfs = {std::nullopt, 14L, 164L, 10L, 20L};
+    for (std::optional<long> id : {std::optional<long>(), std::optional<long>(14), std::optional<long>(164),
+                                   std::optional<long>(10), std::optional<long>(20)})
+      styles.cellXfs.push_back(id);
   }
 };
 

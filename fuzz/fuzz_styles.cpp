@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gridwain::fuzz::refusedCleanly([&] {
     gridwain::Styles styles;
     styles.parse(gridwain::textSource(xml));
-    for (const auto& format : styles.cellXfs)
-      if (format) styles.chk_exists(*format);
+    for (std::size_t i = 0; i < styles.cellXfs.size(); ++i)
+      if (auto format = styles.cellXfs[i]) styles.chk_exists(*format);
   });
   return 0;
 }

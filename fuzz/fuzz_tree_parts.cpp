@@ -1,5 +1,5 @@
-// libFuzzer entry: any bytes as each of the parts read as document trees: content
-// types, relationships and workbook.
+// libFuzzer entry: any bytes as each of the small parts that locate the sheets: content
+// types (read as a document tree), relationships and workbook (streamed).
 #include <cstddef>
 #include <cstdint>
 #include <string>

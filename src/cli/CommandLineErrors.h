@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/InputCopy.h"  // InputError
+
 namespace gridwain {
 
 // The words of the command line break its rules; `main` adds the usage line (status 2).
@@ -25,12 +27,6 @@ class SheetNameNotFound : public std::runtime_error {
 // A directory of the input tree that cannot be listed or leads back into itself, or an
 // entry that is not a file to read (a FIFO, socket or device).
 class DirectoryWalkError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// An input that is not a regular file (standard input, a pipe) and cannot be read.
-class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -5,20 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "base/InputCopy.h"
 #include "gridwain/gridwain.h"
 
 namespace gridwain {
 
-class CopiedInput;
-
 // A workbook input opened for conversion. A regular file is read through its path, with
 // the random access a ZIP archive needs. Anything else (standard input, named "-", a
-// pipe, a FIFO, a process substitution) is copied whole first: into memory up to
-// `memory_limit` bytes, beyond that into a temporary file that is unlinked as soon as it
-// is created, so it is gone however the run ends. Messages name the input as given.
+// pipe, a FIFO, a process substitution) is copied whole first (see InputCopy). Messages
+// name the input as given.
 class WorkbookInput {
  public:
-  static constexpr std::size_t kMemoryLimit = std::size_t{64} << 20;
+  static constexpr std::size_t kMemoryLimit = InputCopy::kMemoryLimit;
 
   // Throws InputError when a non-regular input cannot be read.
   WorkbookInput(const std::string& name, const ConverterOptions& options, std::size_t memory_limit = kMemoryLimit);
@@ -29,7 +27,7 @@ class WorkbookInput {
   Gridwain& book() { return *book_; }
 
  private:
-  std::unique_ptr<CopiedInput> copy_;  // declared first: it outlives the converter reading it
+  std::unique_ptr<InputCopy> copy_;  // declared first: it outlives the converter reading it
   std::optional<Gridwain> book_;
 };
 

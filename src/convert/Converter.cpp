@@ -90,16 +90,18 @@ void Gridwain::Converter::inPart(const std::string& name, Action&& action) const
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {
-  for (const SheetEntry& sheet : workbook.sheets)
-    if (sheet.name == name) return sheet.index;
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i)
+    if (SheetEntry sheet = workbook.sheet(i); sheet.name == name) return sheet.index;
   return std::nullopt;
 }
 
 std::vector<SheetInfo> Gridwain::Converter::sheets() const {
   std::vector<SheetInfo> list;
-  list.reserve(workbook.sheets.size());
-  for (const SheetEntry& sheet : workbook.sheets)
+  list.reserve(workbook.sheetCount());
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry sheet = workbook.sheet(i);
     list.push_back({sheet.index, sheet.name, sheet.state.value_or("visible")});
+  }
   return list;
 }
 
@@ -118,17 +120,20 @@ void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
 
 void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   const std::string* directory = std::get_if<std::string>(&outfile);
-  if (directory) prepareSheetDirectory(*directory, options.refuse_output_links);
+  FileDescriptor directory_fd;
+  if (directory) directory_fd = openSheetDirectory(*directory, options.refuse_output_links);
   std::optional<SheetFileNames> file_names;
   if (directory) file_names.emplace(*directory);
   // On a stream, the delimiter lines and every sheet's records go through one sink.
   std::unique_ptr<OutputSink> stream_sink;
   if (!directory) stream_sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   SheetSelection selection(options);
-  for (const SheetEntry& sheet : workbook.sheets) {
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry sheet = workbook.sheet(i);
     if (!selection.admits(sheet)) continue;
     if (directory) {
-      std::unique_ptr<OutputSink> sink = openOutput(file_names->claim(sheet.name), true);
+      std::string name = file_names->claim(sheet.name);
+      std::unique_ptr<OutputSink> sink = openSheetFile(directory_fd.get(), name, file_names->shown(name));
       convertSheet(sheet.index, *sink);
       sink->close();
       continue;
@@ -136,7 +141,10 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
     if (options.sheetdelimiter && !options.sheetdelimiter->empty()) {
       withContext({.sheet = sheet.name}, [&] {
         stream_sink->write(*options.sheetdelimiter);
-        stream_sink->write(" " + std::to_string(sheet.index) + " - " + sheet.name);
+        stream_sink->write(" ");
+        stream_sink->write(std::to_string(sheet.index));
+        stream_sink->write(" - ");
+        stream_sink->write(sheet.name);
         stream_sink->write(options.lineterminator);
         stream_sink->endRecord();
       });
@@ -149,17 +157,24 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
 void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile) {
   std::unique_ptr<OutputSink> sink;
   if (const auto* path = std::get_if<std::string>(&outfile))
-    sink = openOutput(*path, false);
+    sink = openOutput(*path);
   else
     sink = openStreamOutput(*std::get<std::ostream*>(outfile));
   convertSheet(sheet_index, *sink);
   sink->close();
 }
 
-std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path, bool inside_directory) const {
+std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path) const {
   if (input_path) refuseOutputOverInput(*input_path, path);
-  return std::make_unique<OutputSink>(
-      path, OutputSink::FileOptions{options.outputencoding, inside_directory || options.refuse_output_links});
+  return std::make_unique<OutputSink>(path, OutputSink::FileOptions{options.outputencoding, options.refuse_output_links});
+}
+
+std::unique_ptr<OutputSink> Gridwain::Converter::openSheetFile(int directory, const std::string& name,
+                                                              const std::string& shown) const {
+  if (input_path) refuseOutputOverInput(*input_path, name, directory, &shown);
+  // Never through a link, wherever the directory came from.
+  return std::make_unique<OutputSink>([&] { return createOutputFile(directory, name, shown, true); }, shown,
+                                      options.outputencoding);
 }
 
 std::unique_ptr<OutputSink> Gridwain::Converter::openStreamOutput(std::ostream& stream) const {
@@ -172,7 +187,7 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     report = [&](std::uint64_t rows, std::uint64_t bytes) { options.progress({sheet_index, rows, bytes, false}); };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator, std::move(report));
 
-  const SheetEntry* entry = workbook.sheetByIndex(sheet_index);
+  std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
 

@@ -36,7 +36,9 @@ class Gridwain::Converter {
   void convertSheet(int sheet_index, OutputSink& sink);
   void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);
   void setUpAndConvert(Sheet& sheet, CsvWriter& writer) const;
-  std::unique_ptr<OutputSink> openOutput(const std::string& path, bool inside_directory) const;
+  std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
+  // Creates the file `name` inside the open output directory `directory`.
+  std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name, const std::string& shown) const;
   std::unique_ptr<OutputSink> openStreamOutput(std::ostream& stream) const;
   std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
   // Opens the part `name` for reading from its start, as often as called: the first time

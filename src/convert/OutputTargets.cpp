@@ -1,9 +1,12 @@
 #include "convert/OutputTargets.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -13,16 +16,17 @@
 
 namespace gridwain {
 
-void refuseOutputOverInput(const std::string& input, const std::string& output) {
+void refuseOutputOverInput(const std::string& input, const std::string& output, int directory,
+                           const std::string* shown) {
   struct stat in, out;
-  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
+  if (::stat(input.c_str(), &in) != 0 || ::fstatat(directory, output.c_str(), &out, 0) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    throw OutputError("refusing to write " + output + ": it is the input file " + input);
+    throw OutputError("refusing to write " + (shown ? *shown : output) + ": it is the input file " + input);
 }
 
-void prepareSheetDirectory(const std::string& directory, bool refuse_link) {
-  if (refuse_link && isSymbolicLink(directory))
-    throw OutputError("refusing to write into " + directory + ": it is a symbolic link");
+FileDescriptor openSheetDirectory(const std::string& directory, bool refuse_link) {
+  auto refuseLink = [&] { throw OutputError("refusing to write into " + directory + ": it is a symbolic link"); };
+  if (refuse_link && isSymbolicLink(directory)) refuseLink();
   std::error_code error;
   if (!std::filesystem::exists(directory, error)) {
     std::filesystem::create_directories(directory, error);
@@ -30,6 +34,12 @@ void prepareSheetDirectory(const std::string& directory, bool refuse_link) {
   } else if (std::filesystem::is_regular_file(directory, error)) {
     throw OutFileAlreadyExistsException("File " + directory + " already exists!");
   }
+  // What was checked above may have been replaced since: the link is refused by the open
+  // itself, and from here on only the directory opened is written into.
+  FileDescriptor opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuse_link ? O_NOFOLLOW : 0)));
+  if (opened.valid()) return opened;
+  if (refuse_link && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(directory)))) refuseLink();
+  throw OutputError("cannot open directory " + directory + ": " + std::strerror(errno));
 }
 
 namespace {
@@ -59,7 +69,7 @@ std::string SheetFileNames::claim(const std::string& sheet_name) {
     do name = fittedName(stem, " (" + std::to_string(number++) + ")");
     while (!taken_.insert(name).second);
   }
-  return directory_ + name;
+  return name;
 }
 
 }  // namespace gridwain

@@ -1,19 +1,27 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/FileSystem.h"
+
 namespace gridwain {
 
-// Throws OutputError when `output` names the very file `input` (through any link): the
-// converter would empty the workbook before reading its sheets.
-void refuseOutputOverInput(const std::string& input, const std::string& output);
+// Throws OutputError when `output` (relative to the open directory `directory`) names the
+// very file `input` (through any link): the converter would empty the workbook before
+// reading its sheets. Messages show the output as `shown`.
+void refuseOutputOverInput(const std::string& input, const std::string& output, int directory = AT_FDCWD,
+                           const std::string* shown = nullptr);
 
-// Makes sure the all-sheets output directory exists; a regular file in its place is
-// OutFileAlreadyExistsException. With `refuse_link`, a symbolic link in its place is an
-// OutputError rather than a directory to write into.
-void prepareSheetDirectory(const std::string& directory, bool refuse_link);
+// Makes sure the all-sheets output directory exists and opens it; the sheets' files are
+// created through the descriptor, so that the directory cannot be swapped for another (or
+// for a link) between sheets. A regular file in its place is OutFileAlreadyExistsException.
+// With `refuse_link`, a symbolic link in its place is an OutputError rather than a
+// directory to write into.
+FileDescriptor openSheetDirectory(const std::string& directory, bool refuse_link);
 
 // The files of the sheets of one all-sheets conversion, directly inside the output
 // directory: the sheet name with path separators turned into underscores, shortened at a
@@ -23,8 +31,10 @@ void prepareSheetDirectory(const std::string& directory, bool refuse_link);
 class SheetFileNames {
  public:
   explicit SheetFileNames(std::string directory);
-  // The path of the next sheet's file; never one handed out before.
+  // The name of the next sheet's file inside the directory; never one handed out before.
   std::string claim(const std::string& sheet_name);
+  // The path of a file of the directory, as messages show it.
+  std::string shown(const std::string& name) const { return directory_ + name; }
 
  private:
   std::string directory_;

@@ -9,11 +9,10 @@ std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number, c
     return std::nullopt;
   };
   if (entry.relation_id) {
-    const auto& rels = workbook.relationships.relationships;
-    auto rel = rels.find(*entry.relation_id);
-    if (rel != rels.end() && rel->second.target) {
+    auto rel = workbook.relationships.find(*entry.relation_id);
+    if (rel && rel->target) {
       // Targets are taken relative to /xl/, wherever the workbook part lies.
-      const std::string& target = *rel->second.target;
+      const std::string& target = *rel->target;
       std::string name = target.starts_with("/xl/") ? target
                          : target.starts_with("xl/") ? "/" + target
                                                      : "/xl/" + target;

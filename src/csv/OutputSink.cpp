@@ -20,12 +20,12 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : encoder_(options.encoding), path_(path) {
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.refuse_symlink ? O_NOFOLLOW : 0);
-  fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ < 0 && errno == ELOOP && options.refuse_symlink)
-    throw OutputError("refusing to write " + path + ": it is a symbolic link");
-  if (fd_ < 0) throw OutputError(systemError("cannot open " + path));
+    : OutputSink([&] { return createOutputFile(AT_FDCWD, path, path, options.refuse_symlink); }, path,
+                 options.encoding) {}
+
+OutputSink::OutputSink(const std::function<FileDescriptor()>& create, std::string path, const std::string& encoding)
+    : encoder_(encoding), path_(std::move(path)) {
+  fd_ = create().release();
   write(encoder_.preamble());
 }
 

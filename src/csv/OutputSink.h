@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/FileSystem.h"
 #include "csv/OutputEncoding.h"
 
 namespace gridwain {
@@ -24,6 +26,8 @@ class OutputSink {
   };
 
   OutputSink(const std::string& path, const FileOptions& options);  // throws OutputError
+  // A file that `create` opens once the encoding is known to work; `path` names it in messages.
+  OutputSink(const std::function<FileDescriptor()>& create, std::string path, const std::string& encoding);
   explicit OutputSink(std::ostream& stream, const std::string& encoding = "utf-8");
   ~OutputSink();  // flushes quietly; call close() to see failures
   OutputSink(const OutputSink&) = delete;

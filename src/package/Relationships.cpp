@@ -1,31 +1,97 @@
 #include "package/Relationships.h"
 
-#include "xml/XmlDocument.h"
+#include <algorithm>
+
+#include "package/StreamedPart.h"
 
 namespace gridwain {
 
 namespace {
-std::optional<std::string> nonEmpty(std::optional<std::string_view> value) {
+
+std::optional<std::string_view> nonEmpty(std::optional<std::string_view> value) {
   if (!value || value->empty()) return std::nullopt;
-  return std::string(*value);
+  return value;
 }
+
 }  // namespace
 
+// The entries of the first element named "Relationships" as written (the root or below
+// it; a prefixed one is not seen), at any depth below it.
+class Relationships::Reader {
+ public:
+  explicit Reader(Relationships& table) : table_(table) {}
+
+  void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth) {
+    if (container_ && depth > *container_ && isNamed(name, "Relationship")) {
+      auto id = attrs.get("Id");
+      if (!id) return;
+      table_.append(*id, nonEmpty(attrs.get("Type")), nonEmpty(attrs.get("Target")));
+      refuseBeyondKeptBytes(table_.texts_.bytes() + table_.records_.size() * sizeof(Record));
+    } else if (!seen_container_ && isNamed(name, "Relationships")) {
+      seen_container_ = true;
+      container_ = depth;
+    }
+  }
+  void end(std::size_t depth) {
+    if (container_ == depth) container_.reset();
+  }
+
+ private:
+  static bool isNamed(const ResolvedName& name, std::string_view qualified) {
+    return name.prefix.empty() && name.local == qualified;
+  }
+
+  Relationships& table_;
+  bool seen_container_ = false;
+  std::optional<std::size_t> container_;  // depth of the container while it is open
+};
+
 void Relationships::parse(const ByteSource& source) {
-  XmlDocument doc = XmlDocument::parse(source);
-  const XmlElement& root = doc.root();
-  // Matched by the name as written: a prefixed Relationships element is not seen.
-  const XmlElement* container = root.qname == "Relationships" ? &root : nullptr;
-  if (!container) {
-    auto found = root.descendantsNamed("Relationships");
-    if (found.empty()) return;
-    container = found.front();
-  }
-  for (const XmlElement* rel : container->descendantsNamed("Relationship")) {
-    auto id = rel->attribute("Id");
-    if (!id) continue;
-    relationships[std::string(*id)] = RelationshipEntry{nonEmpty(rel->attribute("Type")), nonEmpty(rel->attribute("Target"))};
-  }
+  Reader reader(*this);
+  streamElements(source, reader);
+  seal();
+}
+
+void Relationships::add(std::string_view id, const RelationshipEntry& entry) {
+  append(id, entry.type, entry.target);
+  seal();
+}
+
+void Relationships::append(std::string_view id, std::optional<std::string_view> type,
+                           std::optional<std::string_view> target) {
+  Record record;
+  record.id = texts_.add(id);
+  record.type = type && texts_.get(last_type_) == type ? last_type_ : texts_.add(type);
+  last_type_ = record.type;
+  record.target = texts_.add(target);
+  records_.push_back(record);
+}
+
+void Relationships::seal() {
+  auto byId = [this](const Record& a, const Record& b) { return idOf(a) < idOf(b); };
+  std::stable_sort(records_.begin(), records_.end(), byId);
+  // Of equal ids the last one read stays, the one a later entry in the part replaced.
+  auto last = std::unique(records_.rbegin(), records_.rend(),
+                          [this](const Record& a, const Record& b) { return idOf(a) == idOf(b); });
+  records_.erase(records_.begin(), last.base());
+}
+
+std::optional<RelationshipEntry> Relationships::find(std::string_view id) const {
+  auto found = std::lower_bound(records_.begin(), records_.end(), id,
+                                [this](const Record& record, std::string_view wanted) { return idOf(record) < wanted; });
+  if (found == records_.end() || idOf(*found) != id) return std::nullopt;
+  return entryOf(*found);
+}
+
+std::vector<std::pair<std::string, RelationshipEntry>> Relationships::entries() const {
+  std::vector<std::pair<std::string, RelationshipEntry>> list;
+  list.reserve(records_.size());
+  for (const Record& record : records_) list.emplace_back(std::string(idOf(record)), entryOf(record));
+  return list;
+}
+
+RelationshipEntry Relationships::entryOf(const Record& record) const {
+  return RelationshipEntry{texts_.copy(record.type), texts_.copy(record.target)};
 }
 
 }  // namespace gridwain

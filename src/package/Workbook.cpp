@@ -1,51 +1,85 @@
 #include "package/Workbook.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/Text.h"
-#include "xml/XmlDocument.h"
+#include "gridwain/gridwain.h"
+#include "package/StreamedPart.h"
 
 namespace gridwain {
 
-namespace {
+// Elements are matched by the root's rule: by namespace and local name when the root has a
+// namespace, else by the name as written. The date system comes from the first
+// "workbookPr" below the root; the sheets from the "sheet" elements at any depth below
+// the first "sheets", each numbered by its position, named or not.
+class Workbook::Reader {
+ public:
+  explicit Reader(Workbook& workbook) : workbook_(workbook) {}
 
-std::optional<std::string> optionalText(std::optional<std::string_view> value) {
-  if (!value) return std::nullopt;
-  return std::string(*value);
-}
-
-}  // namespace
-
-void Workbook::parse(const ByteSource& source) {
-  XmlDocument doc = XmlDocument::parse(source);
-  const XmlElement& root = doc.root();
-
-  auto properties = root.descendantsLike("workbookPr");
-  if (!properties.empty()) {
-    if (auto flag = properties.front()->attribute("date1904")) {
-      std::string value = asciiLower(trimAsciiSpace(*flag));
-      date1904 = value != "false" && value != "0";
+  void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth) {
+    if (depth == 0) {
+      root_ns_ = name.ns;
+      return;
+    }
+    if (!seen_properties_ && isLike(name, "workbookPr")) {
+      seen_properties_ = true;
+      if (auto flag = attrs.get("date1904")) {
+        std::string value = asciiLower(trimAsciiSpace(*flag));
+        workbook_.date1904 = value != "false" && value != "0";
+      }
+    }
+    if (sheets_ && depth > *sheets_ && isLike(name, "sheet")) {
+      addSheet(attrs);
+    } else if (!seen_sheets_ && isLike(name, "sheets")) {
+      seen_sheets_ = true;
+      sheets_ = depth;
     }
   }
-
-  auto containers = root.descendantsLike("sheets");
-  if (containers.empty()) return;
-  const XmlElement& container = *containers.front();
-  auto elements = root.hasNamespace() ? container.descendants(root.ns, "sheet") : container.descendantsNamed("sheet");
-  int number = 0;
-  for (const XmlElement* sheet : elements) {
-    ++number;
-    auto name = sheet->attribute("name");
-    if (!name) continue;  // its number stays used up
-    sheets.push_back(SheetEntry{std::string(*name), optionalText(sheet->attribute("r:id")), number, number,
-                                optionalText(sheet->attribute("state"))});
+  void end(std::size_t depth) {
+    if (sheets_ == depth) sheets_.reset();
   }
+
+ private:
+  bool isLike(const ResolvedName& name, std::string_view local) const {
+    return root_ns_.empty() ? name.prefix.empty() && name.local == local : name.ns == root_ns_ && name.local == local;
+  }
+
+  void addSheet(const XmlAttributes& attrs) {
+    if (number_ == INT_MAX) throw DataError("part too large: more sheet elements than can be numbered");
+    ++number_;
+    auto name = attrs.get("name");
+    if (!name) return;  // its number stays used up
+    PackedTexts& texts = workbook_.texts_;
+    Record record{texts.add(*name), texts.add(attributeAsWritten(attrs, "r:id")), texts.add(attrs.get("state")), number_};
+    workbook_.sheets_.push_back(record);
+    refuseBeyondKeptBytes(texts.bytes() + workbook_.sheets_.size() * sizeof(Record));
+  }
+
+  Workbook& workbook_;
+  std::string root_ns_;
+  bool seen_properties_ = false;
+  bool seen_sheets_ = false;
+  std::optional<std::size_t> sheets_;  // depth of the first "sheets" while it is open
+  int number_ = 0;
+};
+
+void Workbook::parse(const ByteSource& source) {
+  Reader reader(*this);
+  streamElements(source, reader);
 }
 
-const SheetEntry* Workbook::sheetByIndex(int index) const {
-  auto found = std::lower_bound(sheets.begin(), sheets.end(), index,
-                                [](const SheetEntry& sheet, int wanted) { return sheet.index < wanted; });
-  return found != sheets.end() && found->index == index ? &*found : nullptr;
+SheetEntry Workbook::sheet(std::size_t position) const {
+  const Record& record = sheets_[position];
+  return SheetEntry{std::string(*texts_.get(record.name)), texts_.copy(record.relation_id), record.index, record.index,
+                    texts_.copy(record.state)};
+}
+
+std::optional<SheetEntry> Workbook::sheetByIndex(int index) const {
+  auto found = std::lower_bound(sheets_.begin(), sheets_.end(), index,
+                                [](const Record& sheet, int wanted) { return sheet.index < wanted; });
+  if (found == sheets_.end() || found->index != index) return std::nullopt;
+  return sheet(static_cast<std::size_t>(found - sheets_.begin()));
 }
 
 }  // namespace gridwain

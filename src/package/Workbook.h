@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "package/Relationships.h"
 #include "base/ByteSource.h"
+#include "base/PackedTexts.h"
+#include "package/Relationships.h"
 
 namespace gridwain {
 
@@ -17,17 +19,34 @@ struct SheetEntry {
   std::optional<std::string> state;
 };
 
-// The workbook part: the sheet list and the date system.
+// The workbook part: the sheet list and the date system. The sheet list is held compactly
+// (some 28 bytes and the texts per sheet), since a workbook may list hundreds of
+// thousands of sheets.
 class Workbook {
  public:
   Workbook() = default;
+  // Streams the part; throws XmlError when it is not well-formed and DataError when it is
+  // too large to hold (see StreamedPart.h).
   void parse(const ByteSource& source);
-  // The entry numbered `index`, if any; the entries are in ascending order of index.
-  const SheetEntry* sheetByIndex(int index) const;
 
-  std::vector<SheetEntry> sheets;
+  std::size_t sheetCount() const { return sheets_.size(); }
+  // The sheet at `position` (from 0) of the list, in workbook order.
+  SheetEntry sheet(std::size_t position) const;
+  // The entry numbered `index`, if any.
+  std::optional<SheetEntry> sheetByIndex(int index) const;
+
   bool date1904 = false;
   Relationships relationships;
+
+ private:
+  struct Record {
+    PackedTexts::Ref name, relation_id, state;
+    int index;
+  };
+  class Reader;
+
+  PackedTexts texts_;
+  std::vector<Record> sheets_;  // in ascending order of index
 };
 
 }  // namespace gridwain

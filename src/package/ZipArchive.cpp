@@ -1,5 +1,6 @@
 #include "package/ZipArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "base/ReadAhead.h"
@@ -285,11 +284,10 @@ std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return nullptr;
-  auto input = std::make_unique<std::istringstream>(
-      std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
-  auto archive = openStream(*input);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return nullptr;
+  auto input = std::make_unique<InputCopy>(std::move(file), path);
+  auto archive = openStream(input->stream());
   if (archive) archive->owned_input_ = std::move(input);
   return archive;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ByteSource.h"
+#include "base/InputCopy.h"
 
 #include <zip.h>
 
@@ -59,7 +60,8 @@ class ZipMember {
 class ZipArchive {
  public:
   // Both return null when the input cannot be opened as a ZIP archive. A path that names
-  // a FIFO or a device is read to its end, as a stream is, rather than opened in place.
+  // a FIFO or a device is read to its end, as a stream is, rather than opened in place
+  // (see InputCopy, whose InputError a failed read throws).
   static std::unique_ptr<ZipArchive> openPath(const std::string& path);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   static std::unique_ptr<ZipArchive> adopt(zip* archive);
@@ -76,7 +78,7 @@ class ZipArchive {
   explicit ZipArchive(zip* archive);
   static std::unique_ptr<ZipArchive> openPipe(const std::string& path);
 
-  std::unique_ptr<std::istream> owned_input_;  // what openPipe read, for as long as the archive reads it
+  std::unique_ptr<InputCopy> owned_input_;  // what openPipe read, for as long as the archive reads it
   zip* archive_;
   mutable std::mutex lock_;
 

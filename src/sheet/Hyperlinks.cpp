@@ -13,9 +13,9 @@ void Hyperlinks::scan(std::string_view block_document, const Relationships& rela
       if (name.size() >= 3 && name.compare(name.size() - 3, 3, ":id") == 0) id = value;
     }
     if (ref.empty() || id.empty()) continue;
-    auto relationship = relationships.relationships.find(id);
-    if (relationship == relationships.relationships.end()) continue;
-    hyperlinks.insert(ref, relationship->second.target);
+    auto relationship = relationships.find(id);
+    if (!relationship) continue;
+    hyperlinks.insert(ref, relationship->target);
   }
 }
 

@@ -99,7 +99,7 @@ void Sheet::set_scifloat(bool scifloat) { renderer.scifloat = scifloat; }
 void Sheet::set_merge_cells(bool mergecells) { find_merged_ranges = mergecells; }
 
 void Sheet::set_include_hyperlinks(bool include) {
-  find_hyperlinks = include && !relationships.relationships.empty();
+  find_hyperlinks = include && !relationships.empty();
 }
 
 void Sheet::set_escape_strings(bool escape) { escape_values = escape; }

@@ -43,6 +43,8 @@ namespace {
 // few hundred custom formats); a part claiming more is refused rather than held.
 constexpr std::size_t kMaxCellFormats = std::size_t{1} << 20;
 constexpr std::size_t kMaxCustomFormats = std::size_t{1} << 16;
+// Real codes are at most a few hundred bytes; this bounds the table however long they are.
+constexpr std::size_t kMaxCustomCodeBytes = std::size_t{16} << 20;
 
 std::string storedCode(std::string_view code) {
   std::string lowered = unicodeLower(code);
@@ -72,9 +74,10 @@ std::optional<long> integerAttribute(const XmlAttributes& attrs, std::string_vie
 // result is that of reading the part as a whole tree.
 class StylesReader {
  public:
-  explicit StylesReader(Styles& styles) : styles_(styles) {}
+  explicit StylesReader(Styles& styles, TagGapLimit& gap) : styles_(styles), gap_(gap) {}
 
   void handleStartElement(std::string_view raw_name, const XmlAttributes& attrs) {
+    gap_.tag();
     if (depth_ >= kMaxElementDepth) refuseDeepNesting();
     ResolvedName name = resolveName(raw_name);
     std::string qname = name.qualified();
@@ -83,12 +86,13 @@ class StylesReader {
     } else {
       if (formats_.isChild(depth_)) addFormat(qname, attrs);
       if (cell_formats_.isChild(depth_)) addCellFormat(qname, attrs);
-      if (isContainer(name, qname, "numFmts") && formats_.open(depth_)) styles_.numFmts.clear();
+      if (isContainer(name, qname, "numFmts") && formats_.open(depth_)) clearFormats();
       if (isContainer(name, qname, "cellXfs") && cell_formats_.open(depth_)) clearCellFormats();
     }
     ++depth_;
   }
   void handleEndElement(std::string_view) {
+    gap_.tag();
     --depth_;
     formats_.close(depth_);
     cell_formats_.close(depth_);
@@ -98,8 +102,10 @@ class StylesReader {
   void finish() {
     if (formats_.count == 1 && formats_.failure) throw DataError(*formats_.failure);
     if (cell_formats_.count == 1 && cell_formats_.failure) throw DataError(*cell_formats_.failure);
-    for (const auto& [index, apply] : fallbacks_)
-      if (!styles_.chk_exists(*styles_.cellXfs[index])) styles_.cellXfs[index] = apply;
+    for (std::size_t i = 0; i < fallback_indexes_.size(); ++i) {
+      std::size_t index = fallback_indexes_[i];
+      if (!styles_.chk_exists(*styles_.cellXfs[index])) styles_.cellXfs.set(index, fallback_applies_[i]);
+    }
   }
 
  private:
@@ -133,7 +139,20 @@ class StylesReader {
       refuse(formats_, "styles: more than " + std::to_string(kMaxCustomFormats) + " custom number formats");
       return;
     }
-    styles_.numFmts[*id] = storedCode(*code);
+    std::string stored = storedCode(*code);
+    auto existing = styles_.numFmts.find(*id);
+    std::size_t kept = code_bytes_ - (existing == styles_.numFmts.end() ? 0 : existing->second.size());
+    if (kept + stored.size() > kMaxCustomCodeBytes) {
+      refuse(formats_, "styles: custom number formats of more than " + std::to_string(kMaxCustomCodeBytes >> 20) + " MiB");
+      return;
+    }
+    code_bytes_ = kept + stored.size();
+    styles_.numFmts[*id] = std::move(stored);
+  }
+
+  void clearFormats() {
+    styles_.numFmts.clear();
+    code_bytes_ = 0;
   }
 
   void addCellFormat(const std::string& qname, const XmlAttributes& attrs) {
@@ -148,11 +167,12 @@ class StylesReader {
     }
     std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", cell_formats_.failure);
     if (!id) return;
-    styles_.cellXfs.emplace_back(id);
+    styles_.cellXfs.push_back(id);
     // Whether a custom format has this id is known only at the end of the part.
     if (!standardFormat(*id)) {
       auto apply = attrs.get("applyNumberFormat");
-      fallbacks_.emplace_back(styles_.cellXfs.size() - 1, apply ? parseInteger(*apply) : std::nullopt);
+      fallback_indexes_.push_back(static_cast<std::uint32_t>(styles_.cellXfs.size() - 1));
+      fallback_applies_.push_back(apply ? parseInteger(*apply) : std::nullopt);
     }
   }
 
@@ -163,24 +183,60 @@ class StylesReader {
 
   void clearCellFormats() {
     styles_.cellXfs.clear();
-    styles_.cellXfs.shrink_to_fit();
-    fallbacks_.clear();
-    fallbacks_.shrink_to_fit();
+    std::vector<std::uint32_t>().swap(fallback_indexes_);
+    fallback_applies_.clear();
   }
 
   Styles& styles_;
+  TagGapLimit& gap_;
+  std::size_t code_bytes_ = 0;  // of the codes in the table
   std::size_t depth_ = 0;
   std::string root_ns_;
   Container formats_;
   Container cell_formats_;
-  std::vector<std::pair<std::size_t, std::optional<long>>> fallbacks_;  // cell format, applyNumberFormat
+  // The cell formats whose id may name no format, with their applyNumberFormat: 8 bytes
+  // each, since every cell format of a large part may be one.
+  std::vector<std::uint32_t> fallback_indexes_;
+  CellFormatIds fallback_applies_;
 };
 
 }  // namespace
 
+void CellFormatIds::clear() {
+  std::vector<std::uint32_t>().swap(entries_);
+  std::vector<long>().swap(wide_);
+}
+
+std::vector<std::optional<long>> CellFormatIds::toVector() const {
+  std::vector<std::optional<long>> ids;
+  ids.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) ids.push_back((*this)[i]);
+  return ids;
+}
+
+std::uint32_t CellFormatIds::encode(std::optional<long> id) {
+  if (!id) return kNone;
+  if (heldInPlace(*id)) return static_cast<std::uint32_t>(*id);
+  wide_.push_back(*id);
+  return kWide + static_cast<std::uint32_t>(wide_.size() - 1);
+}
+
+void CellFormatIds::set(std::size_t index, std::optional<long> id) {
+  std::uint32_t& entry = entries_[index];
+  // A wide id replacing a wide id takes its slot, so that replacing every entry of a full
+  // table does not grow the side table a second time.
+  if (id && !heldInPlace(*id) && entry >= kWide && entry != kNone) {
+    wide_[entry - kWide] = *id;
+    return;
+  }
+  entry = encode(id);
+}
+
 void Styles::parse(const ByteSource& source) {
-  StylesReader reader(*this);
-  StreamParser(XmlEventSink::of(reader), StreamParser::Names::resolved).parse(source);
+  TagGapLimit gap(TagGapLimit::kPartLimit);
+  StylesReader reader(*this, gap);
+  ByteSource counted = gap.counted(source);
+  StreamParser(XmlEventSink::of(reader), StreamParser::Names::resolved).parse(counted);
   reader.finish();
 }
 

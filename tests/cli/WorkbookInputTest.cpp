@@ -8,39 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
+#include "support/PipeInput.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
 
 namespace gridwain {
 namespace {
 
-// Feeds `bytes` through a pipe, so that the input has no random access.
-class PipeInput {
- public:
-  explicit PipeInput(std::string bytes) {
-    if (::pipe(fds_) != 0) throw std::runtime_error("pipe");
-    writer_ = std::thread([this, bytes = std::move(bytes)] {
-      std::string_view rest = bytes;
-      while (!rest.empty()) {
-        ssize_t n = ::write(fds_[1], rest.data(), rest.size());
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      }
-      ::close(fds_[1]);
-    });
-  }
-  ~PipeInput() {
-    writer_.join();
-    ::close(fds_[0]);
-  }
-  std::string path() const { return "/dev/fd/" + std::to_string(fds_[0]); }
-
- private:
-  int fds_[2];
-  std::thread writer_;
-};
+using test::PipeInput;
 
 bool isEmptyDirectory(const std::string& path) { return std::filesystem::is_empty(path); }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
@@ -221,6 +222,55 @@ TEST_F(AllSheetsToDirectory, PlantedLinkIsNotWrittenThrough) {
   fs::create_symlink(outside, out + "/evil.csv");
   EXPECT_THROW(Gridwain(book({sheet("evil")})).convert(out, 0), OutputError);
   EXPECT_EQ(readFile(outside), "precious");
+}
+
+TEST_F(AllSheetsToDirectory, DirectoryGivenAsALinkIsRefusedWhenLinksAreRefused) {
+  std::string elsewhere = dir.file("elsewhere");
+  fs::create_directory(elsewhere);
+  std::string out = dir.file("out");
+  fs::create_directory_symlink(elsewhere, out);
+  ConverterOptions options;
+  options.refuse_output_links = true;
+  Gridwain converter(book({sheet("A")}), options);
+  try {
+    converter.convert(out, 0);
+    FAIL() << "no failure";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.message(), "refusing to write into " + out + ": it is a symbolic link");
+  }
+  EXPECT_TRUE(entries(elsewhere).empty());
+  // Without the option the link is a way into the directory it names.
+  Gridwain(book({sheet("A")})).convert(out, 0);
+  EXPECT_EQ(entries(elsewhere), std::set<std::string>{"A.csv"});
+}
+
+// The directory is opened once: swapping it for another, or for a link, while the sheets
+// are written leaves every file in the directory first opened.
+TEST_F(AllSheetsToDirectory, FilesLandInTheDirectoryOpenedFirst) {
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "swapped for a link" : "swapped for a directory");
+    test::TempDir scratch;
+    std::string out = scratch.file("out"), moved = scratch.file("moved"), decoy = scratch.file("decoy");
+    fs::create_directory(decoy);
+    ConverterOptions options;
+    options.refuse_output_links = true;
+    bool swapped = false;
+    options.progress = [&](const ConversionProgress&) {
+      if (std::exchange(swapped, true)) return;  // once the first sheet's file is open
+      fs::rename(out, moved);
+      if (link)
+        fs::create_directory_symlink(decoy, out);
+      else
+        fs::create_directory(out);
+    };
+    Gridwain(book({sheet("A"), sheet("B"), sheet("C")}), options).convert(out, 0);
+    EXPECT_EQ(entries(moved), (std::set<std::string>{"A.csv", "B.csv", "C.csv"}));
+    EXPECT_EQ(readFile(moved + "/C.csv"), "C\n");
+    EXPECT_TRUE(entries(decoy).empty());
+    if (!link) {
+      EXPECT_TRUE(entries(out).empty());
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gridwain/gridwain.h"
+#include "support/PipeInput.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
 
@@ -66,6 +67,20 @@ TEST_F(Converter, ReadsAPackageFromASeekableStream) {
   std::ostringstream out;
   book.convert(out);
   EXPECT_EQ(out.str(), "a,b\n");
+}
+
+// A path to a pipe has no random access: the library copies it whole first, as the
+// command line does, and leaves no temporary file behind.
+TEST_F(Converter, PathOfAPipeIsReadToItsEnd) {
+  test::TempDir temporary;
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  test::PipeInput pipe(readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
+  Gridwain book(pipe.path());
+  std::ostringstream out;
+  book.convert(out);
+  EXPECT_EQ(out.str(), "a,b\n");
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+  ::unsetenv("TMPDIR");
 }
 
 TEST_F(Converter, StreamThatIsNoPackageNamedAsStream) {

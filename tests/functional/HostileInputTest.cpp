@@ -154,6 +154,39 @@ TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
 const std::string kCellXfsOf300000 = "<styleSheet><cellXfs>" + repeated("<xf numFmtId=\"0\" applyNumberFormat=\"0\"/>", 299999) +
                                      "<xf numFmtId=\"14\"/></cellXfs></styleSheet>";
 
+// A million cell formats as spreadsheet programs write them, some 90 MB of XML, most
+// naming one of 200 custom formats; the last one a date.
+std::string realisticStyles() {
+  std::string custom;
+  for (int i = 0; i < 200; ++i)
+    custom += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::string(i % 8 + 1, '0') + "\"/>";
+  constexpr int kCount = 1 << 20;
+  std::string xfs;
+  xfs.reserve(std::size_t{90} * kCount);
+  for (int i = 0; i < kCount - 1; ++i)
+    xfs += "<xf numFmtId=\"" + std::to_string(i % 3 ? 164 + i % 200 : i % 50) + "\" fontId=\"" + std::to_string(i % 40) +
+           "\" fillId=\"" + std::to_string(i % 10) + "\" borderId=\"" + std::to_string(i % 7) +
+           "\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+  xfs += R"(<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)";
+  return R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="200">)" +
+         custom + "</numFmts><cellXfs count=\"" + std::to_string(kCount) + "\">" + xfs + "</cellXfs></styleSheet>";
+}
+
+// `count` sheets, each with a relationship of its own, all to the one sheet part.
+std::string sheetsWithRelationships(const std::string& path, int count) {
+  std::string sheets, rels;
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    sheets += "<sheet name=\"s" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n +
+            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" )"
+            R"(Target="worksheets/sheet1.xml"/>)";
+  }
+  return book(path, test::stringRow(1, {"x"}),
+              {{"xl/workbook.xml", test::workbookPart(sheets)},
+               {"xl/_rels/workbook.xml.rels", test::relationshipsPart(rels)}});
+}
+
 std::string allSheetLines(int count) {
   std::string out;
   for (int i = 1; i <= count; ++i) out += "-------- " + std::to_string(i) + " - s" + std::to_string(i) + "\nx\n";
@@ -177,6 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& dir) {
                           book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" s="299999"><v>45000.75</v></c></row>)",
                                {{"xl/styles.xml", kCellXfsOf300000}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "03-15-23\n"},
+        HostileCase{.name = "StylesOfAMillionRealisticCellFormats",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" s="1048575"><v>45000.75</v></c></row>)",
+                               {{"xl/styles.xml", realisticStyles()}});
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 0,
@@ -218,6 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = allSheetLines(5000)},
+        HostileCase{.name = "SheetsOf160000EntriesFirstSheet",
+                    .prepare =
+                        [](const std::string& dir) {
+                          sheetsWithRelationships(dir + "/b.xlsx", 160000);
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n"},
+        HostileCase{.name = "SheetsOf160000EntriesLastSheetByName",
+                    .prepare =
+                        [](const std::string& dir) {
+                          sheetsWithRelationships(dir + "/b.xlsx", 160000);
+                          return std::vector<std::string>{"-n", "s160000", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n"},
         // Per-sheet files.
         HostileCase{.name = "SheetNameOverTheNameLimit",
                     .prepare =

@@ -15,7 +15,7 @@ Entries parsed(const std::string& xml) {
   Relationships reader;
   reader.parse(textSource(xml));
   Entries out;
-  for (const auto& [id, entry] : reader.relationships) out[id] = {entry.type, entry.target};
+  for (const auto& [id, entry] : reader.entries()) out[id] = {entry.type, entry.target};
   return out;
 }
 

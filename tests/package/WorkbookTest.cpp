@@ -61,7 +61,8 @@ void PrintTo(const Entry& e, std::ostream* os) {
 
 std::vector<Entry> entries(const Workbook& workbook) {
   std::vector<Entry> out;
-  for (const SheetEntry& s : workbook.sheets) {
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry s = workbook.sheet(i);
     EXPECT_EQ(s.id, s.index);
     out.push_back({s.name, s.relation_id, s.index, s.state});
   }
@@ -117,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Workbook, FindsASheetByItsNumberPastUsedUpNumbers) {
   Workbook workbook = parsed(workbookPart(R"(<sheet name="A"/><sheet/><sheet name="C"/><sheet name="D"/>)"));
-  for (int index : {0, 2, 5}) EXPECT_EQ(workbook.sheetByIndex(index), nullptr) << index;
+  for (int index : {0, 2, 5}) EXPECT_FALSE(workbook.sheetByIndex(index)) << index;
   for (auto [index, name] : {std::pair{1, "A"}, {3, "C"}, {4, "D"}}) {
-    ASSERT_NE(workbook.sheetByIndex(index), nullptr) << index;
+    ASSERT_TRUE(workbook.sheetByIndex(index)) << index;
     EXPECT_EQ(workbook.sheetByIndex(index)->name, name);
   }
 }

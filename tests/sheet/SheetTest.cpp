@@ -273,9 +273,9 @@ TEST(SheetStream, TooManyDistinctCellsFailAsTheyArrive) {
 
 Relationships linkRelationships() {
   Relationships rels;
-  rels.relationships["rId1"] = RelationshipEntry{"hyperlink", "http://one.example"};
-  rels.relationships["rId2"] = RelationshipEntry{"hyperlink", "http://two.example"};
-  rels.relationships["rId3"] = RelationshipEntry{"hyperlink", std::nullopt};
+  rels.add("rId1", RelationshipEntry{"hyperlink", "http://one.example"});
+  rels.add("rId2", RelationshipEntry{"hyperlink", "http://two.example"});
+  rels.add("rId3", RelationshipEntry{"hyperlink", std::nullopt});
   return rels;
 }
 

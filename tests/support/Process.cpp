@@ -1,6 +1,7 @@
 #include "support/Process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,11 +11,32 @@
 #include <chrono>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (its header is not installed with the compiler here).
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace gridwain::test {
+
+namespace {
+
+// A child's peak resident memory counts the pages it shares with this process from the
+// fork until its exec: memory freed here but still held (the sanitizer's quarantine, a
+// large fixture just written) would be charged to it.
+void releaseFreedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_purge_allocator();
+#else
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& cwd, int timeout_seconds) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  releaseFreedMemory();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

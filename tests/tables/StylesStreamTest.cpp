@@ -15,6 +15,7 @@
 #include "package/ContentTypes.h"
 #include "package/ZipArchive.h"
 #include "tables/Styles.h"
+#include "support/Mutation.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
@@ -91,7 +92,7 @@ Outcome outcomeOf(const std::string& xml, Read&& read) {
     return outcome;
   }
   outcome.numFmts = styles.numFmts;
-  outcome.cellXfs = styles.cellXfs;
+  outcome.cellXfs = styles.cellXfs.toVector();
   return outcome;
 }
 
@@ -131,28 +132,7 @@ TEST(StylesStream, SameTablesAsTheTreeOnEveryCorpusPart) {
   for (const auto& [workbook, xml] : parts) EXPECT_EQ(stream(xml), tree(xml)) << workbook;
 }
 
-// Cuts, duplicated slices and swapped bytes: most break the XML, some only reorder or
-// duplicate containers and elements.
-std::string mutated(const std::string& xml, std::mt19937& random) {
-  std::string text = xml;
-  std::uniform_int_distribution<std::size_t> at(0, text.size() - 1);
-  switch (random() % 4) {
-    case 0:
-      text.resize(at(random));
-      break;
-    case 1: {
-      std::size_t begin = at(random), end = std::min(text.size(), begin + random() % 400);
-      text.insert(at(random), text.substr(begin, end - begin));
-      break;
-    }
-    case 2:
-      std::swap(text[at(random)], text[at(random)]);
-      break;
-    default:
-      text[at(random)] = "<>/\"=x:"[random() % 7];
-  }
-  return text;
-}
+using test::mutated;
 
 TEST(StylesStream, SameOutcomeAsTheTreeOnMutatedCorpusParts) {
   auto parts = corpusStyles();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gridwain/gridwain.h"
 #include "tables/Formats.h"
 #include "base/ByteSource.h"
@@ -65,7 +67,7 @@ class CellFormatCases : public ::testing::TestWithParam<XfCase> {};
 
 TEST_P(CellFormatCases, ListsFormatIdsByStyleIndex) {
   Styles styles = parsed(GetParam().xml);
-  EXPECT_EQ(styles.cellXfs, GetParam().cellXfs);
+  EXPECT_EQ(styles.cellXfs.toVector(), GetParam().cellXfs);
   EXPECT_EQ(styles.numFmts, GetParam().numFmts);
 }
 
@@ -102,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
         XfCase{"RootWithoutNamespaceUsesExactNames",
                R"(<styleSheet><numFmts><numFmt numFmtId="170" formatCode="@"/></numFmts><cellXfs><xf numFmtId="170"/></cellXfs></styleSheet>)",
                Ids{170}, Codes{{170, "@"}}},
+        // Ids beyond four bytes, or negative, are kept whole, as a number naming a custom
+        // format or as the applyNumberFormat that replaces an id naming none.
+        XfCase{"IdsOutsideFourBytesKept",
+               styleSheet("<numFmts>" + numFmt("4294967296", "0.0") + numFmt("-2", "0") + "</numFmts>" +
+                          R"(<cellXfs><xf numFmtId="4294967296"/><xf numFmtId="-2" applyNumberFormat="0"/>)"
+                          R"(<xf numFmtId="-3" applyNumberFormat="-9000000000"/><xf numFmtId="2147483648" )"
+                          R"(applyNumberFormat="2147483647"/><xf numFmtId="2147483647" applyNumberFormat="-1"/>)"
+                          R"(<xf numFmtId="9223372036854775807" applyNumberFormat="-9223372036854775807"/>)"
+                          R"(<xf numFmtId="-9223372036854775807" applyNumberFormat="4"/><xf/></cellXfs>)"),
+               Ids{4294967296L, -2, -9000000000L, 2147483647, -1, -std::numeric_limits<long>::max(), 4, none},
+               Codes{{4294967296L, "0.0"}, {-2, "0"}}},
         XfCase{"LaterCustomFormatWithSameIdWins",
                styleSheet("<numFmts>" + numFmt("164", "0.0") + numFmt("164", "0.00") + "</numFmts>"), Ids{},
                Codes{{164, "0.00"}}}),
@@ -126,6 +139,52 @@ TEST(Styles, UnusableValuesFailTheRead) {
         styleSheet(R"(<cellXfs><xf numFmtId="-99999999999999999999"/></cellXfs>)")}) {
     EXPECT_THROW(parsed(xml), DataError) << xml;
   }
+}
+
+TEST(CellFormatIds, ReplacingEntriesKeepsEveryOtherEntry) {
+  CellFormatIds ids;
+  const std::vector<std::optional<long>> written{-1, 5, std::nullopt, 1L << 40, 0, -7};
+  for (auto id : written) ids.push_back(id);
+  EXPECT_EQ(ids.toVector(), written);
+  ids.set(0, -8);       // wide over wide
+  ids.set(1, 1L << 41);  // wide over narrow
+  ids.set(3, 2);         // narrow over wide
+  ids.set(5, std::nullopt);
+  ids.set(2, -9);
+  EXPECT_EQ(ids.toVector(), (std::vector<std::optional<long>>{-8, 1L << 41, -9, 2, 0, std::nullopt}));
+  ids.clear();
+  EXPECT_TRUE(ids.empty());
+  ids.push_back(3);
+  EXPECT_EQ(ids.toVector(), (std::vector<std::optional<long>>{3}));
+}
+
+// What a hostile part could make the reader hold is bounded: the custom codes, and the
+// XML piling up between two tags (a long attribute, comment or text).
+TEST(Styles, HostileSizesAreRefused) {
+  std::string long_code(1 << 20, '0');
+  std::string formats;
+  for (int i = 0; i < 17; ++i) formats += numFmt(std::to_string(164 + i), long_code);
+  struct Case {
+    std::string xml;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {styleSheet("<numFmts>" + formats + "</numFmts>"), "styles: custom number formats of more than 16 MiB"},
+           {styleSheet("<!--" + std::string(5 << 20, ' ') + "-->"), "part too large: over 4 MiB of XML between two tags"},
+           {styleSheet("<cellXfs><xf numFmtId=\"1\" a=\"" + std::string(5 << 20, 'a') + "\"/></cellXfs>"),
+            "part too large: over 4 MiB of XML between two tags"},
+           {styleSheet(std::string(5 << 20, 'x')), "part too large: over 4 MiB of XML between two tags"}}) {
+    try {
+      parsed(c.xml);
+      ADD_FAILURE() << "no failure for " << c.message;
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  // Within the bounds: codes replaced under the same id do not count twice.
+  std::string replaced;
+  for (int i = 0; i < 40; ++i) replaced += numFmt("164", long_code);
+  EXPECT_EQ(parsed(styleSheet("<numFmts>" + replaced + "</numFmts>")).numFmts.at(164), long_code);
 }
 
 TEST(Styles, MalformedPartFails) { EXPECT_THROW(parsed("<styleSheet><cellXfs></styleSheet>"), XmlError); }

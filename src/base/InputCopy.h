@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "base/FileSystem.h"
+
+namespace gridwain {
+
+// An input that is not a regular file (standard input, a pipe) and cannot be read.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the input `name` for reading: "-" is standard input. Throws InputError.
+FileDescriptor openInput(const std::string& name);
+
+// A read-only, seekable stream buffer over bytes held elsewhere.
+class MemoryStreamBuffer : public std::streambuf {
+ public:
+  MemoryStreamBuffer(const char* data, std::size_t size);
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+};
+
+// The whole of an input without random access (standard input, a pipe, a FIFO, a device),
+// as the seekable stream a ZIP archive needs: read into memory up to `memory_limit` bytes,
+// beyond that into a temporary file under $TMPDIR (or /tmp) that is unlinked as soon as it
+// is created, so that it is gone however the run ends, then mapped. Throws InputError
+// naming the input as given ("-": standard input).
+class InputCopy {
+ public:
+  static constexpr std::size_t kMemoryLimit = std::size_t{64} << 20;
+
+  InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit = kMemoryLimit);
+  ~InputCopy();
+  InputCopy(const InputCopy&) = delete;
+  InputCopy& operator=(const InputCopy&) = delete;
+
+  std::istream& stream() { return stream_; }
+  std::string_view bytes() const;
+
+ private:
+  void spill(int input, const std::string& name);
+
+  std::string memory_;
+  void* mapped_ = nullptr;
+  std::size_t mapped_size_ = 0;
+  std::optional<MemoryStreamBuffer> buffer_;
+  std::istream stream_{nullptr};
+};
+
+}  // namespace gridwain

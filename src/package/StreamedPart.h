@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "base/ByteSource.h"
+#include "xml/StreamParser.h"
+#include "xml/XmlAttributes.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlNames.h"
+
+namespace gridwain {
+
+// The workbook and relationships parts are read as streams into compact tables, so that a
+// workbook of a few hundred thousand sheets converts in little memory. What a hostile part
+// can cost is bounded twice: by the tables kept (refused beyond this many bytes) and by
+// the XML between two tags (see TagGapLimit).
+inline constexpr std::size_t kMaxKeptPartBytes = std::size_t{16} << 20;
+
+// Throws DataError when a part's tables have grown to more than kMaxKeptPartBytes.
+void refuseBeyondKeptBytes(std::size_t kept_bytes);
+
+// The attribute whose name as written, prefix included, is `qualified_name` ("r:id"),
+// from the names the parser resolved.
+std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs, std::string_view qualified_name);
+
+// Streams a part to `reader`, which has
+//   void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth);
+//   void end(std::size_t depth);
+// with the root at depth 0. Nesting is refused as deep as a document tree refuses it.
+template <class Reader>
+void streamElements(const ByteSource& source, Reader& reader) {
+  struct Events {
+    Reader& reader;
+    TagGapLimit& gap;
+    std::size_t depth = 0;
+    void handleStartElement(std::string_view raw_name, const XmlAttributes& attrs) {
+      gap.tag();
+      if (depth >= kMaxElementDepth) refuseDeepNesting();
+      reader.start(resolveName(raw_name), attrs, depth);
+      ++depth;
+    }
+    void handleEndElement(std::string_view) {
+      gap.tag();
+      reader.end(--depth);
+    }
+    void handleCharData(std::string_view) {}
+  };
+  TagGapLimit gap(TagGapLimit::kPartLimit);
+  Events events{reader, gap};
+  ByteSource counted = gap.counted(source);
+  StreamParser(XmlEventSink::of(events), StreamParser::Names::resolved).parse(counted);
+}
+
+}  // namespace gridwain

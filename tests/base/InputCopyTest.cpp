@@ -1,0 +1,76 @@
+// The one copy of an input without random access: the same bytes, seekable, whether held
+// in memory or spilled into a temporary file that never shows in the directory.
+#include "base/InputCopy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <random>
+
+#include "support/PipeInput.h"
+#include "support/TempDir.h"
+
+namespace gridwain {
+namespace {
+
+std::string randomBytes(std::size_t size) {
+  std::mt19937 random(3);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+class InputCopyTest : public ::testing::Test {
+ protected:
+  InputCopyTest() { ::setenv("TMPDIR", temporary.path().c_str(), 1); }
+  ~InputCopyTest() override { ::unsetenv("TMPDIR"); }
+  test::TempDir temporary;
+};
+
+TEST_F(InputCopyTest, SameBytesSeekableInMemoryOrSpilled) {
+  const std::string bytes = randomBytes(300000);
+  for (std::size_t memory_limit : {InputCopy::kMemoryLimit, std::size_t{70000}, std::size_t{0}}) {
+    SCOPED_TRACE(memory_limit);
+    test::PipeInput pipe(bytes);
+    InputCopy copy(openInput(pipe.path()), pipe.path(), memory_limit);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+    EXPECT_EQ(copy.bytes(), bytes);
+    std::istream& in = copy.stream();
+    in.seekg(-10, std::ios::end);
+    EXPECT_EQ(in.tellg(), std::streampos(bytes.size() - 10));
+    in.seekg(5);
+    std::string read(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(read, bytes.substr(5));
+  }
+}
+
+TEST_F(InputCopyTest, EmptyInputIsAnEmptyStream) {
+  test::PipeInput pipe("");
+  InputCopy copy(openInput(pipe.path()), pipe.path());
+  EXPECT_EQ(copy.bytes(), "");
+  EXPECT_EQ(copy.stream().get(), std::char_traits<char>::eof());
+}
+
+TEST_F(InputCopyTest, FailuresNameTheInput) {
+  test::TempDir dir;
+  try {
+    openInput(dir.file("missing"));
+    ADD_FAILURE() << "no failure";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("missing") + ": cannot open: No such file or directory");
+  }
+  ::setenv("TMPDIR", dir.file("missing").c_str(), 1);
+  test::PipeInput pipe(randomBytes(1000));
+  try {
+    InputCopy(openInput(pipe.path()), "-", 10);
+    ADD_FAILURE() << "no failure";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), "standard input: cannot create a temporary file for it: No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace gridwain

@@ -133,8 +133,9 @@ bool isPlainDeclaration(std::string_view rest) {
 }  // namespace
 
 bool FastScanner::scan(const ByteSource& source) {
-  buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
-  capacity_ = kChunk;
+  // Room for a chunk beyond an unfinished token, so that the buffer seldom has to grow.
+  capacity_ = kChunk + kChunk / 4;
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
   for (;;) {
     Step step_result = step();
     if (step_result == Step::kDone) continue;
@@ -151,10 +152,11 @@ void FastScanner::refill(const ByteSource& source) {
   materializeText();  // the move below overwrites the consumed bytes the view points at
   std::size_t unfinished = end_ - pos_;
   if (capacity_ < unfinished + kChunk) {  // a long token: grow, never zero-filling
-    auto grown = std::make_unique_for_overwrite<char[]>(unfinished + kChunk);
+    std::size_t capacity = std::max(unfinished + kChunk, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(grown.get(), buffer_.get() + pos_, unfinished);
     buffer_ = std::move(grown);
-    capacity_ = unfinished + kChunk;
+    capacity_ = capacity;
   } else {
     std::memmove(buffer_.get(), buffer_.get() + pos_, unfinished);
   }

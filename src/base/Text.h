@@ -39,6 +39,13 @@ bool equalsLiteral(std::optional<std::string_view> text, const char (&literal)[N
   return text && equalsLiteral(*text, literal);
 }
 
+// Whether `text` holds `literal` at `at` (at most its size). Of a constant length, the
+// comparison compiles to a few loads rather than a call.
+template <std::size_t N>
+bool hasLiteralAt(std::string_view text, std::size_t at, const char (&literal)[N]) {
+  return text.size() - at >= N - 1 && std::memcmp(text.data() + at, literal, N - 1) == 0;
+}
+
 // Whether the eight bytes at p are all printable ASCII other than '<', '&', ']' and DEL:
 // the bytes XML text carries unchanged. Lets text runs be skipped a word at a time.
 inline bool isPlainTextWord(const char* p) {

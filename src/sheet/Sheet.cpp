@@ -167,7 +167,7 @@ std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) 
   constexpr std::size_t kMaxPlainAttributes = 8;
   std::array<XmlAttribute, kMaxPlainAttributes> attributes;
   std::size_t count = 0;
-  if (!bytes.starts_with("<c")) return 0;
+  if (!hasLiteralAt(bytes, 0, "<c")) return 0;
   std::size_t i = 2;
   auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   auto isValueByte = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"'; };
@@ -175,28 +175,30 @@ std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) 
     std::size_t name = ++i;
     while (i < bytes.size() && isLetter(bytes[i])) ++i;
     std::size_t name_end = i;
-    if (name_end == name || bytes.substr(i, 2) != "=\"" || count == kMaxPlainAttributes) return 0;
+    if (name_end == name || !hasLiteralAt(bytes, i, "=\"") || count == kMaxPlainAttributes) return 0;
     std::size_t value = i += 2;
     while (i < bytes.size() && isValueByte(bytes[i])) ++i;
     if (i == bytes.size() || bytes[i] != '"') return 0;
     std::string_view attribute = bytes.substr(name, name_end - name);
     for (std::size_t k = 0; k < count; ++k)
-      if (attributes[k].first == attribute) return 0;  // a duplicate is an error the parser reports
+      if (attributes[k].first.size() == attribute.size() &&
+          std::equal(attribute.begin(), attribute.end(), attributes[k].first.begin()))
+        return 0;  // a duplicate is an error the parser reports
     attributes[count++] = {attribute, bytes.substr(value, i - value)};
     ++i;
   }
-  if (bytes.substr(i, 2) == "/>") {
+  if (hasLiteralAt(bytes, i, "/>")) {
     cellStart(XmlAttributes(attributes.data(), count));
     cellEnd();
     events += 2;
     return i + 2;
   }
-  if (bytes.substr(i, 4) != "><v>") return 0;
+  if (!hasLiteralAt(bytes, i, "><v>")) return 0;
   std::size_t text = i += 4;
   while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '<' && bytes[i] != '&' && bytes[i] != ']')
     ++i;
-  if (bytes.substr(i, 8) != "</v></c>") return 0;
+  if (!hasLiteralAt(bytes, i, "</v></c>")) return 0;
   std::string_view value = bytes.substr(text, i - text);
   cellStart(XmlAttributes(attributes.data(), count));
   in_cell_value = true;

@@ -119,13 +119,11 @@ ContentReader::Taken SharedStrings::readContent(std::string_view bytes) {
 // Appends the entry of the plain item at the start of `bytes` and returns its length;
 // 0, with nothing appended, for anything else or an item the bytes cut short.
 std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
-  constexpr std::string_view kOpen = "<si><t>", kOpenPreserving = "<si><t xml:space=\"preserve\">";
-  constexpr std::string_view kClose = "</t></si>";
-  // Comparisons of a constant length, which the compiler turns into a few loads.
-  auto at = [&](std::size_t i, std::string_view literal) {
-    return bytes.size() - i >= literal.size() && std::memcmp(bytes.data() + i, literal.data(), literal.size()) == 0;
-  };
-  std::size_t i = at(0, kOpen) ? kOpen.size() : at(0, kOpenPreserving) ? kOpenPreserving.size() : 0;
+  static constexpr char kOpen[] = "<si><t>", kOpenPreserving[] = "<si><t xml:space=\"preserve\">";
+  static constexpr char kClose[] = "</t></si>";
+  std::size_t i = hasLiteralAt(bytes, 0, kOpen)             ? sizeof kOpen - 1
+                  : hasLiteralAt(bytes, 0, kOpenPreserving) ? sizeof kOpenPreserving - 1
+                                                            : 0;
   if (i == 0) return 0;
   auto isPlainAscii = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']'; };
   std::size_t begin = entryBegin();
@@ -137,9 +135,9 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
     text_.append(bytes.data() + run, i - run);
     if (i == bytes.size()) break;
     if (bytes[i] == '<') {
-      if (!at(i, kClose)) break;
+      if (!hasLiteralAt(bytes, i, kClose)) break;
       offsets_.push_back(text_.size());
-      return i + kClose.size();
+      return i + sizeof kClose - 1;
     }
     if (bytes[i] == '&') {
       auto entity = std::find_if(std::begin(kPredefinedEntities), std::end(kPredefinedEntities),

@@ -1,6 +1,9 @@
 #include "sheet/render/FloatFormat.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 
 #include "gridwain/gridwain.h"
@@ -33,7 +36,42 @@ class CLocaleScope {
 
 }  // namespace
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// "%.<decimals>f" by integer arithmetic, for magnitudes whose scaled value a double holds
+// with room to spare: the scaling rounds once, by at most half a unit in the last place, so
+// when the scaled value lies more than a unit in the last place away from a rounding
+// midpoint, it rounds to the integer the exact value rounds to. False, with `out` untouched,
+// where that cannot be told.
+bool formatFixedByIntegers(double value, int decimals, std::string& out) {
+  if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowersOfTen))) return false;
+  double magnitude = std::fabs(value);
+  double scaled = magnitude * kPowersOfTen[decimals];
+  if (!(scaled < 0x1p50)) return false;  // also NaN
+  double whole = std::floor(scaled);
+  double margin = scaled * 0x1p-51 + 0x1p-60;  // above one unit in the last place
+  if (std::fabs(scaled - whole - 0.5) <= margin) return false;
+  auto digits = static_cast<std::uint64_t>(scaled - whole > 0.5 ? whole + 1 : whole);
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits > 0);
+  if (std::signbit(value)) *--p = '-';
+  out.assign(p, end);
+  return true;
+}
+
+}  // namespace
+
 void formatFixed(double value, int decimals, std::string& out) {
+  if (formatFixedByIntegers(value, decimals, out)) return;
   // The usual few decimals are printed on the stack: resizing the string to the room
   // needed would fill it first.
   constexpr int kStackDecimals = 64;

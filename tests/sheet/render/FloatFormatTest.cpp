@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST(FloatFormatFixed, SameDigitsAsPrintfForExtremeValues) {
       std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
       formatFixed(value, decimals, out);
       EXPECT_EQ(out, expected) << value << " " << decimals;
+    }
+  }
+}
+
+// Small magnitudes are printed by integer arithmetic: it must give printf's digits for
+// every value, near rounding midpoints above all.
+TEST(FloatFormatFixed, SameDigitsAsPrintfOnRandomAndMidpointValues) {
+  std::mt19937_64 random(20261216);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 1e-7, 5e-7, 4.9999999e-7, 0.0000005,
+                                0.9999995, 1.0000005, 123456.5, 1125899906842623.5, 1e15, 1e16, 3e8 + 0.5};
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 200000; ++i) {
+    double magnitude = std::pow(10.0, unit(random) * 24 - 10);
+    double value = (random() & 1 ? -1 : 1) * magnitude * unit(random);
+    values.push_back(value);
+    // Values a hair from a midpoint of some number of decimals.
+    int decimals = static_cast<int>(random() % 8);
+    double midpoint = (std::floor(value * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals);
+    values.push_back(midpoint);
+    values.push_back(std::nextafter(midpoint, 0.0));
+    values.push_back(std::nextafter(midpoint, 1e300));
+  }
+  std::string out;
+  char expected[400];
+  for (double value : values) {
+    for (int decimals : {0, 1, 2, 3, 6, 8}) {
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+      formatFixed(value, decimals, out);
+      ASSERT_EQ(out, expected) << std::hexfloat << value << " " << decimals;
     }
   }
 }

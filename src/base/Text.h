@@ -46,18 +46,23 @@ bool hasLiteralAt(std::string_view text, std::size_t at, const char (&literal)[N
   return text.size() - at >= N - 1 && std::memcmp(text.data() + at, literal, N - 1) == 0;
 }
 
-// Whether the eight bytes at p are all printable ASCII other than '<', '&', ']' and DEL:
-// the bytes XML text carries unchanged. Lets text runs be skipped a word at a time.
-inline bool isPlainTextWord(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+// Word-at-a-time byte searches (eight bytes per step, in any byte order).
+inline constexpr std::uint64_t kWordLowBits = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kWordHighBits = 0x8080808080808080ULL;
+
+inline std::uint64_t loadWord(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  auto hasByte = [&](unsigned char b) {
-    std::uint64_t x = word ^ (kOnes * b);
-    return ((x - kOnes) & ~x & kHighs) != 0;
-  };
-  bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;  // a byte below 0x20
-  return (word & kHighs) == 0 && !control && !hasByte('<') && !hasByte('&') && !hasByte(']') && !hasByte(0x7F);
+  return word;
+}
+// Whether any byte of `word` is `byte`.
+inline bool wordHasByte(std::uint64_t word, unsigned char byte) {
+  std::uint64_t x = word ^ (kWordLowBits * byte);
+  return ((x - kWordLowBits) & ~x & kWordHighBits) != 0;
+}
+// Whether any byte of `word` is below `limit` (at most 128).
+inline bool wordHasByteBelow(std::uint64_t word, unsigned char limit) {
+  return ((word - kWordLowBits * limit) & ~word & kWordHighBits) != 0;
 }
 
 }  // namespace gridwain

@@ -1,7 +1,6 @@
 #include "csv/CsvWriter.h"
 
-#include <cstring>
-
+#include "base/Text.h"
 #include "base/Utf8.h"
 
 namespace gridwain {
@@ -39,15 +38,9 @@ namespace {
 
 // Whether any of the eight bytes at p is one of `specials`.
 bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  std::uint64_t found = 0;
-  for (unsigned char special : specials) {
-    std::uint64_t x = word ^ (kOnes * special);
-    found |= (x - kOnes) & ~x & kHighs;
-  }
-  return found != 0;
+  std::uint64_t word = loadWord(p);
+  return wordHasByte(word, specials[0]) || wordHasByte(word, specials[1]) || wordHasByte(word, specials[2]) ||
+         wordHasByte(word, specials[3]);
 }
 
 }  // namespace

@@ -22,18 +22,17 @@ class Relationships::Reader {
   explicit Reader(Relationships& table) : table_(table) {}
 
   void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth) {
-    if (container_ && depth > *container_ && isNamed(name, "Relationship")) {
+    if (container_.holds(depth) && isNamed(name, "Relationship")) {
       auto id = attrs.get("Id");
       if (!id) return;
       table_.append(*id, nonEmpty(attrs.get("Type")), nonEmpty(attrs.get("Target")));
       refuseBeyondKeptBytes(table_.texts_.bytes() + table_.records_.size() * sizeof(Record));
-    } else if (!seen_container_ && isNamed(name, "Relationships")) {
-      seen_container_ = true;
-      container_ = depth;
+    } else if (isNamed(name, "Relationships")) {
+      container_.start(depth);
     }
   }
   void end(std::size_t depth) {
-    if (container_ == depth) container_.reset();
+    container_.end(depth);
   }
 
  private:
@@ -42,8 +41,7 @@ class Relationships::Reader {
   }
 
   Relationships& table_;
-  bool seen_container_ = false;
-  std::optional<std::size_t> container_;  // depth of the container while it is open
+  FirstContainer container_;
 };
 
 void Relationships::parse(const ByteSource& source) {

@@ -25,6 +25,25 @@ void refuseBeyondKeptBytes(std::size_t kept_bytes);
 // from the names the parser resolved.
 std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs, std::string_view qualified_name);
 
+// The first element of a kind, while it is open: the elements it holds are the entries a
+// reader keeps; a later element of the same kind holds none.
+class FirstContainer {
+ public:
+  bool holds(std::size_t depth) const { return open_ && depth > *open_; }
+  void start(std::size_t depth) {
+    if (seen_) return;
+    seen_ = true;
+    open_ = depth;
+  }
+  void end(std::size_t depth) {
+    if (open_ == depth) open_.reset();
+  }
+
+ private:
+  bool seen_ = false;
+  std::optional<std::size_t> open_;  // its depth while it is open
+};
+
 // Streams a part to `reader`, which has
 //   void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth);
 //   void end(std::size_t depth);

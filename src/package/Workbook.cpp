@@ -29,15 +29,14 @@ class Workbook::Reader {
         workbook_.date1904 = value != "false" && value != "0";
       }
     }
-    if (sheets_ && depth > *sheets_ && isLike(name, "sheet")) {
+    if (sheets_.holds(depth) && isLike(name, "sheet")) {
       addSheet(attrs);
-    } else if (!seen_sheets_ && isLike(name, "sheets")) {
-      seen_sheets_ = true;
-      sheets_ = depth;
+    } else if (isLike(name, "sheets")) {
+      sheets_.start(depth);
     }
   }
   void end(std::size_t depth) {
-    if (sheets_ == depth) sheets_.reset();
+    sheets_.end(depth);
   }
 
  private:
@@ -59,8 +58,7 @@ class Workbook::Reader {
   Workbook& workbook_;
   std::string root_ns_;
   bool seen_properties_ = false;
-  bool seen_sheets_ = false;
-  std::optional<std::size_t> sheets_;  // depth of the first "sheets" while it is open
+  FirstContainer sheets_;
   int number_ = 0;
 };
 

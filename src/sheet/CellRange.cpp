@@ -83,21 +83,11 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std
 
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view letters,
                                                                              std::string_view digits) {
-  auto isLetter = [](char c) { return c >= 'A' && c <= 'Z'; };
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!std::all_of(letters.begin(), letters.end(), isLetter) || !std::all_of(digits.begin(), digits.end(), isDigit)) {
-    std::string reference(letters);
-    reference += digits;
-    return parseCanonicalReference(reference);
-  }
-  if (letters.empty() || letters.size() > kMaxLetters || digits.empty()) return std::nullopt;
-  if (digits[0] == '0' && digits.size() > 1) return std::nullopt;
-  std::size_t first_nonzero = digits.find_first_not_of('0');
-  if (first_nonzero != std::string_view::npos && digits.size() - first_nonzero > kMaxDigits) return std::nullopt;
-  std::int64_t column = 0, row = 0;
-  for (char c : letters) column = column * 26 + (c - 'A' + 1);
-  for (char c : digits) row = row * 10 + (c - '0');
-  return std::make_pair(column, row);
+  // Any real reference fits on the stack; only a longer, hostile one is built on the heap.
+  char joined[32];
+  if (letters.size() + digits.size() > sizeof joined) return parseCanonicalReference(std::string(letters) += digits);
+  std::copy(digits.begin(), digits.end(), std::copy(letters.begin(), letters.end(), joined));
+  return parseCanonicalReference(std::string_view(joined, letters.size() + digits.size()));
 }
 
 }  // namespace gridwain

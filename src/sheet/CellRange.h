@@ -36,7 +36,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_
 
 // Splits a canonical reference ("AB12": letters, then a row without leading zeros).
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference);
-// The same for the reference `letters` + `digits`, without building it.
+// The same for the reference `letters` + `digits`, joined without a heap allocation.
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view letters,
                                                                              std::string_view digits);
 

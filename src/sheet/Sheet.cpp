@@ -12,6 +12,7 @@
 #include "sheet/EscapePrepass.h"
 #include "sheet/SheetFragment.h"
 #include "tables/SharedStrings.h"
+#include "xml/PlainText.h"
 #include "xml/StreamParser.h"
 #include "base/Utf8.h"
 
@@ -195,9 +196,7 @@ std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) 
   }
   if (!hasLiteralAt(bytes, i, "><v>")) return 0;
   std::size_t text = i += 4;
-  while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '<' && bytes[i] != '&' && bytes[i] != ']')
-    ++i;
+  i = plainTextRunEnd(bytes, i);
   if (!hasLiteralAt(bytes, i, "</v></c>")) return 0;
   std::string_view value = bytes.substr(text, i - text);
   cellStart(XmlAttributes(attributes.data(), count));

@@ -1,11 +1,9 @@
 #include "tables/SharedStrings.h"
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <optional>
 
 #include "base/Text.h"
-#include "base/Utf8.h"
+#include "xml/PlainText.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
@@ -20,30 +18,16 @@ std::string_view localName(std::string_view name) {
   return name;
 }
 
-// The bytes of one character of text that the events would deliver unchanged: printable
-// ASCII other than markup and references, tab, line feed, "]" not opening "]]>", and
-// well-formed UTF-8 of an XML character. 0 when the byte at `i` is anything else or the
-// bytes end too soon to tell.
-std::size_t plainCharacterLength(std::string_view bytes, std::size_t i) {
-  auto c = static_cast<unsigned char>(bytes[i]);
-  if (c < 0x80) {
-    if (c == '<' || c == '&' || c == 0x7F || (c < 0x20 && c != '\t' && c != '\n')) return 0;
-    if (c == ']' && (bytes.size() - i < 3 || bytes.substr(i, 3) == "]]>")) return 0;
-    return 1;
-  }
-  std::size_t length = utf8SequenceLength(bytes.substr(i, 4));
-  if (length == 3 && c == 0xEF && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
-      static_cast<unsigned char>(bytes[i + 2]) >= 0xBE)
-    return 0;  // U+FFFE and U+FFFF are no XML characters
-  return length;
+// The bytes of one character of text that the events would deliver unchanged and the
+// plain runs leave out: tab, line feed, "]" not opening "]]>", and well-formed UTF-8 of an
+// XML character. 0 when the byte at `i` is anything else or the bytes end too soon to tell.
+std::size_t otherCharacterLength(std::string_view bytes, std::size_t i) {
+  char c = bytes[i];
+  if (c == '\t' || c == '\n') return 1;
+  if (c == ']') return bytes.size() - i >= 3 && bytes.substr(i, 3) != "]]>" ? 1 : 0;
+  int length = xmlCharacterLength(bytes.data() + i, bytes.data() + bytes.size());
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
-
-struct PredefinedEntity {
-  std::string_view reference;
-  char character;
-};
-constexpr PredefinedEntity kPredefinedEntities[] = {
-    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
 }  // namespace
 
@@ -125,13 +109,11 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
                   : hasLiteralAt(bytes, 0, kOpenPreserving) ? sizeof kOpenPreserving - 1
                                                             : 0;
   if (i == 0) return 0;
-  auto isPlainAscii = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']'; };
   std::size_t begin = entryBegin();
   text_.truncate(begin);
   for (;;) {
     std::size_t run = i;
-    while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
-    while (i < bytes.size() && isPlainAscii(bytes[i])) ++i;
+    i = plainTextRunEnd(bytes, i);
     text_.append(bytes.data() + run, i - run);
     if (i == bytes.size()) break;
     if (bytes[i] == '<') {
@@ -140,14 +122,16 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
       return i + sizeof kClose - 1;
     }
     if (bytes[i] == '&') {
-      auto entity = std::find_if(std::begin(kPredefinedEntities), std::end(kPredefinedEntities),
-                                 [&](const PredefinedEntity& e) { return bytes.substr(i).starts_with(e.reference); });
-      if (entity == std::end(kPredefinedEntities)) break;
-      text_.push_back(entity->character);
-      i += entity->reference.size();
+      constexpr std::size_t kLongestEntity = 6;  // "&quot;"
+      std::size_t semicolon = bytes.substr(0, i + kLongestEntity).find(';', i);
+      std::optional<char> character =
+          semicolon == std::string_view::npos ? std::nullopt : predefinedEntity(bytes.substr(i + 1, semicolon - i - 1));
+      if (!character) break;
+      text_.push_back(*character);
+      i = semicolon + 1;
       continue;
     }
-    std::size_t length = plainCharacterLength(bytes, i);
+    std::size_t length = otherCharacterLength(bytes, i);
     if (length == 0) break;
     text_.append(bytes.data() + i, length);
     i += length;

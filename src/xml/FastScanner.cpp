@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/Text.h"
 #include "base/Utf8.h"
+#include "xml/PlainText.h"
 
 namespace gridwain {
 
@@ -47,21 +47,6 @@ bool sameName(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
-}
-
-constexpr int kIncomplete = -1;
-
-// Length of the well-formed UTF-8 sequence of an XML character at p (not U+FFFE or
-// U+FFFF); 0 when there is none, kIncomplete when it may continue past `end`.
-int utf8Length(const char* p, const char* end) {
-  auto byte = [&](int i) { return static_cast<unsigned char>(p[i]); };
-  unsigned lead = byte(0);
-  int announced = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-  if (announced == 0) return 0;
-  if (end - p < announced) return kIncomplete;
-  auto length = static_cast<int>(utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(announced))));
-  if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;  // U+FFFE and U+FFFF
-  return length;
 }
 
 // A carriage return counts as outside: expat would normalise it.
@@ -292,8 +277,8 @@ FastScanner::Step FastScanner::attributeValue(const char*& p, const char* end) {
       return Step::kDone;
     }
     if (c >= 0x80) {
-      int n = utf8Length(q, end);
-      if (n == kIncomplete) return Step::kNeedMore;
+      int n = xmlCharacterLength(q, end);
+      if (n == kIncompleteCharacter) return Step::kNeedMore;
       if (n == 0) return Step::kGiveUp;
       q += n;
       continue;
@@ -351,8 +336,8 @@ FastScanner::Step FastScanner::text() {
   const char* p = data + pos_;
   for (;;) {
     const char* run = p;
-    while (end - p >= 8 && isPlainTextWord(p)) p += 8;
-    while (p < end && is(*p, kPlainText)) ++p;
+    p += plainTextRunEnd(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+    while (p < end && is(*p, kPlainText)) ++p;  // tab and line feed too
     keepText(run, p);
     pos_ = static_cast<std::size_t>(p - data);
     if (p == end) return Step::kNeedMore;
@@ -366,8 +351,8 @@ FastScanner::Step FastScanner::text() {
       keepText(p, p + 1);
       ++p;
     } else if (c >= 0x80) {
-      int n = utf8Length(p, end);
-      if (n == kIncomplete) return Step::kNeedMore;
+      int n = xmlCharacterLength(p, end);
+      if (n == kIncompleteCharacter) return Step::kNeedMore;
       if (n == 0) return Step::kGiveUp;
       keepText(p, p + n);
       p += n;
@@ -384,16 +369,8 @@ FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
   if (semicolon == window_end) return window_end == end ? Step::kNeedMore : Step::kGiveUp;
   std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
   materializeText();
-  if (body == "amp") {
-    pending_text_ += '&';
-  } else if (body == "lt") {
-    pending_text_ += '<';
-  } else if (body == "gt") {
-    pending_text_ += '>';
-  } else if (body == "quot") {
-    pending_text_ += '"';
-  } else if (body == "apos") {
-    pending_text_ += '\'';
+  if (std::optional<char> character = predefinedEntity(body)) {
+    pending_text_ += *character;
   } else if (body.starts_with('#')) {
     unsigned cp = characterReference(body);
     if (!isXmlCharacter(cp)) return Step::kGiveUp;

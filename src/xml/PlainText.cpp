@@ -1,0 +1,46 @@
+#include "xml/PlainText.h"
+
+#include "base/Text.h"
+#include "base/Utf8.h"
+
+namespace gridwain {
+
+namespace {
+
+// Whether the eight bytes at p are all plain text bytes: runs are skipped a word at a time.
+bool isPlainTextWord(const char* p) {
+  std::uint64_t word = loadWord(p);
+  return (word & kWordHighBits) == 0 && !wordHasByteBelow(word, 0x20) && !wordHasByte(word, '<') &&
+         !wordHasByte(word, '&') && !wordHasByte(word, ']') && !wordHasByte(word, 0x7F);
+}
+
+}  // namespace
+
+std::size_t plainTextRunEnd(std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+  while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
+  while (i < bytes.size() && isPlainTextByte(bytes[i])) ++i;
+  return i;
+}
+
+int xmlCharacterLength(const char* p, const char* end) {
+  auto byte = [&](int i) { return static_cast<unsigned char>(p[i]); };
+  unsigned lead = byte(0);
+  int announced = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (announced == 0) return 0;
+  if (end - p < announced) return kIncompleteCharacter;
+  auto length = static_cast<int>(utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(announced))));
+  if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;  // U+FFFE and U+FFFF
+  return length;
+}
+
+std::optional<char> predefinedEntity(std::string_view name) {
+  if (name == "amp") return '&';
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "quot") return '"';
+  if (name == "apos") return '\'';
+  return std::nullopt;
+}
+
+}  // namespace gridwain

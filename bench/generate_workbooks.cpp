@@ -29,8 +29,8 @@ namespace {
 
 constexpr std::time_t kFixedTime = 1704067200;  // 2024-01-01 00:00:00 UTC
 constexpr int kColumns = 10;
-constexpr long kStringPool = 5000;  // distinct strings of the plain sheet
-constexpr long kBlockEntries = 1000;  // merged ranges and hyperlinks of merge-links and merged
+constexpr long kStringPool = 5000;       // distinct strings of the plain sheet
+constexpr long kBlockEntries = 1000;     // merged ranges and hyperlinks of merge-links and merged
 constexpr long kScriptStrings = 100000;  // distinct strings of the scripts sheet
 constexpr int kScriptColumns = 6;
 constexpr std::size_t kPiece = 1 << 16;
@@ -42,7 +42,9 @@ std::uint64_t mix(std::uint64_t x) {
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
   return x ^ (x >> 31);
 }
-std::uint64_t cellRandom(long row, int column) { return mix(static_cast<std::uint64_t>(row) * 16 + column); }
+std::uint64_t cellRandom(long row, int column) {
+  return mix(static_cast<std::uint64_t>(row) * 16 + column);
+}
 
 void appendNumber(std::string& out, long value) {
   char buffer[24];
@@ -69,7 +71,8 @@ class StreamedSource {
  public:
   explicit StreamedSource(ProducerFactory factory) : factory_(std::move(factory)) {}
 
-  static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
     auto& self = *static_cast<StreamedSource*>(state);
     switch (command) {
       case ZIP_SOURCE_OPEN:
@@ -96,7 +99,8 @@ class StreamedSource {
         return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
       default:
         zip_error_set(&self.error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -111,7 +115,8 @@ class StreamedSource {
         if (finished_) break;
         pending_.clear();
         offset_ = 0;
-        while (pending_.size() < kPiece && !finished_) finished_ = !produce_(pending_);
+        while (pending_.size() < kPiece && !finished_)
+          finished_ = !produce_(pending_);
         if (pending_.empty()) break;
       }
       std::size_t n = std::min(length - copied, pending_.size() - offset_);
@@ -154,7 +159,8 @@ class ArchiveWriter {
   // Deflates and writes everything; libzip renames its temporary file into place only
   // now, so an interrupted run leaves no half-written workbook.
   void close() {
-    if (zip_close(archive_) != 0) throw std::runtime_error(std::string("cannot write: ") + zip_strerror(archive_));
+    if (zip_close(archive_) != 0)
+      throw std::runtime_error(std::string("cannot write: ") + zip_strerror(archive_));
     archive_ = nullptr;
   }
 
@@ -173,37 +179,40 @@ class ArchiveWriter {
   std::deque<std::string> texts_;  // buffers libzip reads at close()
 };
 
-constexpr std::string_view kXmlHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\n";
+constexpr std::string_view kXmlHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                      "\n";
 constexpr std::string_view kMain = "application/vnd.openxmlformats-officedocument.spreadsheetml";
-constexpr std::string_view kRelationshipBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kRelationshipBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Cell formats shared by every workbook: index into cellXfs.
 enum Style : int {
   kGeneral = 0,
-  kDate14,        // built-in "mm-dd-yy"
-  kTwoDecimals,   // built-in "0.00"
-  kPercent2,      // built-in "0.00%"
-  kPercent0,      // built-in "0%"
-  kTime21,        // built-in "h:mm:ss"
-  kDateTimeIso,   // custom "yyyy-mm-dd hh:mm:ss"
-  kDateIso,       // custom "yyyy-mm-dd"
-  kTimeShort,     // custom "hh:mm"
-  kThousands3,    // custom "#,##0.000"
+  kDate14,       // built-in "mm-dd-yy"
+  kTwoDecimals,  // built-in "0.00"
+  kPercent2,     // built-in "0.00%"
+  kPercent0,     // built-in "0%"
+  kTime21,       // built-in "h:mm:ss"
+  kDateTimeIso,  // custom "yyyy-mm-dd hh:mm:ss"
+  kDateIso,      // custom "yyyy-mm-dd"
+  kTimeShort,    // custom "hh:mm"
+  kThousands3,   // custom "#,##0.000"
 };
 
 std::string stylesPart() {
   std::string xml(kXmlHead);
-  xml += R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-         R"(<numFmts count="4">)"
-         R"(<numFmt numFmtId="164" formatCode="yyyy\-mm\-dd\ hh:mm:ss"/>)"
-         R"(<numFmt numFmtId="165" formatCode="yyyy\-mm\-dd"/>)"
-         R"(<numFmt numFmtId="166" formatCode="hh:mm"/>)"
-         R"(<numFmt numFmtId="167" formatCode="#,##0.000"/>)"
-         R"(</numFmts>)"
-         R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
-         R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
-         R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
-         R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)";
+  xml +=
+      R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<numFmts count="4">)"
+      R"(<numFmt numFmtId="164" formatCode="yyyy\-mm\-dd\ hh:mm:ss"/>)"
+      R"(<numFmt numFmtId="165" formatCode="yyyy\-mm\-dd"/>)"
+      R"(<numFmt numFmtId="166" formatCode="hh:mm"/>)"
+      R"(<numFmt numFmtId="167" formatCode="#,##0.000"/>)"
+      R"(</numFmts>)"
+      R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+      R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+      R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)";
   const int formats[] = {0, 14, 2, 10, 9, 21, 164, 165, 166, 167};
   xml += R"(<cellXfs count="10">)";
   for (int format : formats) {
@@ -227,15 +236,18 @@ std::string relationship(std::string_view id, std::string_view type, std::string
                          bool external = false) {
   std::string xml = R"(<Relationship Id=")";
   xml.append(id).append(R"(" Type=")").append(kRelationshipBase).append("/").append(type);
-  xml.append(R"(" Target=")").append(target).append(external ? R"(" TargetMode="External"/>)" : R"("/>)");
+  xml.append(R"(" Target=")")
+      .append(target)
+      .append(external ? R"(" TargetMode="External"/>)" : R"("/>)");
   return xml;
 }
 
 void addPackageParts(ArchiveWriter& archive, bool with_strings) {
   std::string types(kXmlHead);
-  types += R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-           R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-           R"(<Default Extension="xml" ContentType="application/xml"/>)";
+  types +=
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+      R"(<Default Extension="xml" ContentType="application/xml"/>)";
   auto override = [&](std::string_view part, std::string_view type) {
     types.append(R"(<Override PartName=")").append(part).append(R"(" ContentType=")");
     types.append(kMain).append(type).append(R"("/>)");
@@ -247,7 +259,8 @@ void addPackageParts(ArchiveWriter& archive, bool with_strings) {
   types += "</Types>";
   archive.add("[Content_Types].xml", types);
 
-  archive.add("_rels/.rels", relationshipsPart(relationship("rId1", "officeDocument", "xl/workbook.xml")));
+  archive.add("_rels/.rels",
+              relationshipsPart(relationship("rId1", "officeDocument", "xl/workbook.xml")));
 
   std::string workbook(kXmlHead);
   workbook += R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
@@ -289,9 +302,9 @@ ProducerFactory sharedStringsPart(long count, std::function<void(long, std::stri
   };
 }
 
-constexpr std::string_view kWords[] = {"north", "south", "delivery", "invoice", "order",  "pallet",
-                                       "return", "refund", "priority", "standard", "express", "hold",
-                                       "Ltd.", "GmbH", "&amp;", "warehouse"};
+constexpr std::string_view kWords[] = {
+    "north",    "south",    "delivery", "invoice", "order", "pallet", "return", "refund",
+    "priority", "standard", "express",  "hold",    "Ltd.",  "GmbH",   "&amp;",  "warehouse"};
 
 // The plain sheet's pool: short names, every seventh with a comma so it needs quoting.
 void poolString(long i, std::string& out) {
@@ -317,8 +330,8 @@ void distinctString(long i, std::string& out) {
 // Words of many scripts (Latin, Greek, Cyrillic, Arabic, Hebrew, Devanagari, Thai, CJK,
 // Hangul, emoji), XML-safe as they are.
 constexpr std::string_view kScriptWords[] = {
-    "Zürich", "Ελλάδα", "Москва", "القاهرة", "ירושלים", "नमस्ते", "ภาษาไทย", "東京都",
-    "北京市", "서울특별시", "😀🎉", "São Paulo", "Ærøskøbing", "Київ", "ქართული", "Հայերեն"};
+    "Zürich", "Ελλάδα",     "Москва", "القاهرة",   "ירושלים",    "नमस्ते", "ภาษาไทย", "東京都",
+    "北京市", "서울특별시", "😀🎉",     "São Paulo", "Ærøskøbing", "Київ", "ქართული", "Հայերեն"};
 
 // Texts of 40 to 160 bytes drawn from the words above.
 void scriptString(long i, std::string& out) {
@@ -370,8 +383,8 @@ void plainCell(long row, int column, std::string& out) {
 }
 
 void renderCell(long row, int column, std::string& out) {
-  static constexpr Style kStyles[] = {kDate14, kDateTimeIso, kDateIso, kTime21, kTimeShort,
-                                      kPercent2, kPercent0, kGeneral, kTwoDecimals, kThousands3};
+  static constexpr Style kStyles[] = {kDate14,   kDateTimeIso, kDateIso, kTime21,      kTimeShort,
+                                      kPercent2, kPercent0,    kGeneral, kTwoDecimals, kThousands3};
   std::uint64_t r = cellRandom(row, column);
   out += R"( s=")";
   appendNumber(out, static_cast<long>(kStyles[column - 1]));
@@ -430,11 +443,14 @@ void appendRow(long row, int columns, CellWriter cell, std::string& out) {
 }
 
 // Rows spread evenly over the sheet, one per merged range or hyperlink.
-long blockRow(long entry, long rows, long offset) { return 1 + (entry * rows / kBlockEntries + offset) % rows; }
+long blockRow(long entry, long rows, long offset) {
+  return 1 + (entry * rows / kBlockEntries + offset) % rows;
+}
 
 // A mergeCells block of kBlockEntries ranges, range i covering columns `first_column(i)`
 // and `last_column(i)` of row `row(i)` and the row below it.
-std::string mergeCellsBlock(long rows, const std::function<long(long)>& row, const std::function<int(long)>& first_column,
+std::string mergeCellsBlock(long rows, const std::function<long(long)>& row,
+                            const std::function<int(long)>& first_column,
                             const std::function<int(long)>& last_column) {
   std::string xml = R"(<mergeCells count=")";
   appendNumber(xml, kBlockEntries);
@@ -453,7 +469,8 @@ std::string mergeCellsBlock(long rows, const std::function<long(long)>& row, con
 
 std::string mergeAndLinkBlocks(long rows) {
   std::string xml = mergeCellsBlock(
-      rows, [rows](long i) { return blockRow(i, rows, 1); }, [](long) { return 2; }, [](long) { return 4; });
+      rows, [rows](long i) { return blockRow(i, rows, 1); }, [](long) { return 2; },
+      [](long) { return 4; });
   xml += R"(<hyperlinks>)";
   for (long i = 0; i < kBlockEntries; ++i) {
     xml += R"(<hyperlink ref="G)";
@@ -471,7 +488,8 @@ std::string mergeAndLinkBlocks(long rows) {
 std::string mergedBlock(long rows) {
   auto column = [](long i) { return 1 + static_cast<int>(i % (kColumns - 1)); };
   return mergeCellsBlock(
-      rows, [rows](long i) { return blockRow(i, rows, 0); }, column, [column](long i) { return column(i) + 1; });
+      rows, [rows](long i) { return blockRow(i, rows, 0); }, column,
+      [column](long i) { return column(i) + 1; });
 }
 
 std::string linkRelationships() {
@@ -483,7 +501,8 @@ std::string linkRelationships() {
   return relationshipsPart(items);
 }
 
-ProducerFactory worksheetPart(long rows, int columns, CellWriter cell, std::string after_sheet_data) {
+ProducerFactory worksheetPart(long rows, int columns, CellWriter cell,
+                              std::string after_sheet_data) {
   return [=] {
     return Producer([=, next = 0L](std::string& out) mutable {
       if (next == 0) {
@@ -515,17 +534,20 @@ void generate(std::string_view kind, long rows, const std::string& path) {
     bool links = kind == "merge-links";
     addPackageParts(archive, true);
     archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(kStringPool, poolString));
-    archive.addStreamed("xl/worksheets/sheet1.xml",
-                        worksheetPart(rows, kColumns, plainCell, links ? mergeAndLinkBlocks(rows) : ""));
+    archive.addStreamed(
+        "xl/worksheets/sheet1.xml",
+        worksheetPart(rows, kColumns, plainCell, links ? mergeAndLinkBlocks(rows) : ""));
     if (links) archive.add("xl/worksheets/_rels/sheet1.xml.rels", linkRelationships());
   } else if (kind == "merged") {
     addPackageParts(archive, true);
     archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(kStringPool, poolString));
-    archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, kColumns, plainCell, mergedBlock(rows)));
+    archive.addStreamed("xl/worksheets/sheet1.xml",
+                        worksheetPart(rows, kColumns, plainCell, mergedBlock(rows)));
   } else if (kind == "scripts") {
     addPackageParts(archive, true);
     archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(kScriptStrings, scriptString));
-    archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, kScriptColumns, scriptsCell, ""));
+    archive.addStreamed("xl/worksheets/sheet1.xml",
+                        worksheetPart(rows, kScriptColumns, scriptsCell, ""));
   } else if (kind == "strings") {
     addPackageParts(archive, true);
     archive.addStreamed("xl/sharedStrings.xml", sharedStringsPart(rows, distinctString));
@@ -543,7 +565,8 @@ void generate(std::string_view kind, long rows, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s plain|strings|render|merge-links|scripts|merged ROWS OUTPUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s plain|strings|render|merge-links|scripts|merged ROWS OUTPUT\n",
+                 argv[0]);
     return 2;
   }
   try {

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     auto member = archive->open(*index);
     std::vector<char> buffer(1 << 18);
     long long total = 0;
-    while (std::size_t n = member->read(buffer.data(), buffer.size())) total += static_cast<long long>(n);
+    while (std::size_t n = member->read(buffer.data(), buffer.size()))
+      total += static_cast<long long>(n);
     member.reset();
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("%lld %.6f\n", total, seconds.count());

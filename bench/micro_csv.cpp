@@ -26,19 +26,22 @@ std::vector<std::string> typicalRow(int variant) {
 
 void csvWriter(benchmark::State& state, gridwain::Quoting quoting) {
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < 64; ++i) rows.push_back(typicalRow(i));
+  for (int i = 0; i < 64; ++i)
+    rows.push_back(typicalRow(i));
   std::vector<std::vector<std::string_view>> records;
   std::size_t bytes_per_cycle = 0;
   for (const auto& row : rows) {
     records.emplace_back(row.begin(), row.end());
-    for (const auto& field : row) bytes_per_cycle += field.size() + 1;
+    for (const auto& field : row)
+      bytes_per_cycle += field.size() + 1;
   }
 
   std::ofstream devnull("/dev/null", std::ios::binary);
   gridwain::OutputSink sink(devnull);
   gridwain::CsvWriter writer(sink, ",", quoting, "\n");
   for (auto _ : state)
-    for (const auto& record : records) writer.writeRecord(record);
+    for (const auto& record : records)
+      writer.writeRecord(record);
   sink.flush();
   state.SetItemsProcessed(state.iterations() * static_cast<long>(records.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes_per_cycle));

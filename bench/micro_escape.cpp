@@ -14,7 +14,8 @@ std::string worksheetText(bool with_references) {
     text += "<row r=\"" + std::to_string(row) + "\">";
     text += "<c r=\"A" + std::to_string(row) + "\"><v>" + std::to_string(row * 37) + "</v></c>";
     text += "<c r=\"B" + std::to_string(row) + "\" t=\"inlineStr\"><v>";
-    text += with_references && row % 3 == 0 ? "first line&#10;second&#9;tabbed&#13;end" : "plain text value";
+    text += with_references && row % 3 == 0 ? "first line&#10;second&#9;tabbed&#13;end"
+                                            : "plain text value";
     text += "</v></c></row>";
   }
   return text + "</sheetData></worksheet>";

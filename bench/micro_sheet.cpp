@@ -9,13 +9,13 @@
 #include <new>
 #include <string>
 
+#include "base/ByteSource.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
 #include "package/Workbook.h"
 #include "sheet/Sheet.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
-#include "base/ByteSource.h"
 
 namespace {
 std::atomic<std::size_t> allocations{0};
@@ -26,8 +26,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -42,8 +46,9 @@ const char* const kStyles =
     R"(<xf numFmtId="10"/><xf numFmtId="164"/></cellXfs></styleSheet>)";
 
 std::string worksheet(int rows) {
-  std::string text = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                     R"(<dimension ref="A1:H20000"/><sheetData>)";
+  std::string text =
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<dimension ref="A1:H20000"/><sheetData>)";
   for (int row = 1; row <= rows; ++row) {
     std::string r = std::to_string(row);
     text += "<row r=\"" + r + "\" spans=\"1:8\">";
@@ -63,7 +68,8 @@ std::string worksheet(int rows) {
 struct Tables {
   Tables() {
     for (int i = 0; i < 100; ++i)
-      strings.add(i % 9 == 0 ? "Smith, Jones & Co. " + std::to_string(i) : "Customer " + std::to_string(i));
+      strings.add(i % 9 == 0 ? "Smith, Jones & Co. " + std::to_string(i)
+                             : "Customer " + std::to_string(i));
     styles.parse(gridwain::textSource(kStyles));
   }
   gridwain::Workbook workbook;
@@ -72,7 +78,8 @@ struct Tables {
 };
 
 void convert(const Tables& tables, const std::string& text, gridwain::CsvWriter& writer) {
-  gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles, [&text] { return gridwain::textSource(text); });
+  gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles,
+                        [&text] { return gridwain::textSource(text); });
   sheet.set_dateformat(std::nullopt);
   sheet.set_timeformat(std::nullopt);
   sheet.set_floatformat(std::nullopt);
@@ -103,7 +110,8 @@ void sheetStream(benchmark::State& state) {
   gridwain::OutputSink sink(devnull);
   gridwain::CsvWriter writer(sink, ",", gridwain::Quoting::minimal, "\n");
   state.counters["allocs_per_1M_cells"] = allocationsPerMillionCells(tables, writer);
-  for (auto _ : state) convert(tables, text, writer);
+  for (auto _ : state)
+    convert(tables, text, writer);
   sink.flush();
   state.SetItemsProcessed(state.iterations() * kRows);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));

@@ -25,16 +25,19 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<gridwain::ZipMember> member;
     gridwain::SharedStrings strings;
-    strings.parse([&] {  // as the converter reads it: again from the start if the fast scanner gives up
-      member.reset();
-      member = archive->open(*index);
-      return member->source();
-    });
+    strings.parse(
+        [&] {  // as the converter reads it: again from the start if the fast scanner gives up
+          member.reset();
+          member = archive->open(*index);
+          return member->source();
+        });
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::size_t text_bytes = 0;
-    for (std::size_t i = 0; i < strings.size(); ++i) text_bytes += strings[i].size();
-    std::printf("%zu %.6f %zu %zu\n", strings.size(), seconds.count(), strings.memoryBytes(), text_bytes);
+    for (std::size_t i = 0; i < strings.size(); ++i)
+      text_bytes += strings[i].size();
+    std::printf("%zu %.6f %zu %zu\n", strings.size(), seconds.count(), strings.memoryBytes(),
+                text_bytes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

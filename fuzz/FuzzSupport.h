@@ -1,9 +1,9 @@
 // What every fuzz target shares: the failures a clean refusal may take.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -43,7 +43,8 @@ class BoundedOutput : public std::ostream {
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
       auto taken = std::min(count, static_cast<std::streamsize>(left));
       left -= static_cast<std::size_t>(taken);
-      for (std::streamsize i = 0; i < taken; ++i) add(bytes[i]);
+      for (std::streamsize i = 0; i < taken; ++i)
+        add(bytes[i]);
       return taken;
     }
     int_type overflow(int_type c) override {

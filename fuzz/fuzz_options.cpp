@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> words = wordsOf(gridwain::fuzz::bytesOf(data, size));
   refusedByCommandLine([&] {
     gridwain::ParseResult parsed = gridwain::OptionParser(gridwain::gridwainCommand()).parse(words);
-    if (parsed.action == gridwain::ParseResult::Action::run) gridwain::makeInvocation(parsed.arguments);
+    if (parsed.action == gridwain::ParseResult::Action::run)
+      gridwain::makeInvocation(parsed.arguments);
   });
   for (const std::string& word : words) {
     refusedByCommandLine([&] { gridwain::normaliseDelimiter(word); });

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string xml = gridwain::fuzz::bytesOf(data, size);
   const Events expected = expatEvents(xml);
   // Reads of one byte cut every token, but cost a refill each: small inputs only.
-  for (std::size_t piece : {std::size_t{1} << 20, std::size_t{7}, xml.size() <= 4096 ? 1 : xml.size()})
+  for (std::size_t piece :
+       {std::size_t{1} << 20, std::size_t{7}, xml.size() <= 4096 ? 1 : xml.size()})
     if (reopenableEvents(xml, piece) != expected) __builtin_trap();
   if (scannerFinishes(xml) && !expected.empty() && expected.back() == "XmlError") __builtin_trap();
   return 0;

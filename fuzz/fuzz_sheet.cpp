@@ -23,8 +23,9 @@ struct Tables {
     strings.add("shared\nstring");
     strings.add("second");
     styles.numFmts[164] = "yyyy-mm-dd";
-    for (std::optional<long> id : {std::optional<long>(), std::optional<long>(14), std::optional<long>(164),
-                                   std::optional<long>(10), std::optional<long>(20)})
+    for (std::optional<long> id :
+         {std::optional<long>(), std::optional<long>(14), std::optional<long>(164),
+          std::optional<long>(10), std::optional<long>(20)})
       styles.cellXfs.push_back(id);
   }
 };

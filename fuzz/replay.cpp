@@ -1,8 +1,8 @@
 // Runs a fuzz entry over the files named on the command line, and over every file of the
 // directories named, for reproducing a finding (or checking a corpus) without clang and
 // libFuzzer.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

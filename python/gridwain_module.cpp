@@ -42,8 +42,8 @@ const std::vector<const gw::OptionSpec*>& keywordOptions() {
     for (const gw::OptionSpec& option : gw::gridwainCommand().options) {
       bool converts = option.kind == gw::OptionKind::flag || option.kind == gw::OptionKind::value ||
                       option.kind == gw::OptionKind::list;
-      static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets", "print_sheets_json",
-                                                          "progress"};
+      static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets",
+                                                         "print_sheets_json", "progress"};
       if (converts && !kCommandOnly.contains(option.key)) chosen.push_back(&option);
     }
     return chosen;
@@ -63,15 +63,16 @@ std::string keywordName(const gw::OptionSpec& option) {
 gw::ParsedArguments parseOptionWords(std::vector<std::string> words) {
   words.insert(words.end(), {"--", kWorkbookPlaceholder});
   gw::ParseResult parsed = gw::OptionParser(gw::gridwainCommand()).parse(words);
-  if (parsed.action != gw::ParseResult::Action::run) throw gw::UsageError("help and version convert nothing");
+  if (parsed.action != gw::ParseResult::Action::run)
+    throw gw::UsageError("help and version convert nothing");
   const gw::ParsedArguments& arguments = parsed.arguments;
   if (arguments.value("infile") != kWorkbookPlaceholder || arguments.value("outfile"))
     throw gw::UsageError("the options must not name files");
   return parsed.arguments;
 }
 
-gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& option, const std::string& name,
-                                               py::handle given) {
+gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& option,
+                                               const std::string& name, py::handle given) {
   switch (option.kind) {
     case gw::OptionKind::flag:
       if (!PyBool_Check(given.ptr())) throw py::type_error(name + " takes True or False");
@@ -80,10 +81,12 @@ gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& option, con
       // An option with a default always has a word; only the others may be absent.
       if (given.is_none() && option.default_words.empty()) return std::optional<std::string>();
       if (!py::isinstance<py::str>(given))
-        throw py::type_error(name + (option.default_words.empty() ? " takes a string or None" : " takes a string"));
+        throw py::type_error(
+            name + (option.default_words.empty() ? " takes a string or None" : " takes a string"));
       return std::optional<std::string>(given.cast<std::string>());
     case gw::OptionKind::list:
-      if (py::isinstance<py::str>(given)) return std::vector<std::string>{given.cast<std::string>()};
+      if (py::isinstance<py::str>(given))
+        return std::vector<std::string>{given.cast<std::string>()};
       try {
         return given.cast<std::vector<std::string>>();
       } catch (const py::cast_error&) {
@@ -197,14 +200,16 @@ class Source {
 
 py::str decodeCsv(const std::string& csv) {
   // The converter writes UTF-8; surrogateescape keeps any stray byte rather than failing.
-  PyObject* text = PyUnicode_DecodeUTF8(csv.data(), static_cast<Py_ssize_t>(csv.size()), "surrogateescape");
+  PyObject* text =
+      PyUnicode_DecodeUTF8(csv.data(), static_cast<Py_ssize_t>(csv.size()), "surrogateescape");
   if (!text) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
 }
 
 // ---- the functions -------------------------------------------------------------------
 
-py::object convert(py::handle source, py::handle sheet, py::handle target, const py::kwargs& keywords) {
+py::object convert(py::handle source, py::handle sheet, py::handle target,
+                   const py::kwargs& keywords) {
   gw::ConverterOptions options = optionsFromKeywords(keywords);
   SheetChoice choice = readSheetChoice(sheet);
   Source input(source);
@@ -238,7 +243,8 @@ std::vector<std::tuple<int, std::string, std::string>> listSheets(py::handle sou
     sheets = input.open({})->sheets();
   }
   std::vector<std::tuple<int, std::string, std::string>> rows;
-  for (gw::SheetInfo& sheet : sheets) rows.emplace_back(sheet.number, std::move(sheet.name), std::move(sheet.state));
+  for (gw::SheetInfo& sheet : sheets)
+    rows.emplace_back(sheet.number, std::move(sheet.name), std::move(sheet.state));
   return rows;
 }
 
@@ -264,7 +270,8 @@ py::handle addErrorKind(py::module_& module, const char* name, py::handle base) 
 void addErrorKinds(py::module_& module) {
   // The base of them all has no C++ counterpart: std::exception would also catch
   // pybind11's own errors.
-  auto error = py::reinterpret_steal<py::object>(PyErr_NewException("gridwain.Error", PyExc_Exception, nullptr));
+  auto error = py::reinterpret_steal<py::object>(
+      PyErr_NewException("gridwain.Error", PyExc_Exception, nullptr));
   if (!error) throw py::error_already_set();
   module.add_object("Error", error);
   py::handle xlsx = addErrorKind<gw::XlsxException>(module, "XlsxException", error);
@@ -276,8 +283,8 @@ void addErrorKinds(py::module_& module) {
   addErrorKind<gw::XmlError>(module, "XmlError", error);
   addErrorKind<gw::DataError>(module, "DataError", error);
   addErrorKind<gw::OutputError>(module, "OutputError", error);
-  static py::handle option_error =
-      addErrorKind<gw::UsageError>(module, "OptionError", py::make_tuple(error, py::handle(PyExc_ValueError)));
+  static py::handle option_error = addErrorKind<gw::UsageError>(
+      module, "OptionError", py::make_tuple(error, py::handle(PyExc_ValueError)));
   py::register_local_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
@@ -293,7 +300,8 @@ PYBIND11_MODULE(_gridwain, module) {
   module.doc() = "gridwain's converter; use it through the package `gridwain`";
   module.attr("__version__") = gw::gridwainCommand().version;
   addErrorKinds(module);
-  module.def("convert", &convert, py::arg("source"), py::arg("sheet") = 1, py::arg("target") = py::none());
+  module.def("convert", &convert, py::arg("source"), py::arg("sheet") = 1,
+             py::arg("target") = py::none());
   module.def("sheets", &listSheets, py::arg("source"));
   module.def("parse_command_line", &parseCommandLine, py::arg("words"));
 }

@@ -51,7 +51,8 @@ struct ConverterOptions {
   bool merge_cells = false;
   std::vector<std::string> ignore_formats{""};
   std::string lineterminator = "\n";
-  std::string outputencoding = "utf-8";  // see outputEncodings(); "utf-8-sig" adds a byte-order mark
+  std::string outputencoding =
+      "utf-8";  // see outputEncodings(); "utf-8-sig" adds a byte-order mark
   // A stream output is written in UTF-8 whatever `outputencoding` says, unless this is on
   // (the command line turns it on when -c is given, so that -c also encodes standard output).
   bool encode_streams = false;
@@ -136,7 +137,7 @@ using OutputTarget = std::variant<std::string, std::ostream*>;
 
 // One sheet of the workbook's sheet list, in workbook order.
 struct SheetInfo {
-  int number;         // 1 for the first sheet
+  int number;  // 1 for the first sheet
   std::string name;
   std::string state;  // "visible", "hidden" or "veryHidden" (absent in the workbook: "visible")
 };
@@ -162,7 +163,8 @@ class Gridwain {
   explicit Gridwain(const std::string& path, ConverterOptions options = {});
   // The stream must be readable and seekable and outlive the converter. Messages name
   // the input `input_name`.
-  explicit Gridwain(std::istream& stream, ConverterOptions options = {}, std::string input_name = "<stream>");
+  explicit Gridwain(std::istream& stream, ConverterOptions options = {},
+                    std::string input_name = "<stream>");
   ~Gridwain();
   Gridwain(Gridwain&&) noexcept;
   Gridwain& operator=(Gridwain&&) noexcept;
@@ -177,7 +179,9 @@ class Gridwain {
   void convert(const OutputTarget& outfile, int sheetid = 1,
                const std::optional<std::string>& sheetname = std::nullopt);
   void convert(const std::string& path, int sheetid = 1) { convert(OutputTarget{path}, sheetid); }
-  void convert(const char* path, int sheetid = 1) { convert(OutputTarget{std::string(path)}, sheetid); }
+  void convert(const char* path, int sheetid = 1) {
+    convert(OutputTarget{std::string(path)}, sheetid);
+  }
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
 
  private:

@@ -34,7 +34,8 @@ ByteSource TagGapLimit::counted(const ByteSource& source) {
     since_tag_ += n;
     // A parser reads ahead in chunks, so the stretch is known to the chunk.
     if (since_tag_ > limit_ + capacity)
-      throw DataError("part too large: over " + std::to_string(limit_ >> 20) + " MiB of XML between two tags");
+      throw DataError("part too large: over " + std::to_string(limit_ >> 20) +
+                      " MiB of XML between two tags");
     return n;
   };
 }

@@ -16,14 +16,17 @@ std::string describe(const FailureContext& where, const std::string& message) {
   add(where.part);
   if (!where.sheet.empty()) add("sheet \"" + where.sheet + "\"");
   if (!where.cell.empty()) add("cell " + where.cell);
-  if (where.line != 0) add("line " + std::to_string(where.line) + ", column " + std::to_string(where.column));
+  if (where.line != 0)
+    add("line " + std::to_string(where.line) + ", column " + std::to_string(where.column));
   return text + message;
 }
 
 }  // namespace
 
 Failure::Failure(const std::string& message, FailureContext context)
-    : std::runtime_error(message), message_(message), context_(std::move(context)),
+    : std::runtime_error(message),
+      message_(message),
+      context_(std::move(context)),
       text_(describe(context_, message_)) {}
 
 void Failure::addContext(const FailureContext& outer) {

@@ -31,7 +31,8 @@ class FileDescriptor {
 // Creates or empties the file `name` for writing, relative to the open directory
 // `directory` (AT_FDCWD: the working directory). With `refuse_link` a symbolic link in its
 // place is refused rather than written through. Throws OutputError naming `shown`.
-FileDescriptor createOutputFile(int directory, const std::string& name, const std::string& shown, bool refuse_link);
+FileDescriptor createOutputFile(int directory, const std::string& name, const std::string& shown,
+                                bool refuse_link);
 
 // Whether `path` names a directory, following links.
 bool isDirectory(const std::string& path);

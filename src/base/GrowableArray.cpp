@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t kMapped = std::size_t{2} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+std::size_t roundUp(std::size_t size, std::size_t unit) {
+  return (size + unit - 1) / unit * unit;
+}
 
 void adviseHugePages(char* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
@@ -27,7 +29,9 @@ void adviseHugePages(char* data, std::size_t size) {
 
 }  // namespace
 
-GrowableStorage::~GrowableStorage() { release(); }
+GrowableStorage::~GrowableStorage() {
+  release();
+}
 
 GrowableStorage::GrowableStorage(GrowableStorage&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -73,7 +77,8 @@ void GrowableStorage::resize(std::size_t capacity, std::size_t kept) {
     if (moved == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
   } else {
-    void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     if (kept) std::memcpy(mapped, data_, kept);
     std::free(data_);

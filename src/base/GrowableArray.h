@@ -37,7 +37,7 @@ class GrowableStorage {
 
 // An append-only array of trivially copyable values on GrowableStorage.
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 class GrowableArray {
  public:
   GrowableArray() = default;
@@ -66,9 +66,7 @@ class GrowableArray {
     if (size_ == capacity()) grow(1);
     data()[size_++] = value;
   }
-  void append(std::string_view text)
-    requires std::same_as<T, char>
-  {
+  void append(std::string_view text) requires std::same_as<T, char> {
     append(text.data(), text.size());
   }
   // Drops the values from `size` on.
@@ -87,11 +85,7 @@ class GrowableArray {
   bool empty() const { return size_ == 0; }
   std::size_t capacity() const { return storage_.capacity() / sizeof(T); }
   std::size_t memoryBytes() const { return storage_.capacity(); }
-  std::string_view view() const
-    requires std::same_as<T, char>
-  {
-    return {data(), size_};
-  }
+  std::string_view view() const requires std::same_as<T, char> { return {data(), size_}; }
 
  private:
   void grow(std::size_t count) {

@@ -13,7 +13,8 @@ namespace gridwain {
 namespace {
 
 std::string readError(const std::string& name, const std::string& what) {
-  return (name == "-" ? std::string("standard input") : name) + ": " + what + ": " + std::strerror(errno);
+  return (name == "-" ? std::string("standard input") : name) + ": " + what + ": " +
+         std::strerror(errno);
 }
 
 // Reads up to `size` bytes; fewer only at the end of the input.
@@ -37,7 +38,8 @@ void writeAll(int fd, std::string_view bytes, const std::string& name) {
 // A temporary file that has no name from the start: nothing is left behind, whatever ends the run.
 FileDescriptor anonymousTemporaryFile(const std::string& name) {
   const char* directory = std::getenv("TMPDIR");
-  std::string path = std::string(directory && *directory ? directory : "/tmp") + "/gridwain-input-XXXXXX";
+  std::string path =
+      std::string(directory && *directory ? directory : "/tmp") + "/gridwain-input-XXXXXX";
   FileDescriptor file(::mkostemp(path.data(), O_CLOEXEC));
   if (!file.valid()) throw InputError(readError(name, "cannot create a temporary file for it"));
   ::unlink(path.c_str());
@@ -47,7 +49,8 @@ FileDescriptor anonymousTemporaryFile(const std::string& name) {
 }  // namespace
 
 FileDescriptor openInput(const std::string& name) {
-  FileDescriptor input(name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor input(name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                   : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input.valid()) throw InputError(readError(name, "cannot open"));
   return input;
 }
@@ -57,10 +60,11 @@ MemoryStreamBuffer::MemoryStreamBuffer(const char* data, std::size_t size) {
   setg(begin, begin, begin + size);
 }
 
-MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
+MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekoff(off_type offset,
+                                                         std::ios_base::seekdir direction,
                                                          std::ios_base::openmode which) {
   if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
-  off_type base = direction == std::ios_base::beg ? 0
+  off_type base = direction == std::ios_base::beg   ? 0
                   : direction == std::ios_base::cur ? gptr() - eback()
                                                     : egptr() - eback();
   off_type target = base + offset;
@@ -69,7 +73,8 @@ MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekoff(off_type offset, std::i
   return pos_type(target);
 }
 
-MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekpos(pos_type position,
+                                                         std::ios_base::openmode which) {
   return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
@@ -95,7 +100,8 @@ InputCopy::~InputCopy() {
 }
 
 std::string_view InputCopy::bytes() const {
-  return mapped_ ? std::string_view(static_cast<const char*>(mapped_), mapped_size_) : std::string_view(memory_);
+  return mapped_ ? std::string_view(static_cast<const char*>(mapped_), mapped_size_)
+                 : std::string_view(memory_);
 }
 
 // Moves what was read to a temporary file, copies the rest of the input after it, and

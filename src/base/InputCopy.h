@@ -27,7 +27,8 @@ class MemoryStreamBuffer : public std::streambuf {
   MemoryStreamBuffer(const char* data, std::size_t size);
 
  protected:
-  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode which) override;
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 };
 

@@ -7,7 +7,8 @@ namespace gridwain {
 
 ReadAhead::ReadAhead(ByteSource source, std::size_t buffers, std::size_t buffer_size)
     : source_(std::move(source)), buffer_size_(buffer_size), ring_(buffers) {
-  for (Buffer& buffer : ring_) buffer.bytes = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  for (Buffer& buffer : ring_)
+    buffer.bytes = std::make_unique_for_overwrite<char[]>(buffer_size_);
   thread_ = std::thread([this] { produce(); });
 }
 

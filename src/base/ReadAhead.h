@@ -18,7 +18,8 @@ namespace gridwain {
 // before it; destruction stops the thread, wherever either side stands, and joins it.
 class ReadAhead {
  public:
-  explicit ReadAhead(ByteSource source, std::size_t buffers = 4, std::size_t buffer_size = std::size_t{1} << 20);
+  explicit ReadAhead(ByteSource source, std::size_t buffers = 4,
+                     std::size_t buffer_size = std::size_t{1} << 20);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -38,10 +39,10 @@ class ReadAhead {
   ByteSource source_;
   const std::size_t buffer_size_;
   std::vector<Buffer> ring_;
-  std::size_t full_ = 0;      // filled buffers not yet handed back, from `reading_` on
-  std::size_t reading_ = 0;   // the buffer the consumer reads
-  std::size_t offset_ = 0;    // the consumer's position in it
-  bool holding_ = false;      // whether the consumer holds `reading_`
+  std::size_t full_ = 0;     // filled buffers not yet handed back, from `reading_` on
+  std::size_t reading_ = 0;  // the buffer the consumer reads
+  std::size_t offset_ = 0;   // the consumer's position in it
+  bool holding_ = false;     // whether the consumer holds `reading_`
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::mutex mutex_;

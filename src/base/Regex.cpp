@@ -8,8 +8,12 @@
 namespace gridwain {
 
 namespace {
-pcre2_code* code(void* p) { return static_cast<pcre2_code*>(p); }
-pcre2_match_data* matchData(void* p) { return static_cast<pcre2_match_data*>(p); }
+pcre2_code* code(void* p) {
+  return static_cast<pcre2_code*>(p);
+}
+pcre2_match_data* matchData(void* p) {
+  return static_cast<pcre2_match_data*>(p);
+}
 }  // namespace
 
 Regex::Regex(std::string_view pattern) {
@@ -20,10 +24,12 @@ Regex::Regex(std::string_view pattern) {
   if (!compiled) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
-    throw DataError("invalid pattern '" + std::string(pattern) + "': " + reinterpret_cast<const char*>(message) +
-                    " at offset " + std::to_string(offset));
+    throw DataError("invalid pattern '" + std::string(pattern) +
+                    "': " + reinterpret_cast<const char*>(message) + " at offset " +
+                    std::to_string(offset));
   }
-  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when JIT is missing
+  pcre2_jit_compile(compiled,
+                    PCRE2_JIT_COMPLETE);  // falls back to the interpreter when JIT is missing
   code_ = compiled;
   match_data_ = pcre2_match_data_create_from_pattern(compiled, nullptr);
   if (!match_data_) {
@@ -43,14 +49,17 @@ Regex::~Regex() {
 }
 
 int Regex::run(std::string_view subject, unsigned options) const {
-  int rc = pcre2_match(code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
-                       matchData(match_data_), nullptr);
+  int rc = pcre2_match(code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                       options, matchData(match_data_), nullptr);
   if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
-    throw DataError("pattern matching failed on '" + std::string(subject) + "' (PCRE2 error " + std::to_string(rc) + ")");
+    throw DataError("pattern matching failed on '" + std::string(subject) + "' (PCRE2 error " +
+                    std::to_string(rc) + ")");
   return rc;
 }
 
-bool Regex::matchesAtStart(std::string_view subject) const { return run(subject, PCRE2_ANCHORED) >= 0; }
+bool Regex::matchesAtStart(std::string_view subject) const {
+  return run(subject, PCRE2_ANCHORED) >= 0;
+}
 
 std::optional<std::pair<std::size_t, std::size_t>> Regex::search(std::string_view subject) const {
   if (run(subject, 0) < 0) return std::nullopt;

@@ -16,7 +16,8 @@ std::optional<IntegerText> integerText(std::string_view text) {
   if (text.empty()) return std::nullopt;
   bool negative = text.front() == '-';
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
   return IntegerText{negative, text};
 }
 
@@ -24,12 +25,16 @@ std::optional<IntegerText> integerText(std::string_view text) {
 
 namespace {
 // Runs for every number: a comparison beats find_first_not_of's search of the set.
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 }  // namespace
 
 std::string_view trimAsciiSpace(std::string_view text) {
-  while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isAsciiSpace(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && isAsciiSpace(text.back()))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -40,7 +45,9 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
-bool isIntegerText(std::string_view text) { return integerText(text).has_value(); }
+bool isIntegerText(std::string_view text) {
+  return integerText(text).has_value();
+}
 
 std::optional<long> parseInteger(std::string_view text) {
   // Bare digits, as nearly every index and row number is, short enough not to overflow.
@@ -59,7 +66,8 @@ std::optional<long> parseInteger(std::string_view text) {
   long value = 0;
   for (char c : integer->digits) {
     long digit = c - '0';
-    if (value > (std::numeric_limits<long>::max() - digit) / 10) return std::nullopt;  // out of range
+    if (value > (std::numeric_limits<long>::max() - digit) / 10)
+      return std::nullopt;  // out of range
     value = value * 10 + digit;
   }
   return integer->negative ? -value : value;

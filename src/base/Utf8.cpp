@@ -39,7 +39,8 @@ std::size_t utf8SequenceLength(std::string_view text) {
     code = (code << 6) | (byte & 0x3F);
   }
   static constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallestOfLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code < kSmallestOfLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
   return length;
 }
 
@@ -72,7 +73,8 @@ std::string_view dropLastCharacters(std::string_view text, std::size_t count) {
   std::size_t total = characterCount(text);
   if (total <= count) return {};
   std::size_t at = 0;
-  for (std::size_t kept = total - count; kept > 0; --kept) at += characterLength(text.substr(at));
+  for (std::size_t kept = total - count; kept > 0; --kept)
+    at += characterLength(text.substr(at));
   return text.substr(0, at);
 }
 
@@ -88,12 +90,14 @@ std::string_view leadingCharactersWithin(std::string_view text, std::size_t max_
 
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); ++count) at += characterLength(text.substr(at));
+  for (std::size_t at = 0; at < text.size(); ++count)
+    at += characterLength(text.substr(at));
   return count;
 }
 
 std::size_t leadByteCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
 }
 
 LenientCharacter leadingCharacter(std::string_view text) {
@@ -101,7 +105,8 @@ LenientCharacter leadingCharacter(std::string_view text) {
   std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
   std::size_t present = std::min(length, text.size());
-  for (std::size_t k = 1; k < present; ++k) code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+  for (std::size_t k = 1; k < present; ++k)
+    code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
   return {code, length, present == length};
 }
 

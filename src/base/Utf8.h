@@ -8,7 +8,9 @@
 namespace gridwain {
 
 // Whether a byte continues a multi-byte sequence rather than starting a character.
-inline bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+inline bool isContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // How many bytes of `text` start a character (are not continuation bytes): the count of
 // code points in valid UTF-8, cheap and allocation-free in any text.

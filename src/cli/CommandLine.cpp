@@ -64,10 +64,12 @@ Invocation makeInvocation(const ParsedArguments& arguments) {
 namespace {
 
 void printSheets(const std::string& infile, Invocation::Listing listing) {
-  if (isDirectory(infile)) throw UsageError("the sheets can be listed only of a workbook, not of a directory");
+  if (isDirectory(infile))
+    throw UsageError("the sheets can be listed only of a workbook, not of a directory");
   WorkbookInput input(infile, {});
   std::vector<SheetInfo> sheets = input.book().sheets();
-  std::cout << (listing == Invocation::Listing::json ? formatSheetListJson(sheets) : formatSheetList(sheets));
+  std::cout << (listing == Invocation::Listing::json ? formatSheetListJson(sheets)
+                                                     : formatSheetList(sheets));
 }
 
 }  // namespace
@@ -78,8 +80,10 @@ void runInvocation(const Invocation& invocation) {
     return;
   }
   ConverterOptions options = invocation.options;
-  if (invocation.progress) options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
-  OutputTarget target = invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
+  if (invocation.progress)
+    options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
+  OutputTarget target =
+      invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
   if (isDirectory(invocation.infile)) {
     convert_recursive(invocation.infile, invocation.sheetid, target, options);
     return;

@@ -6,12 +6,12 @@
 namespace gridwain {
 
 enum class OptionKind {
-  flag,     // no value; present means on
-  value,    // one word
-  list,     // one or more words
-  integer,  // one word holding a whole number, optionally signed
-  help,     // prints the help and ends the run
-  version,  // prints the version and ends the run
+  flag,       // no value; present means on
+  value,      // one word
+  list,       // one or more words
+  integer,    // one word holding a whole number, optionally signed
+  help,       // prints the help and ends the run
+  version,    // prints the version and ends the run
   encodings,  // lists the output encodings and ends the run
 };
 

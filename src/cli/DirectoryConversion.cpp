@@ -52,13 +52,15 @@ std::vector<std::string> readEntryNames(const std::string& path) {
 // writing to standard output; flat inside an existing output directory; else the output
 // path itself. A name too short to lose four characters keeps its whole name and gains
 // ".csv", so the output stays inside the entry's own directory and never is the input.
-std::string entryOutputPath(const std::string& full_path, const std::string& name, const OutputTarget& outfile) {
+std::string entryOutputPath(const std::string& full_path, const std::string& name,
+                            const OutputTarget& outfile) {
   const std::string* output = std::get_if<std::string>(&outfile);
   if (!output) {
     if (characterCount(name) < 4) return full_path + ".csv";
     return std::string(dropLastCharacters(full_path, 4)) + "csv";
   }
-  if (isDirectory(*output)) return joinPath(*output, std::string(dropLastCharacters(name, 4)) + "csv");
+  if (isDirectory(*output))
+    return joinPath(*output, std::string(dropLastCharacters(name, 4)) + "csv");
   return *output;
 }
 
@@ -72,7 +74,9 @@ class DirectoryWalk {
 
   void run(const std::string& path) {
     collectInputs(path);
-    visit(path, [this](const std::string& full_path, const std::string& name) { convertFile(full_path, name); });
+    visit(path, [this](const std::string& full_path, const std::string& name) {
+      convertFile(full_path, name);
+    });
   }
 
  private:

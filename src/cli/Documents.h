@@ -12,7 +12,8 @@ std::string formatManPage(const CommandTable& command);
 
 // A bash completion script for the command: its option words, and `completions` for
 // the values of the options keyed `key_with_completions`.
-std::string formatBashCompletion(const CommandTable& command, const std::string& key_with_completions,
+std::string formatBashCompletion(const CommandTable& command,
+                                 const std::string& key_with_completions,
                                  const std::vector<std::string>& completions);
 
 }  // namespace gridwain

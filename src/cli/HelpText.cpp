@@ -15,7 +15,8 @@ constexpr std::string_view kIndent = "  ";
 std::vector<std::string> splitWords(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream stream(text);
-  for (std::string word; stream >> word;) words.push_back(word);
+  for (std::string word; stream >> word;)
+    words.push_back(word);
   return words;
 }
 
@@ -69,11 +70,13 @@ std::string formatUsage(const CommandTable& command) {
 }
 
 std::string formatHelp(const CommandTable& command) {
-  std::string help = formatUsage(command) + '\n' + command.description + "\n\npositional arguments:\n";
+  std::string help =
+      formatUsage(command) + '\n' + command.description + "\n\npositional arguments:\n";
   for (const PositionalSpec& positional : command.positionals)
     help += formatEntry(positional.shown_as, positional.help);
   help += "\noptions:\n";
-  for (const OptionSpec& option : command.options) help += formatEntry(optionLabel(option), option.help);
+  for (const OptionSpec& option : command.options)
+    help += formatEntry(optionLabel(option), option.help);
   help += "\nexamples:\n";
   for (const UsageExample& example : command.examples)
     help += std::string(kIndent) + example.command + "\n      " + example.effect + '\n';

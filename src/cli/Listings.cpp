@@ -37,8 +37,9 @@ std::string formatSheetListJson(const std::vector<SheetInfo>& sheets) {
   std::string out = "[";
   for (const SheetInfo& sheet : sheets) {
     if (out.size() > 1) out += ", ";
-    out += "{\"number\": " + std::to_string(sheet.number) + ", \"name\": " + jsonString(sheet.name) +
-           ", \"state\": " + jsonString(sheet.state) + "}";
+    out += "{\"number\": " + std::to_string(sheet.number) +
+           ", \"name\": " + jsonString(sheet.name) + ", \"state\": " + jsonString(sheet.state) +
+           "}";
   }
   return out + "]\n";
 }
@@ -47,15 +48,18 @@ std::string formatEncodingList(const std::vector<EncodingInfo>& encodings) {
   std::string out;
   for (const EncodingInfo& encoding : encodings) {
     out += encoding.name;
-    std::string separator = std::string(encoding.name.size() < 12 ? 12 - encoding.name.size() : 1, ' ');
+    std::string separator =
+        std::string(encoding.name.size() < 12 ? 12 - encoding.name.size() : 1, ' ');
     for (const std::string& alias : encoding.aliases) {
       out += separator + alias;
       separator = ", ";
     }
     out += '\n';
   }
-  return out + "Names are matched in any letter case, with \"_\", \"-\" and \" \" alike; other names that the\n"
-               "C library's iconv knows (iconv --list) are accepted too.\n";
+  return out +
+         "Names are matched in any letter case, with \"_\", \"-\" and \" \" alike; other names "
+         "that the\n"
+         "C library's iconv knows (iconv --list) are accepted too.\n";
 }
 
 }  // namespace gridwain

@@ -8,7 +8,9 @@ namespace gridwain {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool allDigits(std::string_view text) {
   for (char c : text)
@@ -30,7 +32,8 @@ int parseWholeNumber(const std::string& text, const std::string& shown) {
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
   std::string_view unsigned_part = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
-  if (!allDigits(unsigned_part)) throw UsageError("option '" + shown + "' expects a whole number, not '" + text + "'");
+  if (!allDigits(unsigned_part))
+    throw UsageError("option '" + shown + "' expects a whole number, not '" + text + "'");
   int number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size())
@@ -40,7 +43,9 @@ int parseWholeNumber(const std::string& text, const std::string& shown) {
 
 // An option, or "--": a word beginning with "-" that is neither "-" alone nor a negative
 // number.
-bool isOptionWord(std::string_view word) { return word.size() > 1 && word[0] == '-' && !isNegativeNumber(word); }
+bool isOptionWord(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' && !isNegativeNumber(word);
+}
 
 }  // namespace
 
@@ -88,14 +93,16 @@ ParseResult OptionParser::parse(const std::vector<std::string>& words) const {
     }
     if (!options_ended && isOptionWord(word)) {
       if (positionals_taken > 0) positionals_closed = true;
-      Outcome outcome =
-          word[1] == '-' ? parseLong(word, cursor, result.arguments) : parseShortGroup(word, cursor, result.arguments);
+      Outcome outcome = word[1] == '-' ? parseLong(word, cursor, result.arguments)
+                                       : parseShortGroup(word, cursor, result.arguments);
       if (outcome) return {*outcome, {}};
       continue;
     }
     if (positionals_closed)
-      throw UsageError("unrecognized argument '" + word + "' (the paths must stand next to each other)");
-    if (positionals_taken == command_.positionals.size()) throw UsageError("unrecognized argument '" + word + "'");
+      throw UsageError("unrecognized argument '" + word +
+                       "' (the paths must stand next to each other)");
+    if (positionals_taken == command_.positionals.size())
+      throw UsageError("unrecognized argument '" + word + "'");
     result.arguments.set(command_.positionals[positionals_taken++].key, word);
   }
   for (std::size_t i = positionals_taken; i < command_.positionals.size(); ++i)
@@ -136,8 +143,8 @@ OptionParser::Outcome OptionParser::parseShortGroup(const std::string& word, Cur
 }
 
 OptionParser::Outcome OptionParser::apply(const OptionSpec& option, const std::string& shown,
-                                          const std::optional<std::string>& attached, Cursor& cursor,
-                                          ParsedArguments& arguments) const {
+                                          const std::optional<std::string>& attached,
+                                          Cursor& cursor, ParsedArguments& arguments) const {
   switch (option.kind) {
     case OptionKind::help:
       return ParseResult::Action::help;
@@ -162,16 +169,18 @@ OptionParser::Outcome OptionParser::apply(const OptionSpec& option, const std::s
   return std::nullopt;
 }
 
-std::string OptionParser::takeValue(const std::string& shown, const std::optional<std::string>& attached,
-                                    Cursor& cursor) {
+std::string OptionParser::takeValue(const std::string& shown,
+                                    const std::optional<std::string>& attached, Cursor& cursor) {
   if (attached) return *attached;
-  if (cursor.next < cursor.words.size() && !isOptionWord(cursor.words[cursor.next])) return cursor.words[cursor.next++];
+  if (cursor.next < cursor.words.size() && !isOptionWord(cursor.words[cursor.next]))
+    return cursor.words[cursor.next++];
   throw UsageError("option '" + shown + "' expects a value");
 }
 
 // An attached value is the whole list, so that a pattern written -I^Data can be followed
 // by the input path.
-std::vector<std::string> OptionParser::takeList(const std::string& shown, const std::optional<std::string>& attached,
+std::vector<std::string> OptionParser::takeList(const std::string& shown,
+                                                const std::optional<std::string>& attached,
                                                 Cursor& cursor) {
   if (attached) return {*attached};
   std::vector<std::string> values;
@@ -191,9 +200,11 @@ const OptionSpec& OptionParser::findLong(std::string_view name, const std::strin
   if (candidates.size() == 1) return *candidates.front();
   std::string shown = "--" + std::string(name);
   if (candidates.empty())
-    throw UsageError("unrecognized option '" + shown + "'" + (shown == word ? "" : " in '" + word + "'"));
+    throw UsageError("unrecognized option '" + shown + "'" +
+                     (shown == word ? "" : " in '" + word + "'"));
   std::string matches;
-  for (const OptionSpec* option : candidates) matches += (matches.empty() ? "--" : ", --") + option->long_word;
+  for (const OptionSpec* option : candidates)
+    matches += (matches.empty() ? "--" : ", --") + option->long_word;
   throw UsageError("ambiguous option '" + shown + "' could match " + matches);
 }
 

@@ -34,7 +34,9 @@ class OptionParser {
   ParseResult parse(const std::vector<std::string>& words) const;
   // The option that the long word `--name` (a whole word or an unambiguous prefix) means;
   // throws UsageError when it means none or several.
-  const OptionSpec& longOption(std::string_view name) const { return findLong(name, "--" + std::string(name)); }
+  const OptionSpec& longOption(std::string_view name) const {
+    return findLong(name, "--" + std::string(name));
+  }
 
  private:
   struct Cursor {
@@ -45,11 +47,15 @@ class OptionParser {
 
   ParsedArguments defaults() const;
   Outcome parseLong(const std::string& word, Cursor& cursor, ParsedArguments& arguments) const;
-  Outcome parseShortGroup(const std::string& word, Cursor& cursor, ParsedArguments& arguments) const;
-  Outcome apply(const OptionSpec& option, const std::string& shown, const std::optional<std::string>& attached,
-                Cursor& cursor, ParsedArguments& arguments) const;
-  static std::string takeValue(const std::string& shown, const std::optional<std::string>& attached, Cursor& cursor);
-  static std::vector<std::string> takeList(const std::string& shown, const std::optional<std::string>& attached,
+  Outcome parseShortGroup(const std::string& word, Cursor& cursor,
+                          ParsedArguments& arguments) const;
+  Outcome apply(const OptionSpec& option, const std::string& shown,
+                const std::optional<std::string>& attached, Cursor& cursor,
+                ParsedArguments& arguments) const;
+  static std::string takeValue(const std::string& shown, const std::optional<std::string>& attached,
+                               Cursor& cursor);
+  static std::vector<std::string> takeList(const std::string& shown,
+                                           const std::optional<std::string>& attached,
                                            Cursor& cursor);
   const OptionSpec& findLong(std::string_view name, const std::string& word) const;
   const OptionSpec* findShort(char letter) const;

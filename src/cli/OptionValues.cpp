@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/CommandLineErrors.h"
 #include "base/Utf8.h"
+#include "cli/CommandLineErrors.h"
 
 namespace gridwain {
 

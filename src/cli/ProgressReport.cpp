@@ -12,8 +12,9 @@ constexpr auto kInterval = std::chrono::milliseconds(500);
 std::string describe(const ConversionProgress& progress, std::uint64_t bytes, double seconds) {
   double megabytes = static_cast<double>(bytes) / 1e6;
   char line[160];
-  std::snprintf(line, sizeof line, "gridwain: sheet %d: %llu rows, %.1f MB, %.1f MB/s", progress.sheet,
-                static_cast<unsigned long long>(progress.rows), megabytes, seconds > 0 ? megabytes / seconds : 0.0);
+  std::snprintf(line, sizeof line, "gridwain: sheet %d: %llu rows, %.1f MB, %.1f MB/s",
+                progress.sheet, static_cast<unsigned long long>(progress.rows), megabytes,
+                seconds > 0 ? megabytes / seconds : 0.0);
   return line;
 }
 

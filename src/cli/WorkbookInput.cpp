@@ -10,7 +10,8 @@ bool needsCopy(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
-WorkbookInput::WorkbookInput(const std::string& name, const ConverterOptions& options, std::size_t memory_limit) {
+WorkbookInput::WorkbookInput(const std::string& name, const ConverterOptions& options,
+                             std::size_t memory_limit) {
   if (!needsCopy(name)) {
     book_.emplace(name, options);
     return;

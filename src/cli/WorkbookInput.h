@@ -19,7 +19,8 @@ class WorkbookInput {
   static constexpr std::size_t kMemoryLimit = InputCopy::kMemoryLimit;
 
   // Throws InputError when a non-regular input cannot be read.
-  WorkbookInput(const std::string& name, const ConverterOptions& options, std::size_t memory_limit = kMemoryLimit);
+  WorkbookInput(const std::string& name, const ConverterOptions& options,
+                std::size_t memory_limit = kMemoryLimit);
   ~WorkbookInput();
   WorkbookInput(const WorkbookInput&) = delete;
   WorkbookInput& operator=(const WorkbookInput&) = delete;

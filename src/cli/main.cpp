@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const gridwain::UsageError& error) {
-    std::cerr << gridwain::formatUsage(gridwain::gridwainCommand()) << "gridwain: error: " << error.what() << '\n';
+    std::cerr << gridwain::formatUsage(gridwain::gridwainCommand())
+              << "gridwain: error: " << error.what() << '\n';
     return 2;
   } catch (const gridwain::InvalidOptionValue& error) {
     std::cerr << error.what() << "\n\n";

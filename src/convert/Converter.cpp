@@ -21,9 +21,11 @@ constexpr std::string_view kContentTypesPart = "/[Content_Types].xml";
 
 }  // namespace
 
-Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive, std::optional<std::string> input_path_,
-                               ConverterOptions options_)
-    : options(std::move(options_)), ziphandle(std::move(archive)), input_path(std::move(input_path_)) {
+Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive,
+                               std::optional<std::string> input_path_, ConverterOptions options_)
+    : options(std::move(options_)),
+      ziphandle(std::move(archive)),
+      input_path(std::move(input_path_)) {
   readWorkbookParts();
 }
 
@@ -46,14 +48,16 @@ void Gridwain::Converter::readWorkbookParts() {
     shared_strings.escape_strings();
 }
 
-std::unique_ptr<ZipMember> Gridwain::Converter::_filehandle(const std::optional<std::string>& name) const {
+std::unique_ptr<ZipMember> Gridwain::Converter::_filehandle(
+    const std::optional<std::string>& name) const {
   if (!name || name->empty()) return nullptr;
   auto index = ziphandle->findLowercase(asciiLower(std::string_view(*name).substr(1)));
   if (!index) return nullptr;
   return ziphandle->open(*index);
 }
 
-ByteSourceOpener Gridwain::Converter::reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const {
+ByteSourceOpener Gridwain::Converter::reopenable(std::unique_ptr<ZipMember>& member,
+                                                 const std::string& name) const {
   return [this, &member, name, reopen = false]() mutable {
     if (std::exchange(reopen, true)) {
       member.reset();  // closed first: one member at a time reads the archive
@@ -133,7 +137,8 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
     if (!selection.admits(sheet)) continue;
     if (directory) {
       std::string name = file_names->claim(sheet.name);
-      std::unique_ptr<OutputSink> sink = openSheetFile(directory_fd.get(), name, file_names->shown(name));
+      std::unique_ptr<OutputSink> sink =
+          openSheetFile(directory_fd.get(), name, file_names->shown(name));
       convertSheet(sheet.index, *sink);
       sink->close();
       continue;
@@ -166,30 +171,38 @@ void Gridwain::Converter::_convert(int sheet_index, const OutputTarget& outfile)
 
 std::unique_ptr<OutputSink> Gridwain::Converter::openOutput(const std::string& path) const {
   if (input_path) refuseOutputOverInput(*input_path, path);
-  return std::make_unique<OutputSink>(path, OutputSink::FileOptions{options.outputencoding, options.refuse_output_links});
+  return std::make_unique<OutputSink>(
+      path, OutputSink::FileOptions{options.outputencoding, options.refuse_output_links});
 }
 
-std::unique_ptr<OutputSink> Gridwain::Converter::openSheetFile(int directory, const std::string& name,
-                                                              const std::string& shown) const {
+std::unique_ptr<OutputSink> Gridwain::Converter::openSheetFile(int directory,
+                                                               const std::string& name,
+                                                               const std::string& shown) const {
   if (input_path) refuseOutputOverInput(*input_path, name, directory, &shown);
   // Never through a link, wherever the directory came from.
-  return std::make_unique<OutputSink>([&] { return createOutputFile(directory, name, shown, true); }, shown,
-                                      options.outputencoding);
+  return std::make_unique<OutputSink>(
+      [&] { return createOutputFile(directory, name, shown, true); }, shown,
+      options.outputencoding);
 }
 
 std::unique_ptr<OutputSink> Gridwain::Converter::openStreamOutput(std::ostream& stream) const {
-  return std::make_unique<OutputSink>(stream, options.encode_streams ? options.outputencoding : "utf-8");
+  return std::make_unique<OutputSink>(stream,
+                                      options.encode_streams ? options.outputencoding : "utf-8");
 }
 
 void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   CsvWriter::ProgressReport report;
   if (options.progress)
-    report = [&](std::uint64_t rows, std::uint64_t bytes) { options.progress({sheet_index, rows, bytes, false}); };
-  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator, std::move(report));
+    report = [&](std::uint64_t rows, std::uint64_t bytes) {
+      options.progress({sheet_index, rows, bytes, false});
+    };
+  CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
+                   std::move(report));
 
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
-    throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled");
+    throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) +
+                         " not found or can't be handled");
 
   if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
   withContext({.sheet = entry->name}, [&] { convertSheetPart(*entry, writer); });
@@ -205,7 +218,8 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& w
   // The sheet reads the part again for its rows after a pass for its merged ranges and
   // hyperlinks, and when its fast path gives up.
   ByteSourceOpener openPart = reopenable(part->member, part->name);
-  Sheet sheet(workbook, shared_strings, styles, openPart, _parse<Relationships>(relationshipsPartName(part->name)));
+  Sheet sheet(workbook, shared_strings, styles, openPart,
+              _parse<Relationships>(relationshipsPartName(part->name)));
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

@@ -22,11 +22,13 @@ class Sheet;
 // and the conversion of one sheet or all sheets to an output target.
 class Gridwain::Converter {
  public:
-  Converter(std::unique_ptr<ZipArchive> archive, std::optional<std::string> input_path, ConverterOptions options);
+  Converter(std::unique_ptr<ZipArchive> archive, std::optional<std::string> input_path,
+            ConverterOptions options);
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets() const;
-  void convert(const OutputTarget& outfile, int sheetid, const std::optional<std::string>& sheetname);
+  void convert(const OutputTarget& outfile, int sheetid,
+               const std::optional<std::string>& sheetname);
 
  private:
   void readWorkbookParts();
@@ -38,7 +40,8 @@ class Gridwain::Converter {
   void setUpAndConvert(Sheet& sheet, CsvWriter& writer) const;
   std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
   // Creates the file `name` inside the open output directory `directory`.
-  std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name, const std::string& shown) const;
+  std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name,
+                                            const std::string& shown) const;
   std::unique_ptr<OutputSink> openStreamOutput(std::ostream& stream) const;
   std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
   // Opens the part `name` for reading from its start, as often as called: the first time

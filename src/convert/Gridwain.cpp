@@ -8,11 +8,14 @@
 
 namespace gridwain {
 
-const char* version() { return GRIDWAIN_VERSION; }
+const char* version() {
+  return GRIDWAIN_VERSION;
+}
 
 std::vector<EncodingInfo> outputEncodings() {
   std::vector<EncodingInfo> list;
-  for (const EncodingEntry& entry : encodingTable()) list.push_back({entry.name, entry.aliases});
+  for (const EncodingEntry& entry : encodingTable())
+    list.push_back({entry.name, entry.aliases});
   return list;
 }
 
@@ -41,9 +44,12 @@ std::optional<int> Gridwain::getSheetIdByName(const std::string& name) const {
   return converter_->getSheetIdByName(name);
 }
 
-std::vector<SheetInfo> Gridwain::sheets() const { return converter_->sheets(); }
+std::vector<SheetInfo> Gridwain::sheets() const {
+  return converter_->sheets();
+}
 
-void Gridwain::convert(const OutputTarget& outfile, int sheetid, const std::optional<std::string>& sheetname) {
+void Gridwain::convert(const OutputTarget& outfile, int sheetid,
+                       const std::optional<std::string>& sheetname) {
   withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheetid, sheetname); });
 }
 

@@ -13,8 +13,8 @@ namespace gridwain {
 // Throws OutputError when `output` (relative to the open directory `directory`) names the
 // very file `input` (through any link): the converter would empty the workbook before
 // reading its sheets. Messages show the output as `shown`.
-void refuseOutputOverInput(const std::string& input, const std::string& output, int directory = AT_FDCWD,
-                           const std::string* shown = nullptr);
+void refuseOutputOverInput(const std::string& input, const std::string& output,
+                           int directory = AT_FDCWD, const std::string* shown = nullptr);
 
 // Makes sure the all-sheets output directory exists and opens it; the sheets' files are
 // created through the descriptor, so that the directory cannot be swapped for another (or

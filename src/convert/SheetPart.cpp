@@ -2,8 +2,10 @@
 
 namespace gridwain {
 
-std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number, const Workbook& workbook,
-                                          const ContentTypes& content_types, const PartOpener& open) {
+std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number,
+                                          const Workbook& workbook,
+                                          const ContentTypes& content_types,
+                                          const PartOpener& open) {
   auto attempt = [&](const std::string& name) -> std::optional<SheetPart> {
     if (auto member = open(name)) return SheetPart{name, std::move(member)};
     return std::nullopt;
@@ -13,7 +15,7 @@ std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number, c
     if (rel && rel->target) {
       // Targets are taken relative to /xl/, wherever the workbook part lies.
       const std::string& target = *rel->target;
-      std::string name = target.starts_with("/xl/") ? target
+      std::string name = target.starts_with("/xl/")  ? target
                          : target.starts_with("xl/") ? "/" + target
                                                      : "/xl/" + target;
       return attempt(name);

@@ -21,7 +21,9 @@ using PartOpener = std::function<std::unique_ptr<ZipMember>(const std::string& n
 
 // Finds and opens the part of sheet `number`: through its relationship when it has a
 // usable one, else by the numbered names, else (sheet 1) the last worksheet part listed.
-std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number, const Workbook& workbook,
-                                          const ContentTypes& content_types, const PartOpener& open);
+std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number,
+                                          const Workbook& workbook,
+                                          const ContentTypes& content_types,
+                                          const PartOpener& open);
 
 }  // namespace gridwain

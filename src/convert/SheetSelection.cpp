@@ -20,7 +20,8 @@ bool SheetSelection::PatternList::anyMatches(const std::string& name) {
 }
 
 bool SheetSelection::admits(const SheetEntry& sheet) {
-  if (exclude_hidden_sheets && (sheet.state == "hidden" || sheet.state == "veryHidden")) return false;
+  if (exclude_hidden_sheets && (sheet.state == "hidden" || sheet.state == "veryHidden"))
+    return false;
   if (!include.patterns.empty() && !include.anyMatches(sheet.name)) return false;
   return !exclude.anyMatches(sheet.name);
 }

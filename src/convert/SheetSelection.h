@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "gridwain/gridwain.h"
 #include "package/Workbook.h"
-#include "base/Regex.h"
 
 namespace gridwain {
 

@@ -5,11 +5,15 @@
 
 namespace gridwain {
 
-CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator,
-                     ProgressReport progress)
-    : sink_(sink), delimiter_(std::move(delimiter)), quoting_(quoting), lineterminator_(std::move(lineterminator)),
+CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
+                     std::string lineterminator, ProgressReport progress)
+    : sink_(sink),
+      delimiter_(std::move(delimiter)),
+      quoting_(quoting),
+      lineterminator_(std::move(lineterminator)),
       progress_(std::move(progress)) {
-  if (leadByteCount(delimiter_) != 1) throw OutputError("the delimiter must be exactly one character");
+  if (leadByteCount(delimiter_) != 1)
+    throw OutputError("the delimiter must be exactly one character");
   switch (quoting_) {
     case Quoting::minimal:
     case Quoting::all:
@@ -22,14 +26,17 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, s
   special_['"'] = true;
   // Bytes of the delimiter and of the line terminator; a byte of a multi-byte character
   // is confirmed by comparing whole characters in needsQuotes.
-  for (unsigned char c : delimiter_) special_[c] = true;
-  for (unsigned char c : lineterminator_) special_[c] = true;
+  for (unsigned char c : delimiter_)
+    special_[c] = true;
+  for (unsigned char c : lineterminator_)
+    special_[c] = true;
   std::string distinct;
   for (int c = 0; c < 256; ++c)
     if (special_[static_cast<std::size_t>(c)]) distinct += static_cast<char>(c);
   if (distinct.size() <= 4) {
     std::array<unsigned char, 4> slots{};
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<unsigned char>(distinct[i % distinct.size()]);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      slots[i] = static_cast<unsigned char>(distinct[i % distinct.size()]);
     few_specials_ = slots;
   }
 }
@@ -39,8 +46,8 @@ namespace {
 // Whether any of the eight bytes at p is one of `specials`.
 bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
   std::uint64_t word = loadWord(p);
-  return wordHasByte(word, specials[0]) || wordHasByte(word, specials[1]) || wordHasByte(word, specials[2]) ||
-         wordHasByte(word, specials[3]);
+  return wordHasByte(word, specials[0]) || wordHasByte(word, specials[1]) ||
+         wordHasByte(word, specials[2]) || wordHasByte(word, specials[3]);
 }
 
 }  // namespace
@@ -48,21 +55,25 @@ bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
 bool CsvWriter::needsQuotes(std::string_view field) const {
   std::size_t i = 0;
   if (few_specials_)
-    while (field.size() - i >= 8 && !wordHasAny(field.data() + i, *few_specials_)) i += 8;
+    while (field.size() - i >= 8 && !wordHasAny(field.data() + i, *few_specials_))
+      i += 8;
   for (; i < field.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(field[i]);
     if (!special_[c]) continue;
     if (c < 0x80) return true;
     // A byte of a multi-byte character: compare whole characters.
     std::size_t start = i;
-    while (start > 0 && isContinuationByte(field[start])) --start;
+    while (start > 0 && isContinuationByte(field[start]))
+      --start;
     std::size_t end = i + 1;
-    while (end < field.size() && isContinuationByte(field[end])) ++end;
+    while (end < field.size() && isContinuationByte(field[end]))
+      ++end;
     std::string_view character = field.substr(start, end - start);
     if (character == delimiter_) return true;
     for (std::size_t p = 0; p < lineterminator_.size();) {
       std::size_t q = p + 1;
-      while (q < lineterminator_.size() && isContinuationByte(lineterminator_[q])) ++q;
+      while (q < lineterminator_.size() && isContinuationByte(lineterminator_[q]))
+        ++q;
       if (character == std::string_view(lineterminator_).substr(p, q - p)) return true;
       p = q;
     }
@@ -91,7 +102,8 @@ void CsvWriter::writeDelimiter() {
 
 void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   if (fields.size() == 1 && fields[0].empty()) {
-    if (quoting_ == Quoting::none) throw OutputError("a record of one empty field cannot be written without quoting");
+    if (quoting_ == Quoting::none)
+      throw OutputError("a record of one empty field cannot be written without quoting");
     sink_.write("\"\"");
     endRecord();
     return;
@@ -99,7 +111,8 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   if (quoting_ == Quoting::none) {
     for (std::string_view field : fields)
       if (needsQuotes(field))
-        throw OutputError("the field '" + std::string(field) + "' needs quoting, which the quoting mode none forbids");
+        throw OutputError("the field '" + std::string(field) +
+                          "' needs quoting, which the quoting mode none forbids");
   }
   bool first = true;
   for (std::string_view field : fields) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gridwain/gridwain.h"
 #include "csv/OutputSink.h"
+#include "gridwain/gridwain.h"
 
 namespace gridwain {
 

@@ -15,9 +15,13 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-iconv_t openIconv(const std::string& iconv_name) { return iconv_open(iconv_name.c_str(), "UTF-8"); }
+iconv_t openIconv(const std::string& iconv_name) {
+  return iconv_open(iconv_name.c_str(), "UTF-8");
+}
 
-bool opened(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+bool opened(iconv_t cd) {
+  return cd != reinterpret_cast<iconv_t>(-1);
+}
 
 const EncodingEntry* findListed(std::string_view name) {
   std::string wanted = normaliseEncodingName(name);
@@ -83,7 +87,8 @@ std::string normaliseEncodingName(std::string_view name) {
 }
 
 UnencodableCharacter::UnencodableCharacter(char32_t character, const std::string& encoding)
-    : OutputError("the character " + codePointName(character) + " has no representation in " + encoding),
+    : OutputError("the character " + codePointName(character) + " has no representation in " +
+                  encoding),
       character_(character) {}
 
 OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
@@ -104,14 +109,17 @@ OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
       return;
     }
   }
-  throw OutputError("unknown output encoding '" + name + "' (gridwain --print-encodings lists the accepted names)");
+  throw OutputError("unknown output encoding '" + name +
+                    "' (gridwain --print-encodings lists the accepted names)");
 }
 
 OutputEncoder::~OutputEncoder() {
   if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
 }
 
-std::string_view OutputEncoder::preamble() const { return byte_order_mark_ ? kUtf8ByteOrderMark : std::string_view(); }
+std::string_view OutputEncoder::preamble() const {
+  return byte_order_mark_ ? kUtf8ByteOrderMark : std::string_view();
+}
 
 void OutputEncoder::encode(std::string_view text, std::string& out) {
   if (!iconv_) {

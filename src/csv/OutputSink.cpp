@@ -15,15 +15,18 @@ namespace gridwain {
 
 namespace {
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : OutputSink([&] { return createOutputFile(AT_FDCWD, path, path, options.refuse_symlink); }, path,
-                 options.encoding) {}
+    : OutputSink([&] { return createOutputFile(AT_FDCWD, path, path, options.refuse_symlink); },
+                 path, options.encoding) {}
 
-OutputSink::OutputSink(const std::function<FileDescriptor()>& create, std::string path, const std::string& encoding)
+OutputSink::OutputSink(const std::function<FileDescriptor()>& create, std::string path,
+                       const std::string& encoding)
     : encoder_(encoding), path_(std::move(path)) {
   fd_ = create().release();
   write(encoder_.preamble());

@@ -27,7 +27,8 @@ class OutputSink {
 
   OutputSink(const std::string& path, const FileOptions& options);  // throws OutputError
   // A file that `create` opens once the encoding is known to work; `path` names it in messages.
-  OutputSink(const std::function<FileDescriptor()>& create, std::string path, const std::string& encoding);
+  OutputSink(const std::function<FileDescriptor()>& create, std::string path,
+             const std::string& encoding);
   explicit OutputSink(std::ostream& stream, const std::string& encoding = "utf-8");
   ~OutputSink();  // flushes quietly; call close() to see failures
   OutputSink(const OutputSink&) = delete;

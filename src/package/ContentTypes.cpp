@@ -5,12 +5,16 @@
 namespace gridwain {
 
 namespace {
-constexpr std::string_view kWorkbook = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
-constexpr std::string_view kStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
-constexpr std::string_view kWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view kWorkbook =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr std::string_view kStyles =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view kWorksheet =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::string_view kSharedStrings =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
-constexpr std::string_view kRelationships = "application/vnd.openxmlformats-package.relationships+xml";
+constexpr std::string_view kRelationships =
+    "application/vnd.openxmlformats-package.relationships+xml";
 }  // namespace
 
 void ContentTypes::parse(const ByteSource& source) {
@@ -38,15 +42,18 @@ void ContentTypes::parse(const ByteSource& source) {
 
 void ContentTypes::applyDefaults() {
   if (!types.workbook) types.workbook = std::string(DEFAULT_WORKBOOK_PATH);
-  if (!types.relationships) types.relationships = std::vector<std::string>{relationshipsPartName(*types.workbook)};
+  if (!types.relationships)
+    types.relationships = std::vector<std::string>{relationshipsPartName(*types.workbook)};
 }
 
 std::string relationshipsPartName(std::string_view part_name) {
   std::size_t slash = part_name.rfind('/');
   std::string_view base = slash == std::string_view::npos ? part_name : part_name.substr(slash + 1);
-  std::string_view dir = slash == std::string_view::npos ? std::string_view() : part_name.substr(0, slash);
+  std::string_view dir =
+      slash == std::string_view::npos ? std::string_view() : part_name.substr(0, slash);
   if (dir.find_first_not_of('/') != std::string_view::npos) {
-    while (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
+    while (!dir.empty() && dir.back() == '/')
+      dir.remove_suffix(1);
   }
   std::string out(dir);
   out += "/_rels/";

@@ -15,7 +15,8 @@ RawInflater::RawInflater(CompressedSource compressed, std::uint32_t crc, std::ui
     : compressed_(std::move(compressed)),
       crc_(crc),
       size_(size),
-      state_(std::make_unique_for_overwrite<inflate_state>()),  // isal_inflate_init sets what it needs
+      state_(
+          std::make_unique_for_overwrite<inflate_state>()),  // isal_inflate_init sets what it needs
       input_size_(static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, size + 64))),
       input_(std::make_unique_for_overwrite<unsigned char[]>(input_size_)) {
   isal_inflate_init(state_.get());
@@ -34,7 +35,8 @@ void RawInflater::refill() {
 
 std::optional<std::size_t> RawInflater::read(char* buffer, std::size_t capacity) {
   if (finished_) return 0;
-  auto room = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, std::numeric_limits<std::uint32_t>::max()));
+  auto room = static_cast<std::uint32_t>(
+      std::min<std::size_t>(capacity, std::numeric_limits<std::uint32_t>::max()));
   state_->next_out = reinterpret_cast<std::uint8_t*>(buffer);
   state_->avail_out = room;
   for (;;) {
@@ -51,7 +53,8 @@ std::optional<std::size_t> RawInflater::read(char* buffer, std::size_t capacity)
       produced_ += n;
       return produced_ > size_ ? std::nullopt : std::optional<std::size_t>(n);
     }
-    if (input_ended_ && state_->avail_in == 0) return std::nullopt;  // the data ends inside the stream
+    if (input_ended_ && state_->avail_in == 0)
+      return std::nullopt;  // the data ends inside the stream
   }
 }
 

@@ -31,9 +31,7 @@ class Relationships::Reader {
       container_.start(depth);
     }
   }
-  void end(std::size_t depth) {
-    container_.end(depth);
-  }
+  void end(std::size_t depth) { container_.end(depth); }
 
  private:
   static bool isNamed(const ResolvedName& name, std::string_view qualified) {
@@ -75,8 +73,9 @@ void Relationships::seal() {
 }
 
 std::optional<RelationshipEntry> Relationships::find(std::string_view id) const {
-  auto found = std::lower_bound(records_.begin(), records_.end(), id,
-                                [this](const Record& record, std::string_view wanted) { return idOf(record) < wanted; });
+  auto found = std::lower_bound(
+      records_.begin(), records_.end(), id,
+      [this](const Record& record, std::string_view wanted) { return idOf(record) < wanted; });
   if (found == records_.end() || idOf(*found) != id) return std::nullopt;
   return entryOf(*found);
 }
@@ -84,7 +83,8 @@ std::optional<RelationshipEntry> Relationships::find(std::string_view id) const 
 std::vector<std::pair<std::string, RelationshipEntry>> Relationships::entries() const {
   std::vector<std::pair<std::string, RelationshipEntry>> list;
   list.reserve(records_.size());
-  for (const Record& record : records_) list.emplace_back(std::string(idOf(record)), entryOf(record));
+  for (const Record& record : records_)
+    list.emplace_back(std::string(idOf(record)), entryOf(record));
   return list;
 }
 

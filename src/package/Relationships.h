@@ -42,7 +42,8 @@ class Relationships {
   };
   class Reader;
 
-  void append(std::string_view id, std::optional<std::string_view> type, std::optional<std::string_view> target);
+  void append(std::string_view id, std::optional<std::string_view> type,
+              std::optional<std::string_view> target);
   // Orders the records by id, keeping the last of each id.
   void seal();
   std::string_view idOf(const Record& record) const { return *texts_.get(record.id); }

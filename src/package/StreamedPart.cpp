@@ -8,17 +8,20 @@ namespace gridwain {
 
 void refuseBeyondKeptBytes(std::size_t kept_bytes) {
   if (kept_bytes > kMaxKeptPartBytes)
-    throw DataError("part too large: its entries would take over " + std::to_string(kMaxKeptPartBytes >> 20) + " MiB");
+    throw DataError("part too large: its entries would take over " +
+                    std::to_string(kMaxKeptPartBytes >> 20) + " MiB");
 }
 
-std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs, std::string_view qualified_name) {
+std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs,
+                                                   std::string_view qualified_name) {
   std::optional<std::string_view> found;
   attrs.forEach([&](std::string_view raw_name, std::string_view value) {
     if (found) return;
     ResolvedName name = resolveName(raw_name);
     std::string_view rest = qualified_name;
     if (!name.prefix.empty()) {
-      bool prefixed = rest.size() > name.prefix.size() && rest.starts_with(name.prefix) && rest[name.prefix.size()] == ':';
+      bool prefixed = rest.size() > name.prefix.size() && rest.starts_with(name.prefix) &&
+                      rest[name.prefix.size()] == ':';
       if (!prefixed) return;
       rest.remove_prefix(name.prefix.size() + 1);
     }

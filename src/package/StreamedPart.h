@@ -23,7 +23,8 @@ void refuseBeyondKeptBytes(std::size_t kept_bytes);
 
 // The attribute whose name as written, prefix included, is `qualified_name` ("r:id"),
 // from the names the parser resolved.
-std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs, std::string_view qualified_name);
+std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs,
+                                                   std::string_view qualified_name);
 
 // The first element of a kind, while it is open: the elements it holds are the entries a
 // reader keeps; a later element of the same kind holds none.

@@ -35,22 +35,23 @@ class Workbook::Reader {
       sheets_.start(depth);
     }
   }
-  void end(std::size_t depth) {
-    sheets_.end(depth);
-  }
+  void end(std::size_t depth) { sheets_.end(depth); }
 
  private:
   bool isLike(const ResolvedName& name, std::string_view local) const {
-    return root_ns_.empty() ? name.prefix.empty() && name.local == local : name.ns == root_ns_ && name.local == local;
+    return root_ns_.empty() ? name.prefix.empty() && name.local == local
+                            : name.ns == root_ns_ && name.local == local;
   }
 
   void addSheet(const XmlAttributes& attrs) {
-    if (number_ == INT_MAX) throw DataError("part too large: more sheet elements than can be numbered");
+    if (number_ == INT_MAX)
+      throw DataError("part too large: more sheet elements than can be numbered");
     ++number_;
     auto name = attrs.get("name");
     if (!name) return;  // its number stays used up
     PackedTexts& texts = workbook_.texts_;
-    Record record{texts.add(*name), texts.add(attributeAsWritten(attrs, "r:id")), texts.add(attrs.get("state")), number_};
+    Record record{texts.add(*name), texts.add(attributeAsWritten(attrs, "r:id")),
+                  texts.add(attrs.get("state")), number_};
     workbook_.sheets_.push_back(record);
     refuseBeyondKeptBytes(texts.bytes() + workbook_.sheets_.size() * sizeof(Record));
   }
@@ -69,13 +70,14 @@ void Workbook::parse(const ByteSource& source) {
 
 SheetEntry Workbook::sheet(std::size_t position) const {
   const Record& record = sheets_[position];
-  return SheetEntry{std::string(*texts_.get(record.name)), texts_.copy(record.relation_id), record.index, record.index,
-                    texts_.copy(record.state)};
+  return SheetEntry{std::string(*texts_.get(record.name)), texts_.copy(record.relation_id),
+                    record.index, record.index, texts_.copy(record.state)};
 }
 
 std::optional<SheetEntry> Workbook::sheetByIndex(int index) const {
-  auto found = std::lower_bound(sheets_.begin(), sheets_.end(), index,
-                                [](const Record& sheet, int wanted) { return sheet.index < wanted; });
+  auto found =
+      std::lower_bound(sheets_.begin(), sheets_.end(), index,
+                       [](const Record& sheet, int wanted) { return sheet.index < wanted; });
   if (found == sheets_.end() || found->index != index) return std::nullopt;
   return sheet(static_cast<std::size_t>(found - sheets_.begin()));
 }

@@ -12,8 +12,8 @@
 
 #include "base/ReadAhead.h"
 #include "base/Text.h"
-#include "package/RawInflater.h"
 #include "gridwain/gridwain.h"
+#include "package/RawInflater.h"
 
 namespace gridwain {
 
@@ -29,12 +29,14 @@ constexpr std::uint64_t kReadAheadSize = std::uint64_t{1} << 20;
 ZipMember::ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, std::string name)
     : archive_(archive), archive_lock_(archive_lock), index_(index), name_(std::move(name)) {
   zip_stat_t stat;
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+  constexpr zip_uint64_t kNeeded =
+      ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
   bool deflated = false;
   {
     std::lock_guard lock(archive_lock_);
-    deflated = zip_stat_index(archive_, index_, 0, &stat) == 0 && (stat.valid & kNeeded) == kNeeded &&
-               stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE;
+    deflated = zip_stat_index(archive_, index_, 0, &stat) == 0 &&
+               (stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE &&
+               stat.encryption_method == ZIP_EM_NONE;
   }
   if (deflated) {
     file_ = openFile(ZIP_FL_COMPRESSED);
@@ -58,13 +60,16 @@ ZipMember::~ZipMember() {
 zip_file* ZipMember::openFile(zip_flags_t flags) {
   std::lock_guard lock(archive_lock_);
   zip_file* file = zip_fopen_index(archive_, index_, flags);
-  if (!file) throw ZipError(std::string("cannot open the archive member: ") + zip_strerror(archive_), {.part = name_});
+  if (!file)
+    throw ZipError(std::string("cannot open the archive member: ") + zip_strerror(archive_),
+                   {.part = name_});
   return file;
 }
 
 std::size_t ZipMember::read(char* buffer, std::size_t capacity) {
   if (!ahead_ && inflater_ && size_ >= kReadAheadSize)
-    ahead_ = std::make_unique<ReadAhead>([this](char* to, std::size_t room) { return readHere(to, room); });
+    ahead_ = std::make_unique<ReadAhead>(
+        [this](char* to, std::size_t room) { return readHere(to, room); });
   return ahead_ ? ahead_->read(buffer, capacity) : readHere(buffer, capacity);
 }
 
@@ -82,7 +87,9 @@ std::size_t ZipMember::readHere(char* buffer, std::size_t capacity) {
 std::size_t ZipMember::readThroughLibzip(char* buffer, std::size_t capacity) {
   std::lock_guard lock(archive_lock_);
   zip_int64_t n = zip_fread(file_, buffer, capacity);
-  if (n < 0) throw ZipError(std::string("cannot read the archive member: ") + zip_file_strerror(file_), {.part = name_});
+  if (n < 0)
+    throw ZipError(std::string("cannot read the archive member: ") + zip_file_strerror(file_),
+                   {.part = name_});
   return static_cast<std::size_t>(n);
 }
 
@@ -98,7 +105,8 @@ void ZipMember::switchToLibzip() {
   file_ = openFile(0);
   std::vector<char> skipped(std::size_t{1} << 16);
   for (std::uint64_t left = delivered_; left > 0;) {
-    std::size_t n = readThroughLibzip(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
+    std::size_t n = readThroughLibzip(
+        skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, skipped.size())));
     if (n == 0) throw ZipError("cannot read the archive member: it ends early", {.part = name_});
     left -= n;
   }
@@ -121,7 +129,8 @@ struct StreamSource {
       case ZIP_SOURCE_READ: {
         zip_int64_t left = self.size() - self.tell();
         if (left < 0) return self.fail();
-        auto want = static_cast<std::streamsize>(std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(left)));
+        auto want = static_cast<std::streamsize>(
+            std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(left)));
         self.in.read(static_cast<char*>(data), want);
         zip_int64_t got = self.in.gcount();
         if (self.in.bad()) return self.fail();
@@ -144,9 +153,9 @@ struct StreamSource {
         delete &self;
         return 0;
       case ZIP_SOURCE_SEEK: {
-        zip_int64_t target =
-            zip_source_seek_compute_offset(static_cast<zip_uint64_t>(self.tell()),
-                                           static_cast<zip_uint64_t>(self.size()), data, len, &self.error);
+        zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(self.tell()),
+                                                            static_cast<zip_uint64_t>(self.size()),
+                                                            data, len, &self.error);
         return target < 0 ? -1 : self.seek(target);
       }
       case ZIP_SOURCE_TELL:
@@ -154,8 +163,9 @@ struct StreamSource {
       case ZIP_SOURCE_ACCEPT_EMPTY:
         return 0;  // libzip would otherwise read an empty stream as an empty archive
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_SUPPORTS, -1);
       default:
         zip_error_set(&self.error, ZIP_ER_OPNOTSUPP, 0);
@@ -199,7 +209,9 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
   }
 }
 
-ZipArchive::~ZipArchive() { zip_discard(archive_); }
+ZipArchive::~ZipArchive() {
+  zip_discard(archive_);
+}
 
 namespace {
 
@@ -210,7 +222,8 @@ struct Window {
 
 std::uint64_t littleEndian(const std::string& bytes, std::size_t at, int size) {
   std::uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
@@ -266,20 +279,23 @@ struct ErrorScope {
 
 }  // namespace
 
-std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) { return std::unique_ptr<ZipArchive>(new ZipArchive(archive)); }
+std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) {
+  return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+}
 
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
     return openPipe(path);
   ErrorScope scope;
-  if (auto archive = openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
+  if (auto archive =
+          openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
     return archive;
   std::ifstream file(path, std::ios::binary);
   auto window = shiftedArchive(file);
   if (!window) return nullptr;
-  return openSource(zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(window->start), window->length,
-                                           &scope.error),
+  return openSource(zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(window->start),
+                                           window->length, &scope.error),
                     scope.error);
 }
 
@@ -294,7 +310,8 @@ std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
 
 std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
   ErrorScope scope;
-  if (auto archive = openSource(streamSource(stream, Window{0, -1}, scope.error), scope.error)) return archive;
+  if (auto archive = openSource(streamSource(stream, Window{0, -1}, scope.error), scope.error))
+    return archive;
   auto window = shiftedArchive(stream);
   if (!window) return nullptr;
   return openSource(streamSource(stream, *window, scope.error), scope.error);

@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,13 +78,16 @@ class ZipArchive {
   explicit ZipArchive(zip* archive);
   static std::unique_ptr<ZipArchive> openPipe(const std::string& path);
 
-  std::unique_ptr<InputCopy> owned_input_;  // what openPipe read, for as long as the archive reads it
+  std::unique_ptr<InputCopy>
+      owned_input_;  // what openPipe read, for as long as the archive reads it
   zip* archive_;
   mutable std::mutex lock_;
 
   struct NameHash {
     using is_transparent = void;  // lets a string_view look up a string key
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
   };
 
   std::vector<std::string> names_;

@@ -75,17 +75,19 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_
   return std::make_pair(ref->column, ref->row);
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference) {
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(
+    std::string_view reference) {
   auto ref = parseLettersDigits(reference);
   if (!ref || ref->leading_zero) return std::nullopt;
   return std::make_pair(ref->column, ref->row);
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view letters,
-                                                                             std::string_view digits) {
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(
+    std::string_view letters, std::string_view digits) {
   // Any real reference fits on the stack; only a longer, hostile one is built on the heap.
   char joined[32];
-  if (letters.size() + digits.size() > sizeof joined) return parseCanonicalReference(std::string(letters) += digits);
+  if (letters.size() + digits.size() > sizeof joined)
+    return parseCanonicalReference(std::string(letters) += digits);
   std::copy(digits.begin(), digits.end(), std::copy(letters.begin(), letters.end(), joined));
   return parseCanonicalReference(std::string_view(joined, letters.size() + digits.size()));
 }

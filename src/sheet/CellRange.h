@@ -35,10 +35,11 @@ std::string columnLetters(std::int64_t column);
 std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_view reference);
 
 // Splits a canonical reference ("AB12": letters, then a row without leading zeros).
-std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view reference);
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(
+    std::string_view reference);
 // The same for the reference `letters` + `digits`, joined without a heap allocation.
-std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(std::string_view letters,
-                                                                             std::string_view digits);
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(
+    std::string_view letters, std::string_view digits);
 
 template <class Yield>
 void CellRange::forEach(Yield&& yield) const {

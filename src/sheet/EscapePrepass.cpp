@@ -59,13 +59,15 @@ class EscapeFilter {
       std::size_t open = findValueOpen(scan_);
       if (open == std::string::npos) {
         // The last bytes may begin a "<v>" that the next chunk completes.
-        std::size_t keep = eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - std::max(pos_, scan_));
+        std::size_t keep =
+            eof_ ? 0 : std::min(kOpen.size() - 1, in_.size() - std::max(pos_, scan_));
         release(in_.size() - keep);
         break;
       }
       std::size_t body = open + kOpen.size();
       std::size_t stop = findMarkup(body);
-      bool complete = stop != std::string::npos && (in_[stop] == '>' || stop + kClose.size() <= in_.size());
+      bool complete =
+          stop != std::string::npos && (in_[stop] == '>' || stop + kClose.size() <= in_.size());
       if (!complete && !eof_) {
         release(open);
         break;
@@ -115,7 +117,8 @@ class EscapeFilter {
     value_.assign(value);
     for (const Rewrite& rewrite : kRewrites) {
       if (value_.size() < rewrite.reference.size() + 2) continue;
-      std::size_t hit = value_.rfind(rewrite.reference, value_.size() - rewrite.reference.size() - 1);
+      std::size_t hit =
+          value_.rfind(rewrite.reference, value_.size() - rewrite.reference.size() - 1);
       if (hit == std::string::npos || hit == 0) continue;
       value_.replace(hit, rewrite.reference.size(), rewrite.escape);
     }
@@ -140,6 +143,8 @@ ByteSource escapedSource(ByteSource inner) {
   return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
 }
 
-void escapeSheetText(std::string& text) { text = readAll(escapedSource(textSource(text))); }
+void escapeSheetText(std::string& text) {
+  text = readAll(escapedSource(textSource(text)));
+}
 
 }  // namespace gridwain

@@ -13,7 +13,8 @@ void MergedCells::scan(std::string_view block_document) {
     if (!ref) continue;
     std::size_t colon = ref->find(':');
     if (colon == std::string_view::npos) continue;
-    ranges.insert(*ref, MergedRange{parseCanonicalReference(ref->substr(0, colon)), nullptr, std::nullopt});
+    ranges.insert(
+        *ref, MergedRange{parseCanonicalReference(ref->substr(0, colon)), nullptr, std::nullopt});
   }
   // A range copies the text its anchor cell records, which that cell does only when the
   // range owning it has it as anchor too.
@@ -25,8 +26,9 @@ void MergedCells::scan(std::string_view block_document) {
 }
 
 void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
-  bool plain_letters = !columnLetters.empty() && std::all_of(columnLetters.begin(), columnLetters.end(),
-                                                             [](char c) { return c >= 'A' && c <= 'Z'; });
+  bool plain_letters =
+      !columnLetters.empty() && std::all_of(columnLetters.begin(), columnLetters.end(),
+                                            [](char c) { return c >= 'A' && c <= 'Z'; });
   if (plain_letters && !rowMayMerge(row)) return;
   auto cell = parseCanonicalReference(columnLetters, row);
   if (!cell) return;

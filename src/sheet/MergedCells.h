@@ -25,8 +25,9 @@ class MergedCells {
 
  private:
   struct MergedRange {
-    std::optional<std::pair<std::int64_t, std::int64_t>> anchor;  // absent when not written canonically
-    MergedRange* source = nullptr;  // the range whose anchor cell holds this range's text
+    std::optional<std::pair<std::int64_t, std::int64_t>>
+        anchor;                        // absent when not written canonically
+    MergedRange* source = nullptr;     // the range whose anchor cell holds this range's text
     std::optional<std::string> value;  // the anchor cell's text, once it ended
   };
   // Whether the cells of a row (its "r" as written) can be merged at all: asked once per

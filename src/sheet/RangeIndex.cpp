@@ -20,18 +20,20 @@ RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
     const CellRange& range = ranges[i];
     if (range.area() == 0) continue;
     auto leaf = [&](std::int64_t row) {
-      return static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin());
+      return static_cast<std::size_t>(
+          std::lower_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin());
     };
     insert(1, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
            Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)});
   }
-  for (Stretches& node : nodes_) node = latestPerColumn(std::move(node));
+  for (Stretches& node : nodes_)
+    node = latestPerColumn(std::move(node));
 }
 
 // Adds the stretch to every node whose leaves [low, high) lie within [from, to) and whose
 // parent's do not.
-void RangeIndex::insert(std::size_t node, std::size_t low, std::size_t high, std::size_t from, std::size_t to,
-                        const Stretch& stretch) {
+void RangeIndex::insert(std::size_t node, std::size_t low, std::size_t high, std::size_t from,
+                        std::size_t to, const Stretch& stretch) {
   if (to <= low || high <= from) return;
   if (from <= low && high <= to) {
     nodes_[node].push_back(stretch);
@@ -45,7 +47,8 @@ void RangeIndex::insert(std::size_t node, std::size_t low, std::size_t high, std
 // Disjoint stretches in column order, each carrying the latest range over it.
 RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
   if (stretches.empty()) return stretches;
-  std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
   std::vector<std::int64_t> cuts;
   for (const Stretch& s : stretches) {
     cuts.push_back(s.first);
@@ -59,8 +62,10 @@ RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
   std::size_t next = 0;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     std::int64_t at = cuts[k];
-    while (next < stretches.size() && stretches[next].first <= at) open.push(stretches[next++]);
-    while (!open.empty() && open.top().last < at) open.pop();
+    while (next < stretches.size() && stretches[next].first <= at)
+      open.push(stretches[next++]);
+    while (!open.empty() && open.top().last < at)
+      open.pop();
     if (open.empty()) continue;
     std::uint32_t range = open.top().range;
     if (!result.empty() && result.back().range == range && result.back().last + 1 == at)
@@ -75,7 +80,8 @@ void RangeIndex::selectRow(std::int64_t row) {
   selected_row_ = row;
   row_nodes_.clear();
   if (boundaries_.size() < 2 || row < boundaries_.front() || row >= boundaries_.back()) return;
-  auto leaf = static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
+  auto leaf = static_cast<std::size_t>(
+      std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
   std::size_t node = 1, low = 0, high = boundaries_.size() - 1;
   for (;;) {
     if (!nodes_[node].empty()) row_nodes_.push_back(&nodes_[node]);

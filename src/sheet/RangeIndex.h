@@ -40,8 +40,8 @@ class RangeIndex {
   void selectRow(std::int64_t row);
   static Stretches latestPerColumn(Stretches stretches);
 
-  std::vector<std::int64_t> boundaries_;  // sorted rows where some range starts or ends + 1
-  std::vector<Stretches> nodes_;          // the tree, root at 1, children at 2n and 2n + 1
+  std::vector<std::int64_t> boundaries_;     // sorted rows where some range starts or ends + 1
+  std::vector<Stretches> nodes_;             // the tree, root at 1, children at 2n and 2n + 1
   std::vector<const Stretches*> row_nodes_;  // the non-empty nodes above the selected row
   std::optional<std::int64_t> selected_row_;
 };

@@ -52,7 +52,8 @@ class RangeMap {
       if (auto hit = exact_.find(reference); hit != exact_.end()) best = hit->second;
     }
     if (!ranges_.empty()) {
-      if (auto cell = parseCanonicalReference(reference)) best = later(best, latestRange(cell->first, cell->second));
+      if (auto cell = parseCanonicalReference(reference))
+        best = later(best, latestRange(cell->first, cell->second));
     }
     return best ? &values_[*best] : nullptr;
   }
@@ -72,7 +73,8 @@ class RangeMap {
 
   template <class Visit>  // Visit(Value&)
   void forEachValue(Visit&& visit) {
-    for (Value& value : values_) visit(value);
+    for (Value& value : values_)
+      visit(value);
   }
 
   bool empty() const { return values_.empty(); }
@@ -85,7 +87,8 @@ class RangeMap {
     if (!range) return std::nullopt;
     return range_values_[*range];
   }
-  static std::optional<std::uint32_t> later(std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
+  static std::optional<std::uint32_t> later(std::optional<std::uint32_t> a,
+                                            std::optional<std::uint32_t> b) {
     if (!a) return b;
     if (!b) return a;
     return std::max(*a, *b);
@@ -93,13 +96,15 @@ class RangeMap {
 
   struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
   };
   std::vector<Value> values_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> exact_;
   std::vector<CellRange> ranges_;
   std::vector<std::uint32_t> range_values_;  // the value of each range
-  std::optional<RangeIndex> index_;           // built at the first lookup
+  std::optional<RangeIndex> index_;          // built at the first lookup
 };
 
 }  // namespace gridwain

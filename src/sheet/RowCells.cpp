@@ -7,7 +7,8 @@ namespace gridwain {
 
 void RowCells::clear() {
   if (!ascending_) {
-    for (std::size_t i = 0; i < used_; ++i) *probe(entries_[i].first) = 0;
+    for (std::size_t i = 0; i < used_; ++i)
+      *probe(entries_[i].first) = 0;
   }
   used_ = 0;
   ascending_ = true;
@@ -43,13 +44,17 @@ void RowCells::buildIndex() {
   std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 4 * used_));
   if (index_.size() < size) index_.resize(size);
   std::fill(index_.begin(), index_.end(), 0);
-  for (std::size_t i = 0; i < used_; ++i) *probe(entries_[i].first) = i + 1;
+  for (std::size_t i = 0; i < used_; ++i)
+    *probe(entries_[i].first) = i + 1;
 }
 
 std::size_t* RowCells::probe(std::int64_t key) {
   std::size_t mask = index_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
-  while (index_[at] != 0 && entries_[index_[at] - 1].first != key) at = (at + 1) & mask;
+  std::size_t at =
+      static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL >> 20) &
+      mask;
+  while (index_[at] != 0 && entries_[index_[at] - 1].first != key)
+    at = (at + 1) & mask;
   return &index_[at];
 }
 
@@ -58,13 +63,15 @@ void RowCells::buildRecord(std::vector<std::string_view>& record) {
   auto end = begin + static_cast<std::ptrdiff_t>(used_);
   if (!ascending_) {
     // The index points at positions that sorting moves: drop it first.
-    for (std::size_t i = 0; i < used_; ++i) *probe(entries_[i].first) = 0;
+    for (std::size_t i = 0; i < used_; ++i)
+      *probe(entries_[i].first) = 0;
     ascending_ = true;
     std::sort(begin, end, [](const Entry& a, const Entry& b) { return a.first < b.first; });
   }
   record.clear();
   std::int64_t smallest = begin->first;
-  if (smallest >= 0) record.assign(static_cast<std::size_t>((end - 1)->first) + 1, std::string_view());
+  if (smallest >= 0)
+    record.assign(static_cast<std::size_t>((end - 1)->first) + 1, std::string_view());
   for (auto it = begin; it != end; ++it) {
     if (smallest >= 0)
       record[static_cast<std::size_t>(it->first)] = it->second;

@@ -4,9 +4,10 @@
 #include <array>
 
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "base/Utf8.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputEncoding.h"
+#include "gridwain/gridwain.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
@@ -14,7 +15,6 @@
 #include "tables/SharedStrings.h"
 #include "xml/PlainText.h"
 #include "xml/StreamParser.h"
-#include "base/Utf8.h"
 
 namespace gridwain {
 
@@ -51,19 +51,22 @@ std::int64_t columnNumber(std::string_view letters) {
   for (std::size_t i = 0; i < letters.size();) {
     LenientCharacter character = leadingCharacter(letters.substr(i));
     i += character.length;
-    n = std::clamp<std::int64_t>(n * 26 + static_cast<std::int64_t>(character.code) - 64, -kLimit, kLimit);
+    n = std::clamp<std::int64_t>(n * 26 + static_cast<std::int64_t>(character.code) - 64, -kLimit,
+                                 kLimit);
   }
   return n;
 }
 
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // The column letters of a cell reference: the reference less as many characters as the
 // row's "r" has. Both are nearly always ASCII, where a character is a byte.
 std::string_view columnPart(std::string_view reference, std::string_view row) {
-  if (isAscii(reference) && isAscii(row)) return reference.substr(0, reference.size() - std::min(reference.size(), row.size()));
+  if (isAscii(reference) && isAscii(row))
+    return reference.substr(0, reference.size() - std::min(reference.size(), row.size()));
   return dropLastCharacters(reference, characterCount(row));
 }
 
@@ -77,37 +80,54 @@ Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const
 
 Sheet::~Sheet() = default;
 
-void Sheet::close() { parser.reset(); }
+void Sheet::close() {
+  parser.reset();
+}
 
-void Sheet::set_dateformat(std::optional<std::string> dateformat) { renderer.dateformat = std::move(dateformat); }
+void Sheet::set_dateformat(std::optional<std::string> dateformat) {
+  renderer.dateformat = std::move(dateformat);
+}
 
 void Sheet::set_timeformat(const std::optional<std::string>& timeformat) {
   if (timeformat && !timeformat->empty()) renderer.timeformat = *timeformat;
 }
 
-void Sheet::set_floatformat(std::optional<std::string> floatformat) { renderer.floatformat = std::move(floatformat); }
+void Sheet::set_floatformat(std::optional<std::string> floatformat) {
+  renderer.floatformat = std::move(floatformat);
+}
 
-void Sheet::set_skip_empty_lines(bool skip) { skip_empty_lines = skip; }
+void Sheet::set_skip_empty_lines(bool skip) {
+  skip_empty_lines = skip;
+}
 
-void Sheet::set_skip_trailing_columns(bool skip) { skip_trailing_columns = skip; }
+void Sheet::set_skip_trailing_columns(bool skip) {
+  skip_trailing_columns = skip;
+}
 
 void Sheet::set_ignore_formats(std::vector<std::string> ignore_formats) {
   renderer.ignore_formats = std::move(ignore_formats);
 }
 
-void Sheet::set_scifloat(bool scifloat) { renderer.scifloat = scifloat; }
+void Sheet::set_scifloat(bool scifloat) {
+  renderer.scifloat = scifloat;
+}
 
-void Sheet::set_merge_cells(bool mergecells) { find_merged_ranges = mergecells; }
+void Sheet::set_merge_cells(bool mergecells) {
+  find_merged_ranges = mergecells;
+}
 
 void Sheet::set_include_hyperlinks(bool include) {
   find_hyperlinks = include && !relationships.empty();
 }
 
-void Sheet::set_escape_strings(bool escape) { escape_values = escape; }
+void Sheet::set_escape_strings(bool escape) {
+  escape_values = escape;
+}
 
 bool Sheet::readBlocks() {
   if (!find_hyperlinks && !find_merged_ranges) return false;
-  auto documents = cutBlocks(filehandle(), {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
+  auto documents = cutBlocks(filehandle(),
+                             {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
   if (find_hyperlinks && documents[0]) hyperlinks.scan(*documents[0], relationships);
   if (find_merged_ranges && documents[1]) mergeCells.scan(*documents[1]);
   return true;
@@ -118,7 +138,8 @@ void Sheet::to_csv(CsvWriter& out) {
   bool escape = readBlocks() && escape_values;
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
   if (escape)
-    parser->parseReopenable([this] { return escapedSource(filehandle()); }, ContentReader::of(*this));
+    parser->parseReopenable([this] { return escapedSource(filehandle()); },
+                            ContentReader::of(*this));
   else
     parser->parseReopenable(filehandle, ContentReader::of(*this));
 }
@@ -127,7 +148,8 @@ void Sheet::handleCharData(std::string_view text) {
   if (!in_cell_value) return;
   collected_string += text;
   try {
-    renderer.render(collected_string, has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
+    renderer.render(collected_string,
+                    has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
                     has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
   } catch (Failure& failure) {
     failure.addContext({.cell = currentCellReference()});
@@ -146,9 +168,11 @@ void Sheet::writeRecord() {
   } catch (UnencodableCharacter& failure) {
     std::string character;
     appendUtf8(character, failure.character());
-    auto holder = std::find_if(record.begin(), record.end(),
-                               [&](std::string_view field) { return field.find(character) != std::string_view::npos; });
-    if (holder != record.end()) failure.addContext({.cell = columnLetters(holder - record.begin() + 1) + rowNum});
+    auto holder = std::find_if(record.begin(), record.end(), [&](std::string_view field) {
+      return field.find(character) != std::string_view::npos;
+    });
+    if (holder != record.end())
+      failure.addContext({.cell = columnLetters(holder - record.begin() + 1) + rowNum});
     throw;
   }
 }
@@ -156,7 +180,8 @@ void Sheet::writeRecord() {
 ContentReader::Taken Sheet::readContent(std::string_view bytes) {
   ContentReader::Taken taken;
   if (!in_row || in_cell) return taken;  // elsewhere a "c" element means something else
-  while (std::size_t length = plainCellLength(bytes.substr(taken.bytes), taken.events)) taken.bytes += length;
+  while (std::size_t length = plainCellLength(bytes.substr(taken.bytes), taken.events))
+    taken.bytes += length;
   return taken;
 }
 
@@ -171,14 +196,19 @@ std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) 
   if (!hasLiteralAt(bytes, 0, "<c")) return 0;
   std::size_t i = 2;
   auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  auto isValueByte = [](char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"'; };
+  auto isValueByte = [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"';
+  };
   while (i < bytes.size() && bytes[i] == ' ') {
     std::size_t name = ++i;
-    while (i < bytes.size() && isLetter(bytes[i])) ++i;
+    while (i < bytes.size() && isLetter(bytes[i]))
+      ++i;
     std::size_t name_end = i;
-    if (name_end == name || !hasLiteralAt(bytes, i, "=\"") || count == kMaxPlainAttributes) return 0;
+    if (name_end == name || !hasLiteralAt(bytes, i, "=\"") || count == kMaxPlainAttributes)
+      return 0;
     std::size_t value = i += 2;
-    while (i < bytes.size() && isValueByte(bytes[i])) ++i;
+    while (i < bytes.size() && isValueByte(bytes[i]))
+      ++i;
     if (i == bytes.size() || bytes[i] != '"') return 0;
     std::string_view attribute = bytes.substr(name, name_end - name);
     for (std::size_t k = 0; k < count; ++k)
@@ -216,7 +246,8 @@ void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs
   } else if (in_cell && (equalsLiteral(local, "v") || equalsLiteral(local, "is"))) {
     in_cell_value = true;
     collected_string.clear();
-  } else if (in_sheet && equalsLiteral(local, "row") && attrs.get("r") && attrs.get("hidden") != "1") {
+  } else if (in_sheet && equalsLiteral(local, "row") && attrs.get("r") &&
+             attrs.get("hidden") != "1") {
     rowStart(attrs);
   } else if (equalsLiteral(name, "t")) {
     collected_string.clear();
@@ -229,7 +260,8 @@ void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs
 
 void Sheet::handleEndElement(std::string_view name) {
   std::string_view local = elementLocal(name);
-  if (in_cell && (equalsLiteral(local, "v") || equalsLiteral(local, "is") || equalsLiteral(name, "t"))) {
+  if (in_cell &&
+      (equalsLiteral(local, "v") || equalsLiteral(local, "is") || equalsLiteral(name, "t"))) {
     in_cell_value = false;
   } else if (in_cell && equalsLiteral(local, "c")) {
     cellEnd();
@@ -246,9 +278,15 @@ void Sheet::cellStart(const XmlAttributes& attrs) {
   attrs.forEach([&](std::string_view attribute, std::string_view value) {
     if (attribute.size() != 1) return;
     switch (attribute[0]) {
-      case 't': colType.assign(value), has_colType = true; break;
-      case 's': s_attr.assign(value), has_s_attr = true; break;
-      case 'r': cellId.assign(value), has_cellId = true; break;
+      case 't':
+        colType.assign(value), has_colType = true;
+        break;
+      case 's':
+        s_attr.assign(value), has_s_attr = true;
+        break;
+      case 'r':
+        cellId.assign(value), has_cellId = true;
+        break;
     }
   });
   if (has_cellId && !cellId.empty()) {
@@ -270,14 +308,14 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   spans.reset();
   auto spans_text = attrs.get("spans");
   if (!spans_text) return;
-  std::string_view last = spans_text->substr(spans_text->rfind(' ') == std::string_view::npos
-                                                 ? 0
-                                                 : spans_text->rfind(' ') + 1);
+  std::string_view last = spans_text->substr(
+      spans_text->rfind(' ') == std::string_view::npos ? 0 : spans_text->rfind(' ') + 1);
   std::size_t count = 0;
   std::optional<long> second;
   for (std::size_t start = 0;;) {
     std::size_t colon = last.find(':', start);
-    auto number = parseInteger(last.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    auto number =
+        parseInteger(last.substr(start, colon == std::string_view::npos ? colon : colon - start));
     if (!number) return;
     if (++count == 2) second = *number;
     if (colon == std::string_view::npos) break;
@@ -296,7 +334,8 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
   auto last = parseReference(second.substr(0, second.find(':')));
   if (!first || !last) return;
   std::int64_t count = last->first - first->first + 1;
-  if (count > kMaxPaddedColumns) throw DataError("the sheet dimension " + std::string(*ref) + " is too wide");
+  if (count > kMaxPaddedColumns)
+    throw DataError("the sheet dimension " + std::string(*ref) + " is too wide");
   columns_count = static_cast<long>(count);
 }
 
@@ -306,7 +345,8 @@ void Sheet::cellEnd() {
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   if (key >= kMaxFields) throw DataError("row " + rowNum + " has a cell beyond the last column");
   columns.at(key).swap(data);
-  if (columns.size() > static_cast<std::size_t>(kMaxFields)) throw DataError("row " + rowNum + " has too many cells");
+  if (columns.size() > static_cast<std::size_t>(kMaxFields))
+    throw DataError("row " + rowNum + " has too many cells");
   in_cell = false;
 }
 
@@ -316,7 +356,8 @@ void Sheet::writeGapRecords() {
   std::int64_t n = *number;
   if (n > kMaxRow) throw DataError("row number " + rowNum + " is out of range");
   static const std::vector<std::string_view> kEmptyRecord;
-  for (std::int64_t row = std::max<std::int64_t>(lastRowNum, 0) + 1; row < n; ++row) writer->writeRecord(kEmptyRecord);
+  for (std::int64_t row = std::max<std::int64_t>(lastRowNum, 0) + 1; row < n; ++row)
+    writer->writeRecord(kEmptyRecord);
   lastRowNum = n;
 }
 
@@ -329,9 +370,11 @@ void Sheet::rowEnd() {
     record.resize(static_cast<std::size_t>(*spans));
   }
   if (!skip_empty_lines) writeGapRecords();
-  if (skip_empty_lines && std::all_of(record.begin(), record.end(), [](std::string_view f) { return f.empty(); }))
+  if (skip_empty_lines &&
+      std::all_of(record.begin(), record.end(), [](std::string_view f) { return f.empty(); }))
     return;
-  if (static_cast<long>(record.size()) < columns_count) record.resize(static_cast<std::size_t>(columns_count));
+  if (static_cast<long>(record.size()) < columns_count)
+    record.resize(static_cast<std::size_t>(columns_count));
   if (skip_trailing_columns) {
     if (max_columns < 0) {
       max_columns = static_cast<long>(record.size());

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "package/Relationships.h"
 #include "base/ByteSource.h"
+#include "package/Relationships.h"
 #include "sheet/Hyperlinks.h"
 #include "sheet/MergedCells.h"
 #include "sheet/RowCells.h"
@@ -95,7 +95,7 @@ class Sheet {
   std::string rowNum;  // the row's "r" as written
   std::int64_t lastRowNum = 0;
   std::optional<long> spans;  // the second number of the "spans" attribute's last piece
-  RowCells columns;  // column key to text, reused row to row
+  RowCells columns;           // column key to text, reused row to row
   std::string colNum;
   long colIndex = 0;
   std::string cellId;

@@ -15,11 +15,12 @@ namespace {
 constexpr std::string_view kRoot = "<worksheet";
 constexpr std::size_t kChunk = 1 << 18;
 
-std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t window_start, std::string_view needle,
-                                    std::uint64_t from = 0) {
+std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t window_start,
+                                    std::string_view needle, std::uint64_t from = 0) {
   std::size_t skip = from > window_start ? static_cast<std::size_t>(from - window_start) : 0;
   if (skip >= window.size()) return std::nullopt;
-  const void* hit = memmem(window.data() + skip, window.size() - skip, needle.data(), needle.size());
+  const void* hit =
+      memmem(window.data() + skip, window.size() - skip, needle.data(), needle.size());
   if (!hit) return std::nullopt;
   return window_start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
 }
@@ -45,7 +46,8 @@ struct Capture {
     std::uint64_t to = window_start + window.size();
     if (end) to = std::min(to, *end);
     if (from >= to) return;
-    text.append(window.substr(static_cast<std::size_t>(from - window_start), static_cast<std::size_t>(to - from)));
+    text.append(window.substr(static_cast<std::size_t>(from - window_start),
+                              static_cast<std::size_t>(to - from)));
     taken = to;
   }
 };
@@ -57,7 +59,8 @@ struct Block {
 
 }  // namespace
 
-std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, const std::vector<BlockMarkers>& markers) {
+std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
+                                                  const std::vector<BlockMarkers>& markers) {
   FirstMatch root{kRoot, std::nullopt};
   Capture root_tag;
   std::vector<Block> blocks;
@@ -83,7 +86,8 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, cons
     root.search(window, window_start);
     root_tag.start = root.at;
     if (root.at && !root_tag.end) {
-      if (auto close = findIn(window, window_start, ">", *root.at + kRoot.size())) root_tag.end = *close + 1;
+      if (auto close = findIn(window, window_start, ">", *root.at + kRoot.size()))
+        root_tag.end = *close + 1;
     }
     root_tag.take(window, window_start);
     for (Block& block : blocks) {
@@ -91,8 +95,9 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, cons
       block.closing.search(window, window_start);
       block.text.start = block.opening.at;
       if (block.opening.at && block.closing.at)
-        block.text.end = *block.closing.at > *block.opening.at ? *block.closing.at + block.closing.needle.size()
-                                                               : *block.opening.at;
+        block.text.end = *block.closing.at > *block.opening.at
+                             ? *block.closing.at + block.closing.needle.size()
+                             : *block.opening.at;
       block.text.take(window, window_start);
     }
   }

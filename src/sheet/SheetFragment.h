@@ -22,7 +22,8 @@ struct BlockMarkers {
 // first opening marker to the end of the first closing marker (empty when that comes
 // first). Absent when the text has no "<worksheet", no opening marker or no closing marker.
 // Only these pieces are kept, never the whole part.
-std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source, const std::vector<BlockMarkers>& markers);
+std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
+                                                  const std::vector<BlockMarkers>& markers);
 
 // A block document that cutBlocks gave, parsed with its namespaces resolved.
 class SheetFragment {

@@ -4,13 +4,20 @@ namespace gridwain {
 
 std::string_view formatTypeName(FormatType type) {
   switch (type) {
-    case FormatType::string: return "string";
-    case FormatType::boolean: return "boolean";
-    case FormatType::float_: return "float";
-    case FormatType::percentage: return "percentage";
-    case FormatType::date: return "date";
-    case FormatType::time: return "time";
-    case FormatType::none: break;
+    case FormatType::string:
+      return "string";
+    case FormatType::boolean:
+      return "boolean";
+    case FormatType::float_:
+      return "float";
+    case FormatType::percentage:
+      return "percentage";
+    case FormatType::date:
+      return "date";
+    case FormatType::time:
+      return "time";
+    case FormatType::none:
+      break;
   }
   return "";
 }

@@ -24,7 +24,9 @@ inline constexpr std::array<std::pair<long, std::string_view>, 28> STANDARD_FORM
     {10, "0.00%"},
     {11, "0.00e+00"},
     {12, "# ?/?"},
-    {13, "# ?" "?/??"},  // split so that "??/" is not read as a trigraph
+    {13,
+     "# ?"
+     "?/??"},  // split so that "??/" is not read as a trigraph
     {14, "mm-dd-yy"},
     {15, "d-mmm-yy"},
     {16, "d-mmm"},

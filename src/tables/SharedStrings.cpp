@@ -125,7 +125,9 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
       constexpr std::size_t kLongestEntity = 6;  // "&quot;"
       std::size_t semicolon = bytes.substr(0, i + kLongestEntity).find(';', i);
       std::optional<char> character =
-          semicolon == std::string_view::npos ? std::nullopt : predefinedEntity(bytes.substr(i + 1, semicolon - i - 1));
+          semicolon == std::string_view::npos
+              ? std::nullopt
+              : predefinedEntity(bytes.substr(i + 1, semicolon - i - 1));
       if (!character) break;
       text_.push_back(*character);
       i = semicolon + 1;
@@ -146,7 +148,8 @@ void SharedStrings::rewriteAll(Rewrite&& rewrite) {
   std::size_t begin = 0;
   for (std::size_t i = 0; i < offsets_.size(); ++i) {
     std::uint64_t& end = offsets_[i];
-    for (char c : text_.view().substr(begin, end - begin)) rewrite(c, text);
+    for (char c : text_.view().substr(begin, end - begin))
+      rewrite(c, text);
     begin = end;
     end = text.size();
   }
@@ -159,16 +162,25 @@ void SharedStrings::escape_strings() {
   // character: none of them produces a character that a later one replaces.
   rewriteAll([](char c, GrowableText& out) {
     switch (c) {
-      case '\r': out.append("\\r"); break;
-      case '\n': out.append("\\n"); break;
-      case '\t': out.append("\\t"); break;
-      default: out.push_back(c);
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      default:
+        out.push_back(c);
     }
   });
 }
 
 void SharedStrings::replace_line_breaks() {
-  rewriteAll([](char c, GrowableText& out) { out.push_back((c == '\r' || c == '\n' || c == '\t') ? ' ' : c); });
+  rewriteAll([](char c, GrowableText& out) {
+    out.push_back((c == '\r' || c == '\n' || c == '\t') ? ' ' : c);
+  });
 }
 
 }  // namespace gridwain

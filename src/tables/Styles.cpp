@@ -1,14 +1,14 @@
 #include "tables/Styles.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cwctype>
 #include <limits>
-#include <locale.h>
 
-#include "gridwain/gridwain.h"
 #include "base/Text.h"
-#include "tables/Formats.h"
 #include "base/Utf8.h"
+#include "gridwain/gridwain.h"
+#include "tables/Formats.h"
 #include "xml/StreamParser.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlNames.h"
@@ -57,12 +57,14 @@ std::string storedCode(std::string_view code) {
 
 // An integer attribute; a missing or non-integer one is recorded as the failure the part
 // gives when its container counts (the first such failure only).
-std::optional<long> integerAttribute(const XmlAttributes& attrs, std::string_view qname, std::string_view attribute,
+std::optional<long> integerAttribute(const XmlAttributes& attrs, std::string_view qname,
+                                     std::string_view attribute,
                                      std::optional<std::string>& failure) {
   auto text = attrs.get(attribute);
   std::optional<long> value = text ? parseInteger(*text) : std::nullopt;
   if (!value && !failure) {
-    failure = text ? "styles: " + std::string(attribute) + " '" + std::string(*text) + "' is not an integer"
+    failure = text ? "styles: " + std::string(attribute) + " '" + std::string(*text) +
+                         "' is not an integer"
                    : "styles: <" + std::string(qname) + "> has no " + std::string(attribute);
   }
   return value;
@@ -104,7 +106,8 @@ class StylesReader {
     if (cell_formats_.count == 1 && cell_formats_.failure) throw DataError(*cell_formats_.failure);
     for (std::size_t i = 0; i < fallback_indexes_.size(); ++i) {
       std::size_t index = fallback_indexes_[i];
-      if (!styles_.chk_exists(*styles_.cellXfs[index])) styles_.cellXfs.set(index, fallback_applies_[i]);
+      if (!styles_.chk_exists(*styles_.cellXfs[index]))
+        styles_.cellXfs.set(index, fallback_applies_[i]);
     }
   }
 
@@ -126,7 +129,8 @@ class StylesReader {
     bool isChild(std::size_t depth) const { return count == 1 && open_at && *open_at + 1 == depth; }
   };
 
-  bool isContainer(const ResolvedName& name, const std::string& qname, std::string_view local) const {
+  bool isContainer(const ResolvedName& name, const std::string& qname,
+                   std::string_view local) const {
     return root_ns_.empty() ? qname == local : name.ns == root_ns_ && name.local == local;
   }
 
@@ -136,14 +140,17 @@ class StylesReader {
     if (!code) refuse(formats_, "styles: <" + qname + "> has no formatCode");
     if (!id || !code) return;
     if (styles_.numFmts.size() >= kMaxCustomFormats && !styles_.numFmts.contains(*id)) {
-      refuse(formats_, "styles: more than " + std::to_string(kMaxCustomFormats) + " custom number formats");
+      refuse(formats_,
+             "styles: more than " + std::to_string(kMaxCustomFormats) + " custom number formats");
       return;
     }
     std::string stored = storedCode(*code);
     auto existing = styles_.numFmts.find(*id);
-    std::size_t kept = code_bytes_ - (existing == styles_.numFmts.end() ? 0 : existing->second.size());
+    std::size_t kept =
+        code_bytes_ - (existing == styles_.numFmts.end() ? 0 : existing->second.size());
     if (kept + stored.size() > kMaxCustomCodeBytes) {
-      refuse(formats_, "styles: custom number formats of more than " + std::to_string(kMaxCustomCodeBytes >> 20) + " MiB");
+      refuse(formats_, "styles: custom number formats of more than " +
+                           std::to_string(kMaxCustomCodeBytes >> 20) + " MiB");
       return;
     }
     code_bytes_ = kept + stored.size();
@@ -158,7 +165,8 @@ class StylesReader {
   void addCellFormat(const std::string& qname, const XmlAttributes& attrs) {
     if (qname != "xf" && !(qname.size() > 3 && qname.ends_with(":xf"))) return;
     if (styles_.cellXfs.size() >= kMaxCellFormats) {
-      refuse(cell_formats_, "styles: more than " + std::to_string(kMaxCellFormats) + " cell formats");
+      refuse(cell_formats_,
+             "styles: more than " + std::to_string(kMaxCellFormats) + " cell formats");
       return;
     }
     if (!attrs.get("numFmtId")) {
@@ -210,7 +218,8 @@ void CellFormatIds::clear() {
 std::vector<std::optional<long>> CellFormatIds::toVector() const {
   std::vector<std::optional<long>> ids;
   ids.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) ids.push_back((*this)[i]);
+  for (std::size_t i = 0; i < size(); ++i)
+    ids.push_back((*this)[i]);
   return ids;
 }
 
@@ -241,7 +250,8 @@ void Styles::parse(const ByteSource& source) {
 }
 
 std::optional<std::string_view> Styles::chk_exists(long id) const {
-  if (auto custom = numFmts.find(id); custom != numFmts.end()) return std::string_view(custom->second);
+  if (auto custom = numFmts.find(id); custom != numFmts.end())
+    return std::string_view(custom->second);
   return standardFormat(id);
 }
 

@@ -51,8 +51,8 @@ class Styles {
   // The code of a format id: custom first, then built-in; absent when neither has it.
   std::optional<std::string_view> chk_exists(long id) const;
 
-  std::map<long, std::string> numFmts;      // codes lower-cased, backslashes removed
-  CellFormatIds cellXfs;                    // style index to format id, or empty
+  std::map<long, std::string> numFmts;  // codes lower-cased, backslashes removed
+  CellFormatIds cellXfs;                // style index to format id, or empty
 };
 
 // Lower-cases every letter (not only A to Z) of UTF-8 text.

@@ -32,14 +32,17 @@ constexpr std::array<unsigned char, 256> makeByteClasses() {
     if (c == ' ' || c == '\t' || c == '\n') k |= kSpace;
     if (letter || c == '_' || c == ':') k |= kNameStart | kNameChar;
     if (digit || c == '.' || c == '-') k |= kNameChar;
-    if ((c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n') k |= kPlainText;
+    if ((c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n')
+      k |= kPlainText;
     classes[static_cast<std::size_t>(c)] = k;
   }
   return classes;
 }
 constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
 
-bool is(char c, ByteClass k) { return (kByteClasses[static_cast<unsigned char>(c)] & k) != 0; }
+bool is(char c, ByteClass k) {
+  return (kByteClasses[static_cast<unsigned char>(c)] & k) != 0;
+}
 
 // Names are a few bytes long: a loop beats a call to memcmp.
 bool sameName(std::string_view a, std::string_view b) {
@@ -81,7 +84,8 @@ unsigned characterReference(std::string_view body) {
 bool isPlainDeclaration(std::string_view rest) {
   auto skipSpace = [&] {
     std::size_t n = 0;
-    while (n < rest.size() && is(rest[n], kSpace)) ++n;
+    while (n < rest.size() && is(rest[n], kSpace))
+      ++n;
     rest.remove_prefix(n);
     return n > 0;
   };
@@ -189,7 +193,8 @@ FastScanner::Step FastScanner::outsideRoot() {
   const char* p = data + pos_;
   const char* end = data + end_;
   // Line ends here are never reported, so a carriage return needs no normalising.
-  while (p < end && (is(*p, kSpace) || *p == '\r')) ++p;
+  while (p < end && (is(*p, kSpace) || *p == '\r'))
+    ++p;
   pos_ = static_cast<std::size_t>(p - data);
   if (p == end) return Step::kNeedMore;
   if (place_ == Place::kEpilog || *p != '<') return Step::kGiveUp;
@@ -200,7 +205,8 @@ FastScanner::Step FastScanner::outsideRoot() {
 // Offers the bytes from this "<" on to the handler's reader; true when it took some.
 bool FastScanner::readContent() {
   flushText();
-  ContentReader::Taken taken = reader_.read(reader_.self, std::string_view(buffer_.get() + pos_, end_ - pos_));
+  ContentReader::Taken taken =
+      reader_.read(reader_.self, std::string_view(buffer_.get() + pos_, end_ - pos_));
   pos_ += taken.bytes;
   delivered_ += taken.events;
   return taken.bytes > 0;
@@ -219,7 +225,8 @@ FastScanner::Step FastScanner::startTag() {
   const char* end = data + end_;
   const char* p = data + pos_ + 1;
   const char* name = p;
-  while (p < end && is(*p, kNameChar)) ++p;
+  while (p < end && is(*p, kNameChar))
+    ++p;
   std::string_view element(name, static_cast<std::size_t>(p - name));
   attributes_.clear();
   bool empty;
@@ -244,13 +251,16 @@ FastScanner::Step FastScanner::startTag() {
     }
     if (!spaced || !is(*p, kNameStart)) return Step::kGiveUp;
     const char* attr_name = p;
-    while (p < end && is(*p, kNameChar)) ++p;
+    while (p < end && is(*p, kNameChar))
+      ++p;
     std::size_t name_length = static_cast<std::size_t>(p - attr_name);
-    while (p < end && is(*p, kSpace)) ++p;
+    while (p < end && is(*p, kSpace))
+      ++p;
     if (p == end) return Step::kNeedMore;
     if (*p != '=') return Step::kGiveUp;
     ++p;
-    while (p < end && is(*p, kSpace)) ++p;
+    while (p < end && is(*p, kSpace))
+      ++p;
     if (p == end) return Step::kNeedMore;
     const char* value = p + 1;
     if (Step s = attributeValue(p, end); s != Step::kDone) return s;
@@ -258,7 +268,8 @@ FastScanner::Step FastScanner::startTag() {
     std::string_view attribute(attr_name, name_length);
     for (const XmlAttribute& earlier : attributes_)
       if (sameName(earlier.first, attribute)) return Step::kGiveUp;  // expat reports duplicates
-    attributes_.emplace_back(attribute, std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
+    attributes_.emplace_back(attribute,
+                             std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
   }
   pos_ = static_cast<std::size_t>(p - data);
   deliverStart(element, empty);
@@ -312,9 +323,11 @@ FastScanner::Step FastScanner::endTag() {
   if (p == end) return Step::kNeedMore;
   if (!is(*p, kNameStart)) return Step::kGiveUp;
   const char* name = p;
-  while (p < end && is(*p, kNameChar)) ++p;
+  while (p < end && is(*p, kNameChar))
+    ++p;
   std::string_view element(name, static_cast<std::size_t>(p - name));
-  while (p < end && is(*p, kSpace)) ++p;
+  while (p < end && is(*p, kSpace))
+    ++p;
   if (p == end) return Step::kNeedMore;
   if (*p != '>') return Step::kGiveUp;
   std::string_view open = std::string_view(open_names_).substr(name_starts_.back());
@@ -337,7 +350,8 @@ FastScanner::Step FastScanner::text() {
   for (;;) {
     const char* run = p;
     p += plainTextRunEnd(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
-    while (p < end && is(*p, kPlainText)) ++p;  // tab and line feed too
+    while (p < end && is(*p, kPlainText))
+      ++p;  // tab and line feed too
     keepText(run, p);
     pos_ = static_cast<std::size_t>(p - data);
     if (p == end) return Step::kNeedMore;

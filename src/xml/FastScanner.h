@@ -20,7 +20,8 @@ namespace gridwain {
 // Failures thrown by the sink propagate unchanged.
 class FastScanner {
  public:
-  explicit FastScanner(XmlEventSink sink, ContentReader reader = {}) : sink_(sink), reader_(reader) {}
+  explicit FastScanner(XmlEventSink sink, ContentReader reader = {})
+      : sink_(sink), reader_(reader) {}
 
   // True when the whole document was delivered; false when the scanner gave up after
   // delivering delivered() events.
@@ -61,7 +62,7 @@ class FastScanner {
   std::string pending_text_;
   std::size_t text_begin_ = 0;
   std::size_t text_end_ = 0;
-  std::string open_names_;               // names of the open elements, concatenated
+  std::string open_names_;                // names of the open elements, concatenated
   std::vector<std::size_t> name_starts_;  // where each open element's name begins in open_names_
   std::vector<XmlAttribute> attributes_;  // views into buffer_, valid until the next refill
 };

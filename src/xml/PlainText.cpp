@@ -18,8 +18,10 @@ bool isPlainTextWord(const char* p) {
 
 std::size_t plainTextRunEnd(std::string_view bytes, std::size_t from) {
   std::size_t i = from;
-  while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i)) i += 8;
-  while (i < bytes.size() && isPlainTextByte(bytes[i])) ++i;
+  while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i))
+    i += 8;
+  while (i < bytes.size() && isPlainTextByte(bytes[i]))
+    ++i;
   return i;
 }
 
@@ -29,7 +31,8 @@ int xmlCharacterLength(const char* p, const char* end) {
   int announced = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
   if (announced == 0) return 0;
   if (end - p < announced) return kIncompleteCharacter;
-  auto length = static_cast<int>(utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(announced))));
+  auto length = static_cast<int>(
+      utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(announced))));
   if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;  // U+FFFE and U+FFFF
   return length;
 }

@@ -11,7 +11,9 @@ namespace gridwain {
 // never drift from the scanner's.
 
 // Printable ASCII other than '<', '&', ']' and DEL.
-inline bool isPlainTextByte(char c) { return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']'; }
+inline bool isPlainTextByte(char c) {
+  return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']';
+}
 
 // The end of the run of plain text bytes that starts at `from` (at most the size of `bytes`).
 std::size_t plainTextRunEnd(std::string_view bytes, std::size_t from);

@@ -12,7 +12,9 @@ namespace gridwain {
 
 namespace {
 constexpr int kChunk = 1 << 18;
-XML_Parser asExpat(void* p) { return static_cast<XML_Parser>(p); }
+XML_Parser asExpat(void* p) {
+  return static_cast<XML_Parser>(p);
+}
 }  // namespace
 
 struct StreamParser::Callbacks {
@@ -23,7 +25,8 @@ struct StreamParser::Callbacks {
       p.flushText();
       if (p.skipped()) return;
       p.attributes_.clear();
-      for (const XML_Char** a = attrs; *a; a += 2) p.attributes_.emplace_back(a[0], a[1]);
+      for (const XML_Char** a = attrs; *a; a += 2)
+        p.attributes_.emplace_back(a[0], a[1]);
       p.sink_.start(name, XmlAttributes(p.attributes_));
     });
   }
@@ -38,7 +41,8 @@ struct StreamParser::Callbacks {
     StreamParser& p = self(data);
     p.guard_.run([&] {
       if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
-        throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) + " MiB between two tags");
+        throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) +
+                        " MiB between two tags");
       p.pending_text_.append(s, static_cast<std::size_t>(len));
     });
   }
@@ -61,7 +65,9 @@ StreamParser::StreamParser(XmlEventSink sink, Names names)
   XML_SetCharacterDataHandler(asExpat(parser_), &Callbacks::text);
 }
 
-StreamParser::~StreamParser() { XML_ParserFree(asExpat(parser_)); }
+StreamParser::~StreamParser() {
+  XML_ParserFree(asExpat(parser_));
+}
 
 void StreamParser::flushText() {
   if (pending_text_.empty()) return;

@@ -15,8 +15,10 @@ using XmlAttribute = std::pair<std::string_view, std::string_view>;  // name as 
 // its buffer without terminating anything and lookups need no strlen.
 class XmlAttributes {
  public:
-  XmlAttributes(const XmlAttribute* begin, std::size_t count) : begin_(begin), end_(begin + count) {}
-  explicit XmlAttributes(const std::vector<XmlAttribute>& all) : XmlAttributes(all.data(), all.size()) {}
+  XmlAttributes(const XmlAttribute* begin, std::size_t count)
+      : begin_(begin), end_(begin + count) {}
+  explicit XmlAttributes(const std::vector<XmlAttribute>& all)
+      : XmlAttributes(all.data(), all.size()) {}
 
   std::optional<std::string_view> get(std::string_view name) const {
     for (const XmlAttribute* a = begin_; a != end_; ++a)
@@ -26,7 +28,8 @@ class XmlAttributes {
 
   template <class Visit>  // Visit(std::string_view name, std::string_view value)
   void forEach(Visit&& visit) const {
-    for (const XmlAttribute* a = begin_; a != end_; ++a) visit(a->first, a->second);
+    for (const XmlAttribute* a = begin_; a != end_; ++a)
+      visit(a->first, a->second);
   }
 
  private:

@@ -20,7 +20,10 @@ constexpr std::size_t kAllocationOverhead = 16;
 class TreeBuilder {
  public:
   // `max_tree_bytes` bounds the tree's memory, as an account of its elements and strings.
-  explicit TreeBuilder(std::size_t max_tree_bytes = SIZE_MAX) : max_tree_bytes_(max_tree_bytes), parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)), guard_(parser_) {
+  explicit TreeBuilder(std::size_t max_tree_bytes = SIZE_MAX)
+      : max_tree_bytes_(max_tree_bytes),
+        parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)),
+        guard_(parser_) {
     if (!parser_) throw std::bad_alloc();
     XML_SetReturnNSTriplet(parser_, 1);
     XML_SetUserData(parser_, this);
@@ -31,7 +34,9 @@ class TreeBuilder {
   void feed(const char* data, std::size_t size, bool last) {
     check(XML_Parse(parser_, data, static_cast<int>(size), last));
   }
-  void feedBuffer(std::size_t size, bool last) { check(XML_ParseBuffer(parser_, static_cast<int>(size), last)); }
+  void feedBuffer(std::size_t size, bool last) {
+    check(XML_ParseBuffer(parser_, static_cast<int>(size), last));
+  }
   void* buffer(int size) {
     void* b = XML_GetBuffer(parser_, size);
     if (!b) throw std::bad_alloc();
@@ -49,7 +54,8 @@ class TreeBuilder {
       element->ns = resolved.ns;
       element->local = resolved.local;
       element->qname = resolved.qualified();
-      for (const XML_Char** a = attrs; *a; a += 2) element->attributes.emplace_back(resolveName(a[0]).qualified(), a[1]);
+      for (const XML_Char** a = attrs; *a; a += 2)
+        element->attributes.emplace_back(resolveName(a[0]).qualified(), a[1]);
       self.account(*element);
       XmlElement* raw = element.get();
       if (self.open_.empty())
@@ -59,7 +65,9 @@ class TreeBuilder {
       self.open_.push_back(raw);
     });
   }
-  static void onEnd(void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->open_.pop_back(); }
+  static void onEnd(void* data, const XML_Char*) {
+    static_cast<TreeBuilder*>(data)->open_.pop_back();
+  }
 
   void check(int status) { guard_.check(status); }
 
@@ -69,8 +77,8 @@ class TreeBuilder {
     for (const auto& [name, value] : element.attributes)
       tree_bytes_ += sizeof(element.attributes[0]) + name.size() + value.size();
     if (tree_bytes_ > max_tree_bytes_)
-      throw DataError("part too large: its document tree would take over " + std::to_string(max_tree_bytes_ >> 20) +
-                      " MiB");
+      throw DataError("part too large: its document tree would take over " +
+                      std::to_string(max_tree_bytes_ >> 20) + " MiB");
   }
 
   std::size_t max_tree_bytes_;
@@ -92,7 +100,9 @@ void collect(const XmlElement& e, const Match& match, std::vector<const XmlEleme
 
 }  // namespace
 
-void refuseDeepNesting() { throw XmlError("elements nested too deeply"); }
+void refuseDeepNesting() {
+  throw XmlError("elements nested too deeply");
+}
 
 std::optional<std::string_view> XmlElement::attribute(std::string_view qualified_name) const {
   for (const auto& [name, value] : attributes)
@@ -100,15 +110,18 @@ std::optional<std::string_view> XmlElement::attribute(std::string_view qualified
   return std::nullopt;
 }
 
-std::vector<const XmlElement*> XmlElement::descendants(std::string_view ns_uri, std::string_view local_name) const {
+std::vector<const XmlElement*> XmlElement::descendants(std::string_view ns_uri,
+                                                       std::string_view local_name) const {
   std::vector<const XmlElement*> out;
-  collect(*this, [&](const XmlElement& e) { return e.ns == ns_uri && e.local == local_name; }, out);
+  collect(
+      *this, [&](const XmlElement& e) { return e.ns == ns_uri && e.local == local_name; }, out);
   return out;
 }
 
 std::vector<const XmlElement*> XmlElement::descendantsNamed(std::string_view qualified_name) const {
   std::vector<const XmlElement*> out;
-  collect(*this, [&](const XmlElement& e) { return e.qname == qualified_name; }, out);
+  collect(
+      *this, [&](const XmlElement& e) { return e.qname == qualified_name; }, out);
   return out;
 }
 
@@ -124,7 +137,8 @@ XmlDocument XmlDocument::parse(const ByteSource& source) {
     std::size_t n = source(static_cast<char*>(builder.buffer(kChunk)), kChunk);
     text_bytes += n;
     if (text_bytes > kMaxPartTextBytes)
-      throw DataError("part too large: over " + std::to_string(kMaxPartTextBytes >> 20) + " MiB of XML");
+      throw DataError("part too large: over " + std::to_string(kMaxPartTextBytes >> 20) +
+                      " MiB of XML");
     builder.feedBuffer(n, n == 0);
     if (n == 0) break;
   }

@@ -28,7 +28,9 @@ class XmlEventSink {
     sink.text_ = [](void* h, std::string_view t) { static_cast<Handler*>(h)->handleCharData(t); };
     return sink;
   }
-  void start(std::string_view name, const XmlAttributes& attrs) const { start_(self_, name, attrs); }
+  void start(std::string_view name, const XmlAttributes& attrs) const {
+    start_(self_, name, attrs);
+  }
   void end(std::string_view name) const { end_(self_, name); }
   void text(std::string_view text) const { text_(self_, text); }
 
@@ -51,7 +53,9 @@ struct ContentReader {
   };
   template <class Handler>
   static ContentReader of(Handler& handler) {
-    return {&handler, [](void* h, std::string_view bytes) { return static_cast<Handler*>(h)->readContent(bytes); }};
+    return {&handler, [](void* h, std::string_view bytes) {
+              return static_cast<Handler*>(h)->readContent(bytes);
+            }};
   }
   void* self = nullptr;
   Taken (*read)(void*, std::string_view) = nullptr;

@@ -14,7 +14,8 @@ namespace {
 TEST(GrowableArray, KeepsItsValuesThroughEveryKindOfGrowth) {
   GrowableText text;
   std::string expected;
-  for (std::size_t piece = 1; expected.size() < (std::size_t{9} << 20); piece = piece * 3 % 100003 + 1) {
+  for (std::size_t piece = 1; expected.size() < (std::size_t{9} << 20);
+       piece = piece * 3 % 100003 + 1) {
     std::string chunk(piece, static_cast<char>('a' + piece % 26));
     text.append(chunk);
     expected += chunk;
@@ -43,9 +44,11 @@ TEST(GrowableArray, KeepsItsValuesThroughEveryKindOfGrowth) {
 
 TEST(GrowableArray, HoldsWiderValues) {
   GrowableArray<std::uint64_t> values;
-  for (std::uint64_t i = 0; i < 1'000'000; ++i) values.push_back(i * i);
+  for (std::uint64_t i = 0; i < 1'000'000; ++i)
+    values.push_back(i * i);
   ASSERT_EQ(values.size(), 1'000'000u);
-  for (std::uint64_t i = 0; i < values.size(); i += 999) EXPECT_EQ(values[i], i * i);
+  for (std::uint64_t i = 0; i < values.size(); i += 999)
+    EXPECT_EQ(values[i], i * i);
   EXPECT_EQ(values.back(), 999'999ull * 999'999ull);
   values.shrinkToFit();
   EXPECT_EQ(values[123'456], 123'456ull * 123'456ull);

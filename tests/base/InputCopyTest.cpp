@@ -19,7 +19,8 @@ namespace {
 std::string randomBytes(std::size_t size) {
   std::mt19937 random(3);
   std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
+  for (char& c : bytes)
+    c = static_cast<char>(random());
   return bytes;
 }
 
@@ -60,7 +61,8 @@ TEST_F(InputCopyTest, FailuresNameTheInput) {
     openInput(dir.file("missing"));
     ADD_FAILURE() << "no failure";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), dir.file("missing") + ": cannot open: No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              dir.file("missing") + ": cannot open: No such file or directory");
   }
   ::setenv("TMPDIR", dir.file("missing").c_str(), 1);
   test::PipeInput pipe(randomBytes(1000));
@@ -68,7 +70,8 @@ TEST_F(InputCopyTest, FailuresNameTheInput) {
     InputCopy(openInput(pipe.path()), "-", 10);
     ADD_FAILURE() << "no failure";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), "standard input: cannot create a temporary file for it: No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "standard input: cannot create a temporary file for it: No such file or directory");
   }
 }
 

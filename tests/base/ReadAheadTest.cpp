@@ -15,7 +15,8 @@ ByteSource counting(std::size_t total, std::size_t piece, bool fail = false, boo
   return [=, sent = std::size_t{0}](char* buffer, std::size_t capacity) mutable -> std::size_t {
     std::size_t n = endless ? std::min(capacity, piece) : std::min({capacity, piece, total - sent});
     if (n == 0 && fail) throw std::runtime_error("source failed");
-    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<char>((sent + i) % 251);
+    for (std::size_t i = 0; i < n; ++i)
+      buffer[i] = static_cast<char>((sent + i) % 251);
     sent += n;
     return n;
   };
@@ -23,7 +24,8 @@ ByteSource counting(std::size_t total, std::size_t piece, bool fail = false, boo
 
 std::string expectedBytes(std::size_t total) {
   std::string bytes(total, '\0');
-  for (std::size_t i = 0; i < total; ++i) bytes[i] = static_cast<char>(i % 251);
+  for (std::size_t i = 0; i < total; ++i)
+    bytes[i] = static_cast<char>(i % 251);
   return bytes;
 }
 
@@ -31,7 +33,8 @@ std::string expectedBytes(std::size_t total) {
 std::string drain(ReadAhead& ahead, std::size_t piece, std::string& failure) {
   std::string bytes, chunk(piece, '\0');
   try {
-    while (std::size_t n = ahead.read(chunk.data(), chunk.size())) bytes.append(chunk, 0, n);
+    while (std::size_t n = ahead.read(chunk.data(), chunk.size()))
+      bytes.append(chunk, 0, n);
   } catch (const std::runtime_error& e) {
     failure = e.what();
   }
@@ -65,7 +68,8 @@ TEST(ReadAhead, StopsWhereverTheConsumerLeaves) {
     ReadAhead ahead(counting(0, 16, false, true), 4, 32);
     std::string chunk(read_first, '\0');
     std::size_t got = 0;
-    while (got < read_first) got += ahead.read(chunk.data() + got, read_first - got);
+    while (got < read_first)
+      got += ahead.read(chunk.data() + got, read_first - got);
     EXPECT_EQ(chunk, expectedBytes(read_first));
   }  // each destructor stops an endless source and joins its thread
 }

@@ -13,7 +13,9 @@ struct Case {
   bool matches;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << "/" << c.pattern << "/ on \"" << c.subject << "\""; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "/" << c.pattern << "/ on \"" << c.subject << "\"";
+}
 
 class MatchAtStartCases : public ::testing::TestWithParam<Case> {};
 
@@ -21,13 +23,15 @@ TEST_P(MatchAtStartCases, AnchoredAtTheStartOnly) {
   EXPECT_EQ(Regex(GetParam().pattern).matchesAtStart(GetParam().subject), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, MatchAtStartCases,
-                         ::testing::Values(Case{"Data", "Database", true}, Case{"Data", "OldData", false},
-                                           Case{"Old", "Data_Old", false}, Case{"x*", "anything", true},
-                                           Case{"x*", "", true}, Case{"a$", "a\n", true}, Case{"a$", "a\nb", false},
-                                           Case{"^.*$", "a\nb", false}, Case{"^.*$", "", true},
-                                           Case{"data", "Data", false}, Case{"S(heet)?[0-9]+|Summary", "Summary", true},
-                                           Case{"\xc3\xa9.$", "\xc3\xa9\xc3\xa8", true}, Case{"[^a]", "\xc3\xa9", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, MatchAtStartCases,
+    ::testing::Values(Case{"Data", "Database", true}, Case{"Data", "OldData", false},
+                      Case{"Old", "Data_Old", false}, Case{"x*", "anything", true},
+                      Case{"x*", "", true}, Case{"a$", "a\n", true}, Case{"a$", "a\nb", false},
+                      Case{"^.*$", "a\nb", false}, Case{"^.*$", "", true},
+                      Case{"data", "Data", false}, Case{"S(heet)?[0-9]+|Summary", "Summary", true},
+                      Case{"\xc3\xa9.$", "\xc3\xa9\xc3\xa8", true},
+                      Case{"[^a]", "\xc3\xa9", true}));
 
 TEST(Regex, SearchFindsTheFirstMatchAnywhere) {
   Regex regex("b+");

@@ -15,8 +15,8 @@ namespace {
 
 TEST(DocumentsTest, CompletionCompletesOptionsAndEncodingsInBash) {
   test::TempDir dir;
-  std::ofstream(dir.file("completion")) << formatBashCompletion(gridwainCommand(), "outputencoding",
-                                                                {"latin-1", "latin1", "utf-8"});
+  std::ofstream(dir.file("completion"))
+      << formatBashCompletion(gridwainCommand(), "outputencoding", {"latin-1", "latin1", "utf-8"});
   const std::pair<std::string, std::string> cases[] = {
       {"gridwain --sheetn", "--sheetname"},
       {"gridwain --print-sheets", "--print-sheets --print-sheets-json"},
@@ -26,7 +26,8 @@ TEST(DocumentsTest, CompletionCompletesOptionsAndEncodingsInBash) {
   };
   for (const auto& [line, expected] : cases) {
     SCOPED_TRACE(line);
-    std::string script = "source completion; COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+    std::string script = "source completion; COMP_WORDS=(" + line +
+                         "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
                          "_gridwain; echo \"${COMPREPLY[*]}\"";
     auto result = test::runProcess({"/bin/bash", "-c", script}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
@@ -39,7 +40,8 @@ TEST(DocumentsTest, ManualPageHasNoMarkupWarnings) {
   std::ofstream(dir.file("gridwain.1")) << formatManPage(gridwainCommand());
   auto groff = test::runProcess({"/bin/sh", "-c", "command -v groff"});
   if (groff.status != 0) GTEST_SKIP() << "no groff";
-  auto result = test::runProcess({"/bin/sh", "-c", "groff -man -ww -Tascii -P-c -P-b -P-u gridwain.1"}, dir.path());
+  auto result = test::runProcess(
+      {"/bin/sh", "-c", "groff -man -ww -Tascii -P-c -P-b -P-u gridwain.1"}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("--print-encodings"), std::string::npos);

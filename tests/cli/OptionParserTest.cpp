@@ -15,7 +15,9 @@ using Value = ParsedArguments::Value;
 using Strings = std::vector<std::string>;
 using OptionalString = std::optional<std::string>;
 
-ParseResult parse(const Strings& words) { return OptionParser(gridwainCommand()).parse(words); }
+ParseResult parse(const Strings& words) {
+  return OptionParser(gridwainCommand()).parse(words);
+}
 
 void expectValue(const ParsedArguments& arguments, const std::string& key, const Value& expected) {
   std::visit(
@@ -43,7 +45,9 @@ struct ParseCase {
   std::vector<std::pair<std::string, Value>> expected;
 };
 
-OptionalString text(const char* s) { return std::string(s); }
+OptionalString text(const char* s) {
+  return std::string(s);
+}
 
 const ParseCase kParseCases[] = {
     {"defaults",
@@ -51,7 +55,8 @@ const ParseCase kParseCases[] = {
      {{"infile", text("in.xlsx")},
       {"outfile", OptionalString()},
       {"all", false},
-      {"outputencoding", OptionalString()},  // absent: files get the converter default, standard output UTF-8
+      {"outputencoding",
+       OptionalString()},  // absent: files get the converter default, standard output UTF-8
       {"delimiter", text(",")},
       {"exclude_sheet_pattern", Strings{""}},
       {"include_sheet_pattern", Strings{"^.*$"}},
@@ -62,7 +67,9 @@ const ParseCase kParseCases[] = {
       {"sheetdelimiter", text("--------")},
       {"quoting", text("minimal")},
       {"sheetid", 1}}},
-    {"a whole option word wins over the longer words it begins", {"--sheet", "3", "in"}, {{"sheetid", 3}}},
+    {"a whole option word wins over the longer words it begins",
+     {"--sheet", "3", "in"},
+     {{"sheetid", 3}}},
     {"unambiguous prefix", {"--sheetn", "S", "in"}, {{"sheetname", text("S")}, {"sheetid", 1}}},
     {"prefix with a value after =", {"--deli=;", "in"}, {{"delimiter", text(";")}}},
     {"empty value after =", {"--sheetdelimiter=", "in"}, {{"sheetdelimiter", text("")}}},
@@ -71,7 +78,9 @@ const ParseCase kParseCases[] = {
      {{"sheetdelimiter", text("--------")}}},
     {"value attached to a short option", {"-d;", "in"}, {{"delimiter", text(";")}}},
     {"an attached = is the short option's value", {"-d=", "in"}, {{"delimiter", text("=")}}},
-    {"combined flags", {"-ai", "in"}, {{"all", true}, {"skip_empty_lines", true}, {"merge_cells", false}}},
+    {"combined flags",
+     {"-ai", "in"},
+     {{"all", true}, {"skip_empty_lines", true}, {"merge_cells", false}}},
     {"combined flags ending in an option with its value",
      {"-mid;", "in"},
      {{"merge_cells", true}, {"skip_empty_lines", true}, {"delimiter", text(";")}}},
@@ -81,14 +90,18 @@ const ParseCase kParseCases[] = {
     {"negative number as a separate value", {"-s", "-1", "in"}, {{"sheetid", -1}}},
     {"negative number attached", {"-s-2", "in"}, {{"sheetid", -2}}},
     {"signed positive number", {"--sheet", "+3", "in"}, {{"sheetid", 3}}},
-    {"negative number as the value of a text option", {"-d", "-1", "in"}, {{"delimiter", text("-1")}}},
+    {"negative number as the value of a text option",
+     {"-d", "-1", "in"},
+     {{"delimiter", text("-1")}}},
     {"lone hyphen as a value", {"-d", "-", "in"}, {{"delimiter", text("-")}}},
     {"lone hyphen and negative number as positional words",
      {"-", "-5"},
      {{"infile", text("-")}, {"outfile", text("-5")}}},
     {"a list takes the positional words after it",
      {"in", "-I", "a", "b"},
-     {{"infile", text("in")}, {"outfile", OptionalString()}, {"include_sheet_pattern", Strings{"a", "b"}}}},
+     {{"infile", text("in")},
+      {"outfile", OptionalString()},
+      {"include_sheet_pattern", Strings{"a", "b"}}}},
     {"a list ends at the next option word",
      {"-I", "a", "b", "-i", "in", "out"},
      {{"include_sheet_pattern", Strings{"a", "b"}},
@@ -104,9 +117,15 @@ const ParseCase kParseCases[] = {
     {"a long list given after =",
      {"--ignore-formats=date", "in", "out"},
      {{"ignore_formats", Strings{"date"}}, {"outfile", text("out")}}},
-    {"a list keeps empty words", {"--ignore-f", "", "float", "--", "in"}, {{"ignore_formats", Strings{"", "float"}}}},
-    {"the last list occurrence wins", {"-I", "a", "-I", "b", "--", "in"}, {{"include_sheet_pattern", Strings{"b"}}}},
-    {"the last value occurrence wins", {"-d", ";", "in", "--delimiter", "|"}, {{"delimiter", text("|")}}},
+    {"a list keeps empty words",
+     {"--ignore-f", "", "float", "--", "in"},
+     {{"ignore_formats", Strings{"", "float"}}}},
+    {"the last list occurrence wins",
+     {"-I", "a", "-I", "b", "--", "in"},
+     {{"include_sheet_pattern", Strings{"b"}}}},
+    {"the last value occurrence wins",
+     {"-d", ";", "in", "--delimiter", "|"},
+     {{"delimiter", text("|")}}},
     {"the last integer occurrence wins", {"-s", "2", "-s3", "in"}, {{"sheetid", 3}}},
     {"options after both paths",
      {"in", "out", "-a", "-n", "S"},
@@ -114,7 +133,9 @@ const ParseCase kParseCases[] = {
     {"words after -- are paths even with a hyphen",
      {"-a", "--", "-in.xlsx", "--x"},
      {{"infile", text("-in.xlsx")}, {"outfile", text("--x")}}},
-    {"empty words are values and paths", {"-n", "", "in", ""}, {{"sheetname", text("")}, {"outfile", text("")}}},
+    {"empty words are values and paths",
+     {"-n", "", "in", ""},
+     {{"sheetname", text("")}, {"outfile", text("")}}},
     {"text options keep their words unchanged",
      {"-f", "%Y/%m/%d", "-t", "%H", "--floatformat", "%.2f", "-c", "latin1", "in"},
      {{"dateformat", text("%Y/%m/%d")},
@@ -129,7 +150,8 @@ TEST(OptionParserTest, ParsesWordsByTheOptionTable) {
     ParseResult result;
     ASSERT_NO_THROW(result = parse(c.words));
     EXPECT_EQ(result.action, ParseResult::Action::run);
-    for (const auto& [key, value] : c.expected) expectValue(result.arguments, key, value);
+    for (const auto& [key, value] : c.expected)
+      expectValue(result.arguments, key, value);
   }
 }
 
@@ -166,7 +188,8 @@ const UsageCase kUsageCases[] = {
 TEST(OptionParserTest, RejectsWordsThatBreakTheRules) {
   for (const UsageCase& c : kUsageCases) {
     std::string joined;
-    for (const auto& w : c.words) joined += "[" + w + "]";
+    for (const auto& w : c.words)
+      joined += "[" + w + "]";
     SCOPED_TRACE(joined);
     try {
       parse(c.words);
@@ -174,7 +197,8 @@ TEST(OptionParserTest, RejectsWordsThatBreakTheRules) {
     } catch (const UsageError& error) {
       std::string message = error.what();
       EXPECT_EQ(message.find('\n'), std::string::npos);
-      for (const auto& part : c.message_parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+      for (const auto& part : c.message_parts)
+        EXPECT_NE(message.find(part), std::string::npos) << message;
     }
   }
 }
@@ -182,8 +206,14 @@ TEST(OptionParserTest, RejectsWordsThatBreakTheRules) {
 TEST(OptionParserTest, HelpAndVersionActWhenReached) {
   using enum ParseResult::Action;
   const std::pair<Strings, ParseResult::Action> cases[] = {
-      {{"-h"}, help},        {{"--help"}, help}, {{"--he"}, help},          {{"-v"}, version},
-      {{"--vers"}, version}, {{"-ah"}, help},    {{"-h", "--bogus"}, help}, {{"a", "b", "-v", "c"}, version},
+      {{"-h"}, help},
+      {{"--help"}, help},
+      {{"--he"}, help},
+      {{"-v"}, version},
+      {{"--vers"}, version},
+      {{"-ah"}, help},
+      {{"-h", "--bogus"}, help},
+      {{"a", "b", "-v", "c"}, version},
   };
   for (const auto& [words, action] : cases) {
     SCOPED_TRACE(words.front());
@@ -197,7 +227,8 @@ TEST(OptionParserTest, HelpAndVersionActWhenReached) {
 std::string collapseWhiteSpace(const std::string& text) {
   std::istringstream in(text);
   std::string word, out;
-  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  while (in >> word)
+    out += (out.empty() ? "" : " ") + word;
   return out;
 }
 
@@ -205,16 +236,19 @@ TEST(HelpTextTest, ShowsEveryOptionWithItsTextWithin80Columns) {
   const CommandTable& command = gridwainCommand();
   std::string help = formatHelp(command);
   std::istringstream lines(help);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(help.rfind(formatUsage(command), 0), 0u);
   std::string flat = collapseWhiteSpace(help);
   for (const OptionSpec& option : command.options) {
-    EXPECT_NE(flat.find(collapseWhiteSpace(optionLabel(option) + " " + option.help)), std::string::npos)
+    EXPECT_NE(flat.find(collapseWhiteSpace(optionLabel(option) + " " + option.help)),
+              std::string::npos)
         << option.long_word;
   }
   for (const PositionalSpec& positional : command.positionals)
     EXPECT_NE(flat.find(positional.shown_as + " " + positional.help), std::string::npos);
-  EXPECT_NE(flat.find("Escape \\r\\n\\t characters"), std::string::npos);  // backslashes shown as written
+  EXPECT_NE(flat.find("Escape \\r\\n\\t characters"),
+            std::string::npos);  // backslashes shown as written
   EXPECT_NE(flat.find("(ex. %Y/%m/%d)"), std::string::npos);
 }
 

@@ -13,12 +13,30 @@ namespace gridwain {
 namespace {
 
 // The long options of the first release, as users may have abbreviated them.
-const std::vector<std::string> kOriginalLongOptions = {
-    "help",         "version",       "all",           "outputencoding",        "delimiter",
-    "hyperlinks",   "escape",        "no-line-breaks", "exclude_sheet_pattern", "dateformat",
-    "timeformat",   "floatformat",   "sci-float",     "include_sheet_pattern", "exclude_hidden_sheets",
-    "ignore-formats", "lineterminator", "merge-cells", "sheetname",            "ignoreempty",
-    "skipemptycolumns", "sheetdelimiter", "quoting",   "sheet"};
+const std::vector<std::string> kOriginalLongOptions = {"help",
+                                                       "version",
+                                                       "all",
+                                                       "outputencoding",
+                                                       "delimiter",
+                                                       "hyperlinks",
+                                                       "escape",
+                                                       "no-line-breaks",
+                                                       "exclude_sheet_pattern",
+                                                       "dateformat",
+                                                       "timeformat",
+                                                       "floatformat",
+                                                       "sci-float",
+                                                       "include_sheet_pattern",
+                                                       "exclude_hidden_sheets",
+                                                       "ignore-formats",
+                                                       "lineterminator",
+                                                       "merge-cells",
+                                                       "sheetname",
+                                                       "ignoreempty",
+                                                       "skipemptycolumns",
+                                                       "sheetdelimiter",
+                                                       "quoting",
+                                                       "sheet"};
 
 // What `prefix` meant among the original options: the option it named, or none.
 std::optional<std::string> originalMeaning(const std::string& prefix) {

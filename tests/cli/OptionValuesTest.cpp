@@ -16,7 +16,8 @@ struct ValueCase {
   std::optional<std::string> result;  // absent: invalid
 };
 
-void checkTable(Normaliser normalise, const std::string& message, const std::vector<ValueCase>& cases) {
+void checkTable(Normaliser normalise, const std::string& message,
+                const std::vector<ValueCase>& cases) {
   for (const ValueCase& c : cases) {
     SCOPED_TRACE("given [" + c.given + "]");
     if (c.result) {
@@ -212,7 +213,7 @@ TEST(CommandLineTest, DefaultsDifferFromTheConverterOwnWhereTheCommandSaysSo) {
   EXPECT_EQ(o.sheetdelimiter, "--------");
   EXPECT_FALSE(o.dateformat);
   EXPECT_EQ(o.outputencoding, "utf-8");
-  EXPECT_FALSE(o.encode_streams);  // without -c standard output stays UTF-8
+  EXPECT_FALSE(o.encode_streams);               // without -c standard output stays UTF-8
   EXPECT_EQ(invocation.outfile, std::nullopt);  // an empty output word means standard output
   EXPECT_EQ(invocation.sheetid, 1);
   EXPECT_EQ(invocation.sheetname, std::nullopt);
@@ -227,7 +228,8 @@ TEST(CommandLineTest, ChoosesTheSheetNumber) {
       {{"-a", "-s", "3", "in"}, 0},
       {{"-s", "3", "-a", "in"}, 0},
   };
-  for (const auto& [words, sheetid] : cases) EXPECT_EQ(invocationOf(words).sheetid, sheetid);
+  for (const auto& [words, sheetid] : cases)
+    EXPECT_EQ(invocationOf(words).sheetid, sheetid);
   EXPECT_EQ(invocationOf({"-n", "", "in"}).sheetname, std::nullopt);
   EXPECT_EQ(invocationOf({"-a", "-n", "S", "in"}).sheetname, "S");
 }

@@ -23,14 +23,16 @@ std::string trim(const std::string& text) {
 std::vector<std::string> cells(const std::string& row) {
   std::vector<std::string> result;
   std::istringstream stream(row.substr(1));
-  for (std::string cell; std::getline(stream, cell, '|');) result.push_back(trim(cell));
+  for (std::string cell; std::getline(stream, cell, '|');)
+    result.push_back(trim(cell));
   return result;
 }
 
 // The texts between backticks: "`-a`, `--all`" gives -a and --all.
 std::vector<std::string> codeSpans(const std::string& cell) {
   std::vector<std::string> spans;
-  for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+  for (std::size_t open = cell.find('`'); open != std::string::npos;
+       open = cell.find('`', open + 1)) {
     std::size_t close = cell.find('`', open + 1);
     spans.push_back(cell.substr(open + 1, close - open - 1));
     open = close;
@@ -68,7 +70,8 @@ TEST(ReadmeOptionsTableTest, ListsEveryOptionWithItsWordsValueAndHelp) {
     if (option.short_word != '\0') words.push_back(std::string("-") + option.short_word);
     words.push_back("--" + option.long_word);
     EXPECT_EQ(codeSpans(row[0]), words);
-    EXPECT_EQ(row[1], option.kind == OptionKind::list ? option.value_name + " ..." : option.value_name);
+    EXPECT_EQ(row[1],
+              option.kind == OptionKind::list ? option.value_name + " ..." : option.value_name);
     EXPECT_EQ(row[3], option.help);
   }
 }

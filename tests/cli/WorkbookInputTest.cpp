@@ -18,7 +18,9 @@ namespace {
 
 using test::PipeInput;
 
-bool isEmptyDirectory(const std::string& path) { return std::filesystem::is_empty(path); }
+bool isEmptyDirectory(const std::string& path) {
+  return std::filesystem::is_empty(path);
+}
 
 TEST(WorkbookInputTest, ConvertsCopiesInMemoryAndInATemporaryFileLeavingNothingBehind) {
   test::TempDir dir, temporary;
@@ -40,7 +42,8 @@ TEST(WorkbookInputTest, ConvertsCopiesInMemoryAndInATemporaryFileLeavingNothingB
 
 TEST(WorkbookInputTest, OnlyInputsWithoutRandomAccessAreCopied) {
   test::TempDir dir;
-  std::string book = test::XlsxBuilder::minimal({test::stringRow(1, {"a"})}).write(dir.file("book.xlsx"));
+  std::string book =
+      test::XlsxBuilder::minimal({test::stringRow(1, {"a"})}).write(dir.file("book.xlsx"));
   EXPECT_TRUE(needsCopy("-"));
   EXPECT_FALSE(needsCopy(book));
   EXPECT_FALSE(needsCopy(dir.path()));           // a directory is walked instead

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "gridwain/gridwain.h"
 #include "csv/OutputSink.h"
+#include "gridwain/gridwain.h"
 
 namespace gridwain {
 namespace {
@@ -21,7 +21,9 @@ struct Case {
   std::optional<std::string> expected;  // absent: the record is refused
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Writes two records, "before" and then the case's, and returns what reached the stream;
 // a refused record leaves the first one written.
@@ -64,9 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
     Records, CsvRecordCases,
     ::testing::Values(
         Case{"MinimalPlain", Q::minimal, ",", "\n", {"a", " b ", "", "c"}, "a, b ,,c\n"},
-        Case{"MinimalDelimiterQuoteAndNewline", Q::minimal, ",", "\n", {"a,b", "say \"hi\"", "x\ny"},
+        Case{"MinimalDelimiterQuoteAndNewline",
+             Q::minimal,
+             ",",
+             "\n",
+             {"a,b", "say \"hi\"", "x\ny"},
              "\"a,b\",\"say \"\"hi\"\"\",\"x\ny\"\n"},
-        Case{"MinimalLoneCarriageReturnUnderCrLf", Q::minimal, ",", "\r\n", {"x\ry", "z"}, "\"x\ry\",z\r\n"},
+        Case{"MinimalLoneCarriageReturnUnderCrLf",
+             Q::minimal,
+             ",",
+             "\r\n",
+             {"x\ry", "z"},
+             "\"x\ry\",z\r\n"},
         Case{"MinimalCarriageReturnUnderLf", Q::minimal, ",", "\n", {"x\ry"}, "x\ry\n"},
         Case{"MinimalOtherTerminatorCharacter", Q::minimal, ",", "|", {"a|b", "c"}, "\"a|b\",c|"},
         Case{"All", Q::all, ",", "\n", {"a", "", "1"}, "\"a\",\"\",\"1\"\n"},
@@ -83,11 +94,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyRecordMinimal", Q::minimal, ",", "\n", {}, "\n"},
         Case{"EmptyRecordAll", Q::all, ",", "\n", {}, "\n"},
         Case{"EmptyRecordNone", Q::none, ",", "\n", {}, "\n"},
-        Case{"MultiByteDelimiter", Q::minimal, "\xc2\xa7", "\n", {"a\xc2\xa7" "b", "c"}, "\"a\xc2\xa7" "b\"\xc2\xa7" "c\n"},
+        Case{"MultiByteDelimiter",
+             Q::minimal,
+             "\xc2\xa7",
+             "\n",
+             {"a\xc2\xa7"
+              "b",
+              "c"},
+             "\"a\xc2\xa7"
+             "b\"\xc2\xa7"
+             "c\n"},
         // "ç" (C3 A7) shares its last byte with "§" (C2 A7): not a delimiter.
-        Case{"MultiByteDelimiterSharedByte", Q::minimal, "\xc2\xa7", "\n", {"\xc3\xa7", "d"}, "\xc3\xa7\xc2\xa7" "d\n"},
-        Case{"MultiByteDelimiterNone", Q::none, "\xc2\xa7", "\n", {"\xc3\xa7", "a\xc2\xa7"}, std::nullopt},
-        Case{"TabDelimiter", Q::minimal, "\t", "\n", {"a b", "c\td", "e,f"}, "a b\t\"c\td\"\te,f\n"}),
+        Case{"MultiByteDelimiterSharedByte",
+             Q::minimal,
+             "\xc2\xa7",
+             "\n",
+             {"\xc3\xa7", "d"},
+             "\xc3\xa7\xc2\xa7"
+             "d\n"},
+        Case{"MultiByteDelimiterNone",
+             Q::none,
+             "\xc2\xa7",
+             "\n",
+             {"\xc3\xa7", "a\xc2\xa7"},
+             std::nullopt},
+        Case{"TabDelimiter",
+             Q::minimal,
+             "\t",
+             "\n",
+             {"a b", "c\td", "e,f"},
+             "a b\t\"c\td\"\te,f\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Long fields are searched a word at a time when there are few special bytes: a special
@@ -117,7 +153,8 @@ TEST(CsvWriter, FindsASpecialByteAtEveryPosition) {
       std::string plain(length, 'x');
       std::ostringstream out;
       OutputSink sink(out);
-      CsvWriter(sink, setting.delimiter, Quoting::minimal, setting.lineterminator).writeRecord({plain});
+      CsvWriter(sink, setting.delimiter, Quoting::minimal, setting.lineterminator)
+          .writeRecord({plain});
       sink.close();
       EXPECT_EQ(out.str(), plain + setting.lineterminator);
     }

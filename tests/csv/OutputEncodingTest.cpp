@@ -81,7 +81,8 @@ TEST(OutputEncodingTest, UnknownNamesSayWhereTheAcceptedOnesAreListed) {
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& error) {
       EXPECT_EQ(std::string(error.what()),
-                "unknown output encoding '" + std::string(name) + "' (gridwain --print-encodings lists the accepted names)");
+                "unknown output encoding '" + std::string(name) +
+                    "' (gridwain --print-encodings lists the accepted names)");
     }
   }
 }

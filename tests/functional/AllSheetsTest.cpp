@@ -33,7 +33,9 @@ struct StreamCase {
   std::string expected;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AllSheetsToStream : public ::testing::TestWithParam<StreamCase> {};
 
@@ -42,7 +44,8 @@ TEST_P(AllSheetsToStream, WritesSelectedSheetsWithDelimiterLines) {
   test::TempDir dir;
   ConverterOptions options;
   if (c.configure) c.configure(options);
-  EXPECT_EQ(test::convertToString(XlsxBuilder::withSheets(c.sheets).write(dir.file("book.xlsx")), options, 0),
+  EXPECT_EQ(test::convertToString(XlsxBuilder::withSheets(c.sheets).write(dir.file("book.xlsx")),
+                                  options, 0),
             c.expected);
 }
 
@@ -52,25 +55,41 @@ auto include(std::vector<std::string> patterns) {
 auto exclude(std::vector<std::string> patterns) {
   return [patterns](ConverterOptions& o) { o.exclude_sheet_pattern = patterns; };
 }
-void excludeHidden(ConverterOptions& o) { o.exclude_hidden_sheets = true; }
+void excludeHidden(ConverterOptions& o) {
+  o.exclude_hidden_sheets = true;
+}
 
-const Sheets kDataSheets = {sheet("Data"), sheet("Data2"), sheet("Database"), sheet("OldData"), sheet("Data_Old")};
-const Sheets kStates = {sheet("v"), sheet("h", R"(state="hidden")"), sheet("vh", R"(state="veryHidden")"),
-                        sheet("cap", R"(state="HIDDEN")"), sheet("shown", R"(state="visible")")};
+const Sheets kDataSheets = {sheet("Data"), sheet("Data2"), sheet("Database"), sheet("OldData"),
+                            sheet("Data_Old")};
+const Sheets kStates = {sheet("v"), sheet("h", R"(state="hidden")"),
+                        sheet("vh", R"(state="veryHidden")"), sheet("cap", R"(state="HIDDEN")"),
+                        sheet("shown", R"(state="visible")")};
 
 INSTANTIATE_TEST_SUITE_P(
     Selection, AllSheetsToStream,
     ::testing::Values(
-        StreamCase{"TwoVisibleSheets", {sheet("A"), sheet("B")}, nullptr, "-------- 1 - A\nA\n-------- 2 - B\nB\n"},
-        StreamCase{"SkippedSheetLeavesAGapInNumbers", {sheet("A"), sheet("Skip"), sheet("C")}, exclude({"Skip"}),
+        StreamCase{"TwoVisibleSheets",
+                   {sheet("A"), sheet("B")},
+                   nullptr,
+                   "-------- 1 - A\nA\n-------- 2 - B\nB\n"},
+        StreamCase{"SkippedSheetLeavesAGapInNumbers",
+                   {sheet("A"), sheet("Skip"), sheet("C")},
+                   exclude({"Skip"}),
                    "-------- 1 - A\nA\n-------- 3 - C\nC\n"},
-        StreamCase{"EmptySheetIsFollowedByTheNextLine", {{"E", ""}, sheet("B")}, nullptr,
+        StreamCase{"EmptySheetIsFollowedByTheNextLine",
+                   {{"E", ""}, sheet("B")},
+                   nullptr,
                    "-------- 1 - E\n-------- 2 - B\nB\n"},
-        StreamCase{"EmptySheetDelimiterRunsSheetsTogether", {sheet("A"), sheet("B")},
-                   [](ConverterOptions& o) { o.sheetdelimiter = ""; }, "A\nB\n"},
-        StreamCase{"AbsentSheetDelimiter", {sheet("A"), sheet("B")},
-                   [](ConverterOptions& o) { o.sheetdelimiter.reset(); }, "A\nB\n"},
-        StreamCase{"DelimiterLineEndsWithTheTerminator", {sheet("A")},
+        StreamCase{"EmptySheetDelimiterRunsSheetsTogether",
+                   {sheet("A"), sheet("B")},
+                   [](ConverterOptions& o) { o.sheetdelimiter = ""; },
+                   "A\nB\n"},
+        StreamCase{"AbsentSheetDelimiter",
+                   {sheet("A"), sheet("B")},
+                   [](ConverterOptions& o) { o.sheetdelimiter.reset(); },
+                   "A\nB\n"},
+        StreamCase{"DelimiterLineEndsWithTheTerminator",
+                   {sheet("A")},
                    [](ConverterOptions& o) {
                      o.sheetdelimiter = "\f";
                      o.lineterminator = "\r\n";
@@ -80,35 +99,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "-------- 2 - h\nh\n-------- 3 - vh\nvh\n"},
         StreamCase{"HiddenSheetsExcluded", kStates, excludeHidden,
                    "-------- 1 - v\nv\n-------- 4 - cap\ncap\n-------- 5 - shown\nshown\n"},
-        StreamCase{"IncludeMatchesAtTheStart", kDataSheets, include({"Data"}),
-                   "-------- 1 - Data\nData\n-------- 2 - Data2\nData2\n-------- 3 - Database\nDatabase\n"
-                   "-------- 5 - Data_Old\nData_Old\n"},
+        StreamCase{
+            "IncludeMatchesAtTheStart", kDataSheets, include({"Data"}),
+            "-------- 1 - Data\nData\n-------- 2 - Data2\nData2\n-------- 3 - Database\nDatabase\n"
+            "-------- 5 - Data_Old\nData_Old\n"},
         StreamCase{"ExcludeMatchesAtTheStart", kDataSheets,
                    [](ConverterOptions& o) {
                      o.include_sheet_pattern = {"Data_", "Old"};
                      o.exclude_sheet_pattern = {"Old"};
                    },
                    "-------- 5 - Data_Old\nData_Old\n"},
-        StreamCase{"ZeroLengthMatchIncludesEverything", {sheet("A"), sheet("xb")}, include({"x*"}),
+        StreamCase{"ZeroLengthMatchIncludesEverything",
+                   {sheet("A"), sheet("xb")},
+                   include({"x*"}),
                    "-------- 1 - A\nA\n-------- 2 - xb\nxb\n"},
-        StreamCase{"ZeroLengthMatchExcludesEverything", {sheet("A"), sheet("xb")}, exclude({"x*"}), ""},
-        StreamCase{"PatternsAreCaseSensitive", {sheet("data"), sheet("Data")}, include({"Data"}),
+        StreamCase{
+            "ZeroLengthMatchExcludesEverything", {sheet("A"), sheet("xb")}, exclude({"x*"}), ""},
+        StreamCase{"PatternsAreCaseSensitive",
+                   {sheet("data"), sheet("Data")},
+                   include({"Data"}),
                    "-------- 2 - Data\nData\n"},
         StreamCase{"OnlyEmptyIncludePatternsSelectNothing", {sheet("A")}, include({"", ""}), ""},
-        StreamCase{"EmptyIncludeListSelectsEverything", {sheet("A")}, include({}), "-------- 1 - A\nA\n"},
-        StreamCase{"EmptyExcludePatternExcludesNothing", {sheet("A")}, exclude({""}), "-------- 1 - A\nA\n"},
-        StreamCase{"DefaultIncludeRefusesALineFeed", {{"a&#10;b", ""}, sheet("c")}, nullptr, "-------- 2 - c\nc\n"},
-        StreamCase{"NameWrittenUnquoted", {{"a,&quot;b", stringRow(1, {"x"})}}, nullptr,
+        StreamCase{
+            "EmptyIncludeListSelectsEverything", {sheet("A")}, include({}), "-------- 1 - A\nA\n"},
+        StreamCase{"EmptyExcludePatternExcludesNothing",
+                   {sheet("A")},
+                   exclude({""}),
+                   "-------- 1 - A\nA\n"},
+        StreamCase{"DefaultIncludeRefusesALineFeed",
+                   {{"a&#10;b", ""}, sheet("c")},
+                   nullptr,
+                   "-------- 2 - c\nc\n"},
+        StreamCase{"NameWrittenUnquoted",
+                   {{"a,&quot;b", stringRow(1, {"x"})}},
+                   nullptr,
                    "-------- 1 - a,\"b\nx\n"},
         StreamCase{"NoSheets", {}, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class AllSheetsToDirectory : public ::testing::Test {
  protected:
-  std::string book(const Sheets& sheets) { return XlsxBuilder::withSheets(sheets).write(dir.file("book.xlsx")); }
+  std::string book(const Sheets& sheets) {
+    return XlsxBuilder::withSheets(sheets).write(dir.file("book.xlsx"));
+  }
   std::set<std::string> entries(const std::string& directory) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory))
+      names.insert(entry.path().filename().string());
     return names;
   }
   test::TempDir dir;
@@ -183,17 +220,21 @@ TEST_F(AllSheetsToDirectory, FailingSheetEndsTheRun) {
 TEST_F(AllSheetsToDirectory, HostileNamesStayInsideTheDirectory) {
   std::string out = dir.file("out");
   fs::create_directory(out);
-  Gridwain(book({sheet("../evil"), sheet("a/b"), sheet(".."), sheet("."), sheet("\\x"), sheet("")})).convert(out, 0);
-  EXPECT_EQ(entries(out), (std::set<std::string>{".._evil.csv", "a_b.csv", "...csv", "..csv", "_x.csv", ".csv"}));
+  Gridwain(book({sheet("../evil"), sheet("a/b"), sheet(".."), sheet("."), sheet("\\x"), sheet("")}))
+      .convert(out, 0);
+  EXPECT_EQ(entries(out),
+            (std::set<std::string>{".._evil.csv", "a_b.csv", "...csv", "..csv", "_x.csv", ".csv"}));
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"book.xlsx", "out"}));
   EXPECT_EQ(readFile(out + "/.._evil.csv"), "../evil\n");
 }
 
 TEST_F(AllSheetsToDirectory, SheetsLandingOnOneFileGetNumberedNames) {
   std::string out = dir.file("out");
-  Gridwain(book({sheet("a/b"), sheet("a\\b"), sheet("a_b"), sheet("a_b (2)"), sheet("x"), sheet("x")})).convert(out, 0);
-  EXPECT_EQ(entries(out), (std::set<std::string>{"a_b.csv", "a_b (2).csv", "a_b (3).csv", "a_b (2) (2).csv", "x.csv",
-                                                 "x (2).csv"}));
+  Gridwain(
+      book({sheet("a/b"), sheet("a\\b"), sheet("a_b"), sheet("a_b (2)"), sheet("x"), sheet("x")}))
+      .convert(out, 0);
+  EXPECT_EQ(entries(out), (std::set<std::string>{"a_b.csv", "a_b (2).csv", "a_b (3).csv",
+                                                 "a_b (2) (2).csv", "x.csv", "x (2).csv"}));
   EXPECT_EQ(readFile(out + "/a_b.csv"), "a/b\n");
   EXPECT_EQ(readFile(out + "/a_b (2).csv"), "a\\b\n");
   EXPECT_EQ(readFile(out + "/a_b (3).csv"), "a_b\n");
@@ -204,13 +245,16 @@ TEST_F(AllSheetsToDirectory, LongNamesAreShortenedBetweenCharactersToFit) {
   const std::string euro = "\xe2\x82\xac";  // three bytes
   std::string ascii(300, 'n');
   std::string euros;
-  for (int i = 0; i < 100; ++i) euros += euro;
+  for (int i = 0; i < 100; ++i)
+    euros += euro;
   std::string out = dir.file("out");
   Gridwain(book({sheet(ascii), sheet(euros), sheet(ascii)})).convert(out, 0);
   std::string fitted_euros;  // 83 characters, 249 bytes: the 84th would pass 255 with ".csv"
-  for (int i = 0; i < 83; ++i) fitted_euros += euro;
-  EXPECT_EQ(entries(out), (std::set<std::string>{std::string(251, 'n') + ".csv", fitted_euros + ".csv",
-                                                 std::string(247, 'n') + " (2).csv"}));
+  for (int i = 0; i < 83; ++i)
+    fitted_euros += euro;
+  EXPECT_EQ(entries(out),
+            (std::set<std::string>{std::string(251, 'n') + ".csv", fitted_euros + ".csv",
+                                   std::string(247, 'n') + " (2).csv"}));
   EXPECT_EQ(readFile(out + "/" + fitted_euros + ".csv"), euros + "\n");
 }
 
@@ -250,7 +294,8 @@ TEST_F(AllSheetsToDirectory, FilesLandInTheDirectoryOpenedFirst) {
   for (bool link : {false, true}) {
     SCOPED_TRACE(link ? "swapped for a link" : "swapped for a directory");
     test::TempDir scratch;
-    std::string out = scratch.file("out"), moved = scratch.file("moved"), decoy = scratch.file("decoy");
+    std::string out = scratch.file("out"), moved = scratch.file("moved"),
+                decoy = scratch.file("decoy");
     fs::create_directory(decoy);
     ConverterOptions options;
     options.refuse_output_links = true;

@@ -25,9 +25,10 @@ const std::string kSheet2 = "x\n";
 class CommandLineEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    book = test::XlsxBuilder::minimal(
-               {test::stringRow(1, {"a", "b"}) + test::stringRow(2, {"c", "d"}), test::stringRow(1, {"x"})})
-               .write(dir.file("book.xlsx"));
+    book =
+        test::XlsxBuilder::minimal({test::stringRow(1, {"a", "b"}) + test::stringRow(2, {"c", "d"}),
+                                    test::stringRow(1, {"x"})})
+            .write(dir.file("book.xlsx"));
   }
 
   test::TempDir dir;
@@ -116,7 +117,8 @@ TEST_F(CommandLineEndToEnd, ChoosesSheetsByNumberAndName) {
   };
   for (auto [args, out] : cases) {
     std::string joined;
-    for (const auto& a : args) joined += "[" + a + "]";
+    for (const auto& a : args)
+      joined += "[" + a + "]";
     SCOPED_TRACE(joined);
     args.push_back(book);
     auto result = runGridwain(args);
@@ -188,12 +190,16 @@ struct PipedRun {
 };
 
 TEST_F(CommandLineEndToEnd, AGivenEncodingAppliesToStandardOutputToo) {
-  std::string accented = test::XlsxBuilder::minimal({test::stringRow(1, {"caf\xc3\xa9"})}).write(dir.file("e.xlsx"));
+  std::string accented =
+      test::XlsxBuilder::minimal({test::stringRow(1, {"caf\xc3\xa9"})}).write(dir.file("e.xlsx"));
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{accented}, "caf\xc3\xa9\n"},  // without -c standard output stays UTF-8
       {{"-c", "latin1", accented}, "caf\xe9\n"},
-      {{"-c", "utf-8-sig", accented}, "\xef\xbb\xbf" "caf\xc3\xa9\n"},
-      {{"-a", "-c", "utf_8_sig", accented}, "\xef\xbb\xbf-------- 1 - Sheet1\ncaf\xc3\xa9\n"},  // one mark
+      {{"-c", "utf-8-sig", accented},
+       "\xef\xbb\xbf"
+       "caf\xc3\xa9\n"},
+      {{"-a", "-c", "utf_8_sig", accented},
+       "\xef\xbb\xbf-------- 1 - Sheet1\ncaf\xc3\xa9\n"},  // one mark
   };
   for (const auto& [args, expected] : cases) {
     auto result = runGridwain(args);
@@ -206,19 +212,25 @@ TEST_F(CommandLineEndToEnd, AGivenEncodingAppliesToStandardOutputToo) {
 }
 
 TEST_F(CommandLineEndToEnd, ListsTheSheetsAsTextAndAsJson) {
-  std::string listed = test::XlsxBuilder::withSheets({{"Data", ""},
-                                                      {"Say &quot;hi&quot;\\", "", R"(state="hidden")"},
-                                                      {"\xc3\x9c" "ber", "", R"(state="veryHidden")"}})
-                           .write(dir.file("listed.xlsx"));
+  std::string listed =
+      test::XlsxBuilder::withSheets({{"Data", ""},
+                                     {"Say &quot;hi&quot;\\", "", R"(state="hidden")"},
+                                     {"\xc3\x9c"
+                                      "ber",
+                                      "", R"(state="veryHidden")"}})
+          .write(dir.file("listed.xlsx"));
   auto text = runGridwain({"--print-sheets", listed});
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out, "1\tData\tvisible\n2\tSay \"hi\"\\\thidden\n3\t\xc3\x9c" "ber\tveryHidden\n");
+  EXPECT_EQ(text.out,
+            "1\tData\tvisible\n2\tSay \"hi\"\\\thidden\n3\t\xc3\x9c"
+            "ber\tveryHidden\n");
   auto json = runGridwain({"--print-sheets-json", listed});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out,
-            R"([{"number": 1, "name": "Data", "state": "visible"}, )"
-            R"({"number": 2, "name": "Say \"hi\"\\", "state": "hidden"}, )"
-            "{\"number\": 3, \"name\": \"\xc3\x9c" R"(ber", "state": "veryHidden"}])" "\n");
+  EXPECT_EQ(json.out, R"([{"number": 1, "name": "Data", "state": "visible"}, )"
+                      R"({"number": 2, "name": "Say \"hi\"\\", "state": "hidden"}, )"
+                      "{\"number\": 3, \"name\": \"\xc3\x9c"
+                      R"(ber", "state": "veryHidden"}])"
+                      "\n");
   auto directory = runGridwain({"--print-sheets", dir.path()});
   EXPECT_EQ(directory.status, 2);
 }
@@ -226,7 +238,8 @@ TEST_F(CommandLineEndToEnd, ListsTheSheetsAsTextAndAsJson) {
 TEST_F(CommandLineEndToEnd, ListsTheEncodingsWithoutAnInput) {
   auto result = runGridwain({"--print-encodings"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("\nlatin-1     latin1, l1, iso-8859-1"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\nlatin-1     latin1, l1, iso-8859-1"), std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("\nutf-8-sig "), std::string::npos);
 }
 
@@ -235,9 +248,9 @@ TEST_F(CommandLineEndToEnd, ProgressGoesToStandardErrorOnly) {
   auto reported = runGridwain({"--progress", "-a", book});
   EXPECT_EQ(reported.status, 0);
   EXPECT_EQ(reported.out, plain.out);
-  EXPECT_TRUE(testing::Matches(testing::ContainsRegex(
-      "^gridwain: sheet 1: 2 rows, 0\\.0 MB, [0-9.]+ MB/s\ngridwain: sheet 2: 1 rows, 0\\.0 MB, [0-9.]+ MB/s\n$"))(
-      reported.err))
+  EXPECT_TRUE(testing::Matches(
+      testing::ContainsRegex("^gridwain: sheet 1: 2 rows, 0\\.0 MB, [0-9.]+ MB/s\ngridwain: sheet "
+                             "2: 1 rows, 0\\.0 MB, [0-9.]+ MB/s\n$"))(reported.err))
       << reported.err;
 }
 
@@ -254,7 +267,8 @@ PipedRun runIntoClosingPipe(const std::vector<std::string>& args, const std::str
     dup2(err, 2);
     close(out[0]);
     std::vector<char*> argv{const_cast<char*>(GRIDWAIN_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -262,7 +276,8 @@ PipedRun runIntoClosingPipe(const std::vector<std::string>& args, const std::str
   close(out[1]);
   PipedRun run;
   char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') run.first_line += c;
+  while (read(out[0], &c, 1) == 1 && c != '\n')
+    run.first_line += c;
   close(out[0]);
   waitpid(pid, &run.wait_status, 0);
   run.err = test::readFile(err_path);
@@ -273,7 +288,8 @@ TEST_F(CommandLineEndToEnd, AReaderThatStopsEarlyEndsTheRunQuietly) {
   // Well over the output buffer, so the reader goes away while rows are still being written.
   const std::string filler(120, 'x');
   std::string rows;
-  for (int r = 1; r <= 15000; ++r) rows += test::stringRow(r, {"row" + std::to_string(r), filler});
+  for (int r = 1; r <= 15000; ++r)
+    rows += test::stringRow(r, {"row" + std::to_string(r), filler});
   std::string big = test::XlsxBuilder::minimal({rows}).write(dir.file("big.xlsx"));
   PipedRun run = runIntoClosingPipe({big}, dir.file("err.txt"));
   EXPECT_EQ(run.first_line, "row1," + filler);

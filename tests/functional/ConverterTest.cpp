@@ -57,12 +57,14 @@ TEST_F(Converter, InvalidInputsNameTheInput) {
   std::string empty_file = dir.file("empty.xlsx");
   std::ofstream{empty_file};
   for (const std::string& input : {dir.file("missing.xlsx"), dir.path(), text_file, empty_file}) {
-    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(input); }), "Invalid xlsx file: " + input);
+    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(input); }),
+              "Invalid xlsx file: " + input);
   }
 }
 
 TEST_F(Converter, ReadsAPackageFromASeekableStream) {
-  std::istringstream in(readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
+  std::istringstream in(
+      readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
   Gridwain book(in);
   std::ostringstream out;
   book.convert(out);
@@ -74,7 +76,8 @@ TEST_F(Converter, ReadsAPackageFromASeekableStream) {
 TEST_F(Converter, PathOfAPipeIsReadToItsEnd) {
   test::TempDir temporary;
   ::setenv("TMPDIR", temporary.path().c_str(), 1);
-  test::PipeInput pipe(readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
+  test::PipeInput pipe(
+      readFile(XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"))));
   Gridwain book(pipe.path());
   std::ostringstream out;
   book.convert(out);
@@ -86,7 +89,8 @@ TEST_F(Converter, PathOfAPipeIsReadToItsEnd) {
 TEST_F(Converter, StreamThatIsNoPackageNamedAsStream) {
   for (const char* bytes : {"PK but not really an archive", ""}) {
     std::istringstream in(bytes);
-    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(in); }), "Invalid xlsx file: <stream>")
+    EXPECT_EQ(messageOf<InvalidXlsxFileException>([&] { Gridwain book(in); }),
+              "Invalid xlsx file: <stream>")
         << '"' << bytes << '"';
   }
 }
@@ -99,9 +103,9 @@ TEST_F(Converter, ChoosesSheetByNumberOrName) {
     return out.str();
   };
   EXPECT_EQ(convert(2, std::nullopt), "two\n");
-  EXPECT_EQ(convert(2, ""), "two\n");              // an empty name leaves the number in charge
-  EXPECT_EQ(convert(0, "Second"), "two\n");        // a name wins over "all sheets"
-  EXPECT_EQ(convert(3, "First"), "one\n");         // the first sheet of that name
+  EXPECT_EQ(convert(2, ""), "two\n");        // an empty name leaves the number in charge
+  EXPECT_EQ(convert(0, "Second"), "two\n");  // a name wins over "all sheets"
+  EXPECT_EQ(convert(3, "First"), "one\n");   // the first sheet of that name
   EXPECT_EQ(book.getSheetIdByName("Second"), 2);
   EXPECT_EQ(book.getSheetIdByName("second"), std::nullopt);
 }
@@ -150,7 +154,8 @@ TEST_F(Converter, TheCallersOptionsAreKept) {
   ConverterOptions options;
   options.delimiter = ";";
   options.lineterminator = "\r\n";
-  std::string book_path = XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"));
+  std::string book_path =
+      XlsxBuilder::minimal({stringRow(1, {"a", "b"})}).write(dir.file("book.xlsx"));
   Gridwain first(book_path, options);
   Gridwain second(book_path, options);
   std::ostringstream out;
@@ -168,13 +173,15 @@ TEST_F(Converter, WithoutContentTypesReadsTheDefaultLocations) {
 TEST_F(Converter, PartsNamedButMissingLeaveTheirReadersEmpty) {
   // Content types name shared strings, styles and a relationships part that the archive
   // lacks: a styled number is then shown as "general".
-  XlsxBuilder b = XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="str"><v>x</v></c><c r="B1" s="1"><v>1.5</v></c></row>)"});
-  b.replace("[Content_Types].xml",
-            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-            R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
-            R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
-            R"(<Override PartName="/xl/_rels/book.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-            "</Types>");
+  XlsxBuilder b = XlsxBuilder::minimal(
+      {R"(<row r="1"><c r="A1" t="str"><v>x</v></c><c r="B1" s="1"><v>1.5</v></c></row>)"});
+  b.replace(
+      "[Content_Types].xml",
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+      R"(<Override PartName="/xl/_rels/book.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+      "</Types>");
   EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), "x,1.5\n");
 }
 
@@ -182,7 +189,8 @@ TEST_F(Converter, NoLineEndTranslation) {
   ConverterOptions options;
   options.lineterminator = "\r\n";
   std::string book_path =
-      XlsxBuilder::minimal({stringRow(1, {"a&#10;b", "c&#13;d"}) + stringRow(2, {"e"})}).write(dir.file("book.xlsx"));
+      XlsxBuilder::minimal({stringRow(1, {"a&#10;b", "c&#13;d"}) + stringRow(2, {"e"})})
+          .write(dir.file("book.xlsx"));
   Gridwain book(book_path, options);
   std::string out = dir.file("out.csv");
   book.convert(out);
@@ -196,7 +204,9 @@ struct EncodingCase {
   std::string expected;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OutputEncodingCases : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -204,24 +214,27 @@ TEST_P(OutputEncodingCases, EncodesTheFile) {
   test::TempDir dir;
   ConverterOptions options;
   options.outputencoding = GetParam().encoding;
-  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9", "x"})}).write(dir.file("book.xlsx")), options);
+  Gridwain book(
+      XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9", "x"})}).write(dir.file("book.xlsx")),
+      options);
   std::string out = dir.file("out.csv");
   book.convert(out);
   EXPECT_EQ(readFile(out), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, OutputEncodingCases,
-    ::testing::Values(EncodingCase{"Utf8WithoutBom", "utf-8", "\xc3\xa9,x\n"},
-                      EncodingCase{"Utf8InCapitals", "UTF-8", "\xc3\xa9,x\n"},
-                      EncodingCase{"Latin1", "latin1", "\xe9,x\n"},
-                      EncodingCase{"Utf16le", "utf-16le", std::string("\xe9\0,\0x\0\n\0", 8)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, OutputEncodingCases,
+                         ::testing::Values(EncodingCase{"Utf8WithoutBom", "utf-8", "\xc3\xa9,x\n"},
+                                           EncodingCase{"Utf8InCapitals", "UTF-8", "\xc3\xa9,x\n"},
+                                           EncodingCase{"Latin1", "latin1", "\xe9,x\n"},
+                                           EncodingCase{"Utf16le", "utf-16le",
+                                                        std::string("\xe9\0,\0x\0\n\0", 8)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Converter, Utf16CarriesOneByteOrderMarkOverManyBlocks) {
   // Enough rows for the output to be flushed in several blocks.
   std::string rows;
-  for (int r = 1; r <= 40000; ++r) rows += stringRow(r, {"\xc3\xa9t\xc3\xa9 " + std::to_string(r)});
+  for (int r = 1; r <= 40000; ++r)
+    rows += stringRow(r, {"\xc3\xa9t\xc3\xa9 " + std::to_string(r)});
   ConverterOptions options;
   options.outputencoding = "utf-16";
   Gridwain book(XlsxBuilder::minimal({rows}).write(dir.file("book.xlsx")), options);
@@ -229,16 +242,21 @@ TEST_F(Converter, Utf16CarriesOneByteOrderMarkOverManyBlocks) {
   book.convert(out);
   std::string bytes = readFile(out);
   std::string expected;
-  for (int r = 1; r <= 40000; ++r) expected += "\xc3\xa9t\xc3\xa9 " + std::to_string(r) + "\n";
+  for (int r = 1; r <= 40000; ++r)
+    expected += "\xc3\xa9t\xc3\xa9 " + std::to_string(r) + "\n";
   // Decode what iconv wrote back to UTF-8: it must be the same text after a single mark.
   ASSERT_GE(bytes.size(), 2u);
   bool little_endian = bytes.substr(0, 2) == "\xff\xfe";
   ASSERT_TRUE(little_endian || bytes.substr(0, 2) == "\xfe\xff");
   std::string decoded;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    unsigned unit = little_endian ? (static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8)
-                                  : (static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
-    ASSERT_LT(unit, 0x800u) << "at byte " << i;  // no second mark, nothing beyond two UTF-8 bytes here
+    unsigned unit =
+        little_endian
+            ? (static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8)
+            : (static_cast<unsigned char>(bytes[i]) << 8 |
+               static_cast<unsigned char>(bytes[i + 1]));
+    ASSERT_LT(unit, 0x800u) << "at byte "
+                            << i;  // no second mark, nothing beyond two UTF-8 bytes here
     if (unit < 0x80) {
       decoded += static_cast<char>(unit);
     } else {
@@ -252,7 +270,8 @@ TEST_F(Converter, Utf16CarriesOneByteOrderMarkOverManyBlocks) {
 TEST_F(Converter, StreamOutputsAreEncodedOnlyWhenAsked) {
   ConverterOptions options;
   options.outputencoding = "latin1";
-  std::string book = XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9"})}).write(dir.file("book.xlsx"));
+  std::string book =
+      XlsxBuilder::minimal({stringRow(1, {"\xc3\xa9"})}).write(dir.file("book.xlsx"));
   EXPECT_EQ(test::convertToString(book, options), "\xc3\xa9\n");
   options.encode_streams = true;
   EXPECT_EQ(test::convertToString(book, options), "\xe9\n");
@@ -268,14 +287,15 @@ TEST_F(Converter, UnknownEncodingIsAnOtherFailure) {
 TEST_F(Converter, UnrepresentableCharacterKeepsWhatCameBefore) {
   ConverterOptions options;
   options.outputencoding = "latin1";
-  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"}) + stringRow(2, {"\xc3\xa9"}) + stringRow(3, {"\xe2\x82\xac"}) +
-                                      stringRow(4, {"z"})})
+  Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"}) + stringRow(2, {"\xc3\xa9"}) +
+                                      stringRow(3, {"\xe2\x82\xac"}) + stringRow(4, {"z"})})
                     .write(dir.file("book.xlsx")),
                 options);
   std::string out = dir.file("out.csv");
   EXPECT_EQ(messageOf<OutputError>([&] { book.convert(out); }),
-            dir.file("book.xlsx") + ": xl/worksheets/sheet1.xml: sheet \"Sheet1\": cell A3: the character U+20AC has "
-            "no representation in latin1");
+            dir.file("book.xlsx") +
+                ": xl/worksheets/sheet1.xml: sheet \"Sheet1\": cell A3: the character U+20AC has "
+                "no representation in latin1");
   EXPECT_EQ(readFile(out), "a\n\xe9\n");
   EXPECT_EQ(openDescriptorsOf(out), 0);
 }

@@ -43,7 +43,8 @@ constexpr int kShards = 4;
 
 std::vector<std::string> shardOf(const std::vector<std::string>& all, int shard) {
   std::vector<std::string> part;
-  for (std::size_t i = static_cast<std::size_t>(shard); i < all.size(); i += kShards) part.push_back(all[i]);
+  for (std::size_t i = static_cast<std::size_t>(shard); i < all.size(); i += kShards)
+    part.push_back(all[i]);
   return part;
 }
 
@@ -78,7 +79,6 @@ struct Expectation {
   std::string file, set, status, stderr_line, stdout_path;
 };
 
-
 std::vector<Expectation> expectations() {
   std::vector<Expectation> rows;
   std::ifstream in(kExpected + "/expected.tsv");
@@ -87,7 +87,8 @@ std::vector<Expectation> expectations() {
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
     std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    for (std::string field; std::getline(split, field, '\t');)
+      fields.push_back(field);
     fields.resize(5);
     rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
   }
@@ -99,8 +100,8 @@ const std::map<std::string, std::vector<std::string>> kOptionSets = {
     {"all", {"-a"}},
     {"all-merge-links-escape", {"-a", "--merge-cells", "--hyperlinks", "-e"}},
     {"all-overrides",
-     {"-a", "-i", "--skipemptycolumns", "-q", "nonnumeric", "-f", "%Y/%m/%d %H:%M:%S", "-t", "%H.%M.%S",
-      "--floatformat", "%.4f"}},
+     {"-a", "-i", "--skipemptycolumns", "-q", "nonnumeric", "-f", "%Y/%m/%d %H:%M:%S", "-t",
+      "%H.%M.%S", "--floatformat", "%.4f"}},
 };
 
 void expectRecordedOutput(const Expectation& e) {
@@ -130,8 +131,9 @@ TEST_P(CorpusExpectations, MatchTheRecordedOutput) {
   EXPECT_GT(checked, 0u) << "no recorded output for the option set";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectations, ::testing::Values("sheet1", "all", "all-merge-links-escape",
-                                                                        "all-overrides"),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusExpectations,
+                         ::testing::Values("sheet1", "all", "all-merge-links-escape",
+                                           "all-overrides"),
                          [](const auto& info) { return testName(info.param); });
 
 }  // namespace

@@ -31,7 +31,8 @@ std::vector<Progress> progressLines(const std::string& out) {
       ADD_FAILURE() << "not a progress line: " << line;
       continue;
     }
-    lines.push_back({line.substr(prefix.size(), to - prefix.size()), line.substr(to + middle.size())});
+    lines.push_back(
+        {line.substr(prefix.size(), to - prefix.size()), line.substr(to + middle.size())});
   }
   return lines;
 }
@@ -47,7 +48,9 @@ class DirectoryConversion : public ::testing::Test {
     test::XlsxBuilder::minimal(sheets).write(root.file(relative));
   }
   void directory(const std::string& relative) { fs::create_directories(root.file(relative)); }
-  test::ProcessResult run(const std::vector<std::string>& args) { return test::runGridwain(args, root.path()); }
+  test::ProcessResult run(const std::vector<std::string>& args) {
+    return test::runGridwain(args, root.path());
+  }
   std::string read(const std::string& relative) { return test::readFile(root.file(relative)); }
 
   test::TempDir root;
@@ -73,7 +76,7 @@ TEST_F(DirectoryConversion, OutputNamesLoseTheirLastFourCharacters) {
   book("dir/old.xls", "xls");
   book("dir/four/abcd", "four");
   book("dir/accents/d\xC3\xA9j\xC3\xA0", "accents");  // four characters in six bytes
-  book("dir/ab", "two");                              // too short to lose four: gains ".csv" instead
+  book("dir/ab", "two");  // too short to lose four: gains ".csv" instead
   auto result = run({"dir"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(progressLines(result.out).size(), 4u);
@@ -91,7 +94,8 @@ TEST_F(DirectoryConversion, AnExistingOutputDirectoryGathersAllOutputsFlat) {
   ASSERT_EQ(result.status, 0) << result.err;
   auto lines = progressLines(result.out);
   ASSERT_EQ(lines.size(), 2u);
-  for (const Progress& line : lines) EXPECT_EQ(line.output, "out/book.csv");
+  for (const Progress& line : lines)
+    EXPECT_EQ(line.output, "out/book.csv");
   EXPECT_EQ(read("out/book.csv"), lines[1].input == "dir/a/book.xlsx" ? "from a\n" : "from b\n");
 }
 
@@ -102,7 +106,8 @@ TEST_F(DirectoryConversion, OneOutputPathServesEveryFileInTurn) {
   ASSERT_EQ(result.status, 0) << result.err;
   auto lines = progressLines(result.out);
   ASSERT_EQ(lines.size(), 2u);
-  for (const Progress& line : lines) EXPECT_EQ(line.output, "all.csv");
+  for (const Progress& line : lines)
+    EXPECT_EQ(line.output, "all.csv");
   EXPECT_EQ(read("all.csv"), lines[1].input == "dir/one.xlsx" ? "one\n" : "two\n");
 }
 
@@ -116,7 +121,8 @@ TEST_F(DirectoryConversion, ASecondRunStopsAtTheFirstCsvOutputOfTheFirst) {
   ASSERT_FALSE(lines.empty());
   const std::string failed = lines.back().input;
   EXPECT_TRUE(failed.ends_with(".csv")) << failed;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(lines[i].input.ends_with(".xlsx"));
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].input.ends_with(".xlsx"));
   EXPECT_EQ(second.err, "Invalid xlsx file: " + failed + "\n\n");
 }
 

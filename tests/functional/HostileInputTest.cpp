@@ -40,7 +40,8 @@ constexpr long kSanitizerBaseMiB = 0;
 std::string repeated(const std::string& piece, std::size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
+  for (std::size_t i = 0; i < times; ++i)
+    text += piece;
   return text;
 }
 
@@ -48,20 +49,25 @@ std::string repeated(const std::string& piece, std::size_t times) {
 std::string book(const std::string& path, const std::string& sheet_data_body,
                  const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   XlsxBuilder builder = XlsxBuilder::minimal({sheet_data_body});
-  for (const auto& [member, content] : extra) builder.replace(member, content);
+  for (const auto& [member, content] : extra)
+    builder.replace(member, content);
   for (XlsxBuilder::Member& member : builder.members) {
     // The styles part is read only when the content types name it.
-    if (member.name != "[Content_Types].xml" || member.content.find("<Types") == std::string::npos) continue;
+    if (member.name != "[Content_Types].xml" || member.content.find("<Types") == std::string::npos)
+      continue;
     std::size_t end = member.content.rfind("</Types>");
     if (end != std::string::npos)
-      member.content.insert(end, R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)");
+      member.content.insert(
+          end,
+          R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)");
   }
   return builder.write(path);
 }
 
 std::string namedSheets(const std::string& path, const std::vector<std::string>& names) {
   std::vector<XlsxBuilder::SheetDefinition> sheets;
-  for (const std::string& name : names) sheets.push_back({name, test::stringRow(1, {"x"})});
+  for (const std::string& name : names)
+    sheets.push_back({name, test::stringRow(1, {"x"})});
   return XlsxBuilder::withSheets(sheets).write(path);
 }
 
@@ -84,7 +90,8 @@ std::thread feedFifo(std::string path, std::string bytes) {
   return std::thread([path = std::move(path), bytes = std::move(bytes)] {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int fd = -1;
-    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (fd < 0) return;
     ::fcntl(fd, F_SETFL, 0);
@@ -102,10 +109,11 @@ struct HostileCase {
   // Builds the fixtures inside the case's directory; returns the arguments of the run.
   std::function<std::vector<std::string>(const std::string& dir)> prepare = nullptr;
   int status = 0;
-  std::string message = "";                      // part of standard error; empty: none expected
+  std::string message = "";                       // part of standard error; empty: none expected
   std::optional<std::string> out = std::nullopt;  // standard output, when it is checked
   long memory_mib = 64;                           // peak resident memory of the release build
-  std::optional<std::set<std::string>> files = std::nullopt;  // everything left in the directory afterwards
+  std::optional<std::set<std::string>> files =
+      std::nullopt;  // everything left in the directory afterwards
   // Left for the change that bounds the sheet stream; the reason is shown when skipped.
   // Started before the run, joined after it (a writer into a FIFO).
   std::function<std::thread(const std::string& dir)> feeder = nullptr;
@@ -113,7 +121,9 @@ struct HostileCase {
   std::function<void(const std::string& dir)> check = nullptr;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HostileInput : public ::testing::TestWithParam<HostileCase> {
  protected:
@@ -151,25 +161,28 @@ TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
   if (c.check) c.check(dir.path());
 }
 
-const std::string kCellXfsOf300000 = "<styleSheet><cellXfs>" + repeated("<xf numFmtId=\"0\" applyNumberFormat=\"0\"/>", 299999) +
-                                     "<xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+const std::string kCellXfsOf300000 =
+    "<styleSheet><cellXfs>" + repeated("<xf numFmtId=\"0\" applyNumberFormat=\"0\"/>", 299999) +
+    "<xf numFmtId=\"14\"/></cellXfs></styleSheet>";
 
 // A million cell formats as spreadsheet programs write them, some 90 MB of XML, most
 // naming one of 200 custom formats; the last one a date.
 std::string realisticStyles() {
   std::string custom;
   for (int i = 0; i < 200; ++i)
-    custom += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::string(i % 8 + 1, '0') + "\"/>";
+    custom += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." +
+              std::string(i % 8 + 1, '0') + "\"/>";
   constexpr int kCount = 1 << 20;
   std::string xfs;
   xfs.reserve(std::size_t{90} * kCount);
   for (int i = 0; i < kCount - 1; ++i)
-    xfs += "<xf numFmtId=\"" + std::to_string(i % 3 ? 164 + i % 200 : i % 50) + "\" fontId=\"" + std::to_string(i % 40) +
-           "\" fillId=\"" + std::to_string(i % 10) + "\" borderId=\"" + std::to_string(i % 7) +
-           "\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+    xfs += "<xf numFmtId=\"" + std::to_string(i % 3 ? 164 + i % 200 : i % 50) + "\" fontId=\"" +
+           std::to_string(i % 40) + "\" fillId=\"" + std::to_string(i % 10) + "\" borderId=\"" +
+           std::to_string(i % 7) + "\" xfId=\"0\" applyNumberFormat=\"1\"/>";
   xfs += R"(<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)";
   return R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="200">)" +
-         custom + "</numFmts><cellXfs count=\"" + std::to_string(kCount) + "\">" + xfs + "</cellXfs></styleSheet>";
+         custom + "</numFmts><cellXfs count=\"" + std::to_string(kCount) + "\">" + xfs +
+         "</cellXfs></styleSheet>";
 }
 
 // `count` sheets, each with a relationship of its own, all to the one sheet part.
@@ -178,9 +191,10 @@ std::string sheetsWithRelationships(const std::string& path, int count) {
   for (int i = 1; i <= count; ++i) {
     std::string n = std::to_string(i);
     sheets += "<sheet name=\"s" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-    rels += "<Relationship Id=\"rId" + n +
-            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" )"
-            R"(Target="worksheets/sheet1.xml"/>)";
+    rels +=
+        "<Relationship Id=\"rId" + n +
+        R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" )"
+        R"(Target="worksheets/sheet1.xml"/>)";
   }
   return book(path, test::stringRow(1, {"x"}),
               {{"xl/workbook.xml", test::workbookPart(sheets)},
@@ -189,7 +203,8 @@ std::string sheetsWithRelationships(const std::string& path, int count) {
 
 std::string allSheetLines(int count) {
   std::string out;
-  for (int i = 1; i <= count; ++i) out += "-------- " + std::to_string(i) + " - s" + std::to_string(i) + "\nx\n";
+  for (int i = 1; i <= count; ++i)
+    out += "-------- " + std::to_string(i) + " - s" + std::to_string(i) + "\nx\n";
   return out;
 }
 
@@ -197,7 +212,8 @@ std::string allSheetLines(int count) {
 std::string manySheets(const std::string& path, int count) {
   std::string sheets;
   for (int i = 1; i <= count; ++i)
-    sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
+              "\" r:id=\"rId1\"/>";
   return book(path, test::stringRow(1, {"x"}), {{"xl/workbook.xml", test::workbookPart(sheets)}});
 }
 
@@ -208,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{.name = "StylesOf300000CellFormats",
                     .prepare =
                         [](const std::string& dir) {
-                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" s="299999"><v>45000.75</v></c></row>)",
+                          book(dir + "/b.xlsx",
+                               R"(<row r="1"><c r="A1" s="299999"><v>45000.75</v></c></row>)",
                                {{"xl/styles.xml", kCellXfsOf300000}});
                           return std::vector<std::string>{"b.xlsx"};
                         },
@@ -217,41 +234,48 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{.name = "StylesOfAMillionRealisticCellFormats",
                     .prepare =
                         [](const std::string& dir) {
-                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" s="1048575"><v>45000.75</v></c></row>)",
+                          book(dir + "/b.xlsx",
+                               R"(<row r="1"><c r="A1" s="1048575"><v>45000.75</v></c></row>)",
                                {{"xl/styles.xml", realisticStyles()}});
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 0,
                     .out = "03-15-23\n"},
-        HostileCase{.name = "StylesOverTheCellFormatLimit",
-                    .prepare =
-                        [](const std::string& dir) {
-                          book(dir + "/b.xlsx", "",
-                               {{"xl/styles.xml", "<styleSheet><cellXfs>" + repeated("<xf/>", (1 << 20) + 1) +
-                                                      "</cellXfs></styleSheet>"}});
-                          return std::vector<std::string>{"b.xlsx"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: b.xlsx: xl/styles.xml: styles: more than 1048576 cell formats"},
-        HostileCase{.name = "ContentTypesOver16MiB",
-                    .prepare =
-                        [](const std::string& dir) {
-                          book(dir + "/b.xlsx", "",
-                               {{"[Content_Types].xml", "<Types><!--" + std::string(17 << 20, ' ') + "--></Types>"}});
-                          return std::vector<std::string>{"b.xlsx"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: over 16 MiB of XML"},
-        HostileCase{.name = "ContentTypesOfAMillionElements",
-                    .prepare =
-                        [](const std::string& dir) {
-                          book(dir + "/b.xlsx", "",
-                               {{"[Content_Types].xml", "<Types>" + repeated("<a/>", 1000000) + "</Types>"}});
-                          return std::vector<std::string>{"b.xlsx"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: its document tree "
-                               "would take over 48 MiB"},
+        HostileCase{
+            .name = "StylesOverTheCellFormatLimit",
+            .prepare =
+                [](const std::string& dir) {
+                  book(dir + "/b.xlsx", "",
+                       {{"xl/styles.xml", "<styleSheet><cellXfs>" +
+                                              repeated("<xf/>", (1 << 20) + 1) +
+                                              "</cellXfs></styleSheet>"}});
+                  return std::vector<std::string>{"b.xlsx"};
+                },
+            .status = 1,
+            .message = "gridwain: b.xlsx: xl/styles.xml: styles: more than 1048576 cell formats"},
+        HostileCase{
+            .name = "ContentTypesOver16MiB",
+            .prepare =
+                [](const std::string& dir) {
+                  book(dir + "/b.xlsx", "",
+                       {{"[Content_Types].xml",
+                         "<Types><!--" + std::string(17 << 20, ' ') + "--></Types>"}});
+                  return std::vector<std::string>{"b.xlsx"};
+                },
+            .status = 1,
+            .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: over 16 MiB of XML"},
+        HostileCase{
+            .name = "ContentTypesOfAMillionElements",
+            .prepare =
+                [](const std::string& dir) {
+                  book(dir + "/b.xlsx", "",
+                       {{"[Content_Types].xml",
+                         "<Types>" + repeated("<a/>", 1000000) + "</Types>"}});
+                  return std::vector<std::string>{"b.xlsx"};
+                },
+            .status = 1,
+            .message = "gridwain: b.xlsx: [Content_Types].xml: part too large: its document tree "
+                       "would take over 48 MiB"},
         HostileCase{.name = "FiveThousandSheetsOfOnePart",
                     .prepare =
                         [](const std::string& dir) {
@@ -277,15 +301,17 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 0,
                     .out = "x\n"},
         // Per-sheet files.
-        HostileCase{.name = "SheetNameOverTheNameLimit",
-                    .prepare =
-                        [](const std::string& dir) {
-                          namedSheets(dir + "/b.xlsx", {std::string(300, 'n'), "after"});
-                          return std::vector<std::string>{"-a", "b.xlsx", "out"};
-                        },
-                    .status = 0,
-                    .out = "",
-                    .files = std::set<std::string>{"b.xlsx", "out/" + std::string(251, 'n') + ".csv", "out/after.csv"}},
+        HostileCase{
+            .name = "SheetNameOverTheNameLimit",
+            .prepare =
+                [](const std::string& dir) {
+                  namedSheets(dir + "/b.xlsx", {std::string(300, 'n'), "after"});
+                  return std::vector<std::string>{"-a", "b.xlsx", "out"};
+                },
+            .status = 0,
+            .out = "",
+            .files = std::set<std::string>{"b.xlsx", "out/" + std::string(251, 'n') + ".csv",
+                                           "out/after.csv"}},
         HostileCase{.name = "SheetsLandingOnOneFile",
                     .prepare =
                         [](const std::string& dir) {
@@ -294,53 +320,62 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "",
-                    .files = std::set<std::string>{"b.xlsx", "out/a_b.csv", "out/a_b (2).csv", "out/dup.csv",
-                                                   "out/dup (2).csv"}},
+                    .files = std::set<std::string>{"b.xlsx", "out/a_b.csv", "out/a_b (2).csv",
+                                                   "out/dup.csv", "out/dup (2).csv"}},
         // Directory mode.
-        HostileCase{.name = "LinkPlantedBesideAnInput",
-                    .prepare =
-                        [](const std::string& dir) {
-                          fs::create_directory(dir + "/in");
-                          namedSheets(dir + "/in/evil.xlsx", {"s"});
-                          std::ofstream(dir + "/precious") << "precious";
-                          fs::create_symlink("../precious", dir + "/in/evil.csv");
-                          return std::vector<std::string>{"in"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: in/evil.xlsx: refusing to write in/evil.csv: it is a symbolic link",
-                    .files = std::set<std::string>{"in/evil.xlsx", "in/evil.csv -> ../precious", "precious"},
-                    .check = [](const std::string& dir) { EXPECT_EQ(test::readFile(dir + "/precious"), "precious"); }},
-        HostileCase{.name = "LinkToADirectoryAsAllSheetsOutput",
-                    .prepare =
-                        [](const std::string& dir) {
-                          fs::create_directories(dir + "/in");
-                          fs::create_directories(dir + "/elsewhere");
-                          namedSheets(dir + "/in/book.xlsx", {"s"});
-                          fs::create_directory_symlink("../elsewhere", dir + "/in/book.csv");
-                          return std::vector<std::string>{"-a", "in"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: in/book.xlsx: refusing to write into in/book.csv: it is a symbolic link",
-                    .files = std::set<std::string>{"in/book.xlsx", "in/book.csv -> ../elsewhere"}},
+        HostileCase{
+            .name = "LinkPlantedBesideAnInput",
+            .prepare =
+                [](const std::string& dir) {
+                  fs::create_directory(dir + "/in");
+                  namedSheets(dir + "/in/evil.xlsx", {"s"});
+                  std::ofstream(dir + "/precious") << "precious";
+                  fs::create_symlink("../precious", dir + "/in/evil.csv");
+                  return std::vector<std::string>{"in"};
+                },
+            .status = 1,
+            .message =
+                "gridwain: in/evil.xlsx: refusing to write in/evil.csv: it is a symbolic link",
+            .files = std::set<std::string>{"in/evil.xlsx", "in/evil.csv -> ../precious",
+                                           "precious"},
+            .check =
+                [](const std::string& dir) {
+                  EXPECT_EQ(test::readFile(dir + "/precious"), "precious");
+                }},
+        HostileCase{
+            .name = "LinkToADirectoryAsAllSheetsOutput",
+            .prepare =
+                [](const std::string& dir) {
+                  fs::create_directories(dir + "/in");
+                  fs::create_directories(dir + "/elsewhere");
+                  namedSheets(dir + "/in/book.xlsx", {"s"});
+                  fs::create_directory_symlink("../elsewhere", dir + "/in/book.csv");
+                  return std::vector<std::string>{"-a", "in"};
+                },
+            .status = 1,
+            .message =
+                "gridwain: in/book.xlsx: refusing to write into in/book.csv: it is a symbolic link",
+            .files = std::set<std::string>{"in/book.xlsx", "in/book.csv -> ../elsewhere"}},
         // Which of the two the walk reaches first is up to the file system; either way
         // the workbook "csv" must survive.
-        HostileCase{.name = "OutputNamedLikeAnotherInput",
-                    .prepare =
-                        [](const std::string& dir) {
-                          fs::create_directory(dir + "/in");
-                          namedSheets(dir + "/in/abcd", {"s"});
-                          namedSheets(dir + "/in/csv", {"t"});
-                          return std::vector<std::string>{"in"};
-                        },
-                    .status = 1,
-                    .message = "gridwain: refusing to write in/csv: it is one of the files being converted",
-                    .check =
-                        [](const std::string& dir) {
-                          // Still the workbook it was (its bytes would differ in the ZIP time stamps).
-                          std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
-                          ASSERT_EQ(sheets.size(), 1u);
-                          EXPECT_EQ(sheets[0].name, "t");
-                        }},
+        HostileCase{
+            .name = "OutputNamedLikeAnotherInput",
+            .prepare =
+                [](const std::string& dir) {
+                  fs::create_directory(dir + "/in");
+                  namedSheets(dir + "/in/abcd", {"s"});
+                  namedSheets(dir + "/in/csv", {"t"});
+                  return std::vector<std::string>{"in"};
+                },
+            .status = 1,
+            .message = "gridwain: refusing to write in/csv: it is one of the files being converted",
+            .check =
+                [](const std::string& dir) {
+                  // Still the workbook it was (its bytes would differ in the ZIP time stamps).
+                  std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
+                  ASSERT_EQ(sheets.size(), 1u);
+                  EXPECT_EQ(sheets[0].name, "t");
+                }},
         HostileCase{.name = "FifoInsideTheWalk",
                     .prepare =
                         [](const std::string& dir) {
@@ -363,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .feeder =
                         [](const std::string& dir) {
                           test::TempDir scratch;
-                          std::string bytes = test::readFile(namedSheets(scratch.file("b.xlsx"), {"s"}));
+                          std::string bytes =
+                              test::readFile(namedSheets(scratch.file("b.xlsx"), {"s"}));
                           return feedFifo(dir + "/pipe", bytes);
                         }},
         // The sheet stream.
@@ -374,11 +410,13 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"-m", "b.xlsx"};
                         },
                     .status = 1,
-                    .message = "gridwain: b.xlsx: xl/worksheets/sheet1.xml: sheet \"Sheet1\": a text of more than 32 MiB between two tags"},
+                    .message = "gridwain: b.xlsx: xl/worksheets/sheet1.xml: sheet \"Sheet1\": a "
+                               "text of more than 32 MiB between two tags"},
         HostileCase{.name = "RowOf20000000Cells",
                     .prepare =
                         [](const std::string& dir) {
-                          book(dir + "/b.xlsx", "<row r=\"1\">" + repeated("<c/>", 20000000) + "</row>");
+                          book(dir + "/b.xlsx",
+                               "<row r=\"1\">" + repeated("<c/>", 20000000) + "</row>");
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
@@ -387,7 +425,9 @@ INSTANTIATE_TEST_SUITE_P(
                     .prepare =
                         [](const std::string& dir) {
                           book(dir + "/b.xlsx",
-                               "<row r=\"1\">" + repeated(R"(<c r="A1" t="str"><v>x</v></c>)", 2000000) + "</row>");
+                               "<row r=\"1\">" +
+                                   repeated(R"(<c r="A1" t="str"><v>x</v></c>)", 2000000) +
+                                   "</row>");
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 0,
@@ -395,8 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{.name = "RowNumberOverflow",
                     .prepare =
                         [](const std::string& dir) {
-                          book(dir + "/b.xlsx", R"(<row r="-9223372036854775807"><c t="str"><v>a</v></c></row>)"
-                                                R"(<row r="9223372036854775807"><c t="str"><v>b</v></c></row>)");
+                          book(dir + "/b.xlsx",
+                               R"(<row r="-9223372036854775807"><c t="str"><v>a</v></c></row>)"
+                               R"(<row r="9223372036854775807"><c t="str"><v>b</v></c></row>)");
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
@@ -406,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& dir) {
                           std::string rows;
                           for (long r = 16777215; r < 16777215L * 40; r += 16777215)
-                            rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"str\"><v>a</v></c></row>";
+                            rows += "<row r=\"" + std::to_string(r) +
+                                    "\"><c t=\"str\"><v>a</v></c></row>";
                           book(dir + "/b.xlsx", rows);
                           return std::vector<std::string>{"b.xlsx", "/dev/null"};
                         },
@@ -417,9 +459,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .prepare =
                         [](const std::string& dir) {
                           std::string rows;
-                          for (int r = 1; r <= 2000; ++r) rows += test::stringRow(r, {"x"});
+                          for (int r = 1; r <= 2000; ++r)
+                            rows += test::stringRow(r, {"x"});
                           book(dir + "/b.xlsx", "",
-                               {{"xl/worksheets/sheet1.xml", test::worksheet(rows, R"(<dimension ref="A1:XFD1"/>)")}});
+                               {{"xl/worksheets/sheet1.xml",
+                                 test::worksheet(rows, R"(<dimension ref="A1:XFD1"/>)")}});
                           return std::vector<std::string>{"b.xlsx", "/dev/null"};
                         },
                     .status = 0,
@@ -431,8 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
                           for (int i = 0; i < 4000; ++i)
                             ranges += "<mergeCell ref=\"A" + std::to_string(1 + 256 * i) + ":P" +
                                       std::to_string(256 * (i + 1)) + "\"/>";
-                          std::string sheet = test::worksheet(test::stringRow(1, {"x"}), "",
-                                                              "<mergeCells count=\"4000\">" + ranges + "</mergeCells>");
+                          std::string sheet = test::worksheet(
+                              test::stringRow(1, {"x"}), "",
+                              "<mergeCells count=\"4000\">" + ranges + "</mergeCells>");
                           book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
                           return std::vector<std::string>{"-m", "b.xlsx"};
                         },

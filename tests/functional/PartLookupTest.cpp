@@ -24,7 +24,8 @@ std::string upper(std::string s) {
 
 TEST(PartLookup, MembersStoredInCapitalsAreFound) {
   XlsxBuilder b = XlsxBuilder::minimal({stringRow(1, {"one"})});
-  for (auto& member : b.members) member.name = upper(member.name);
+  for (auto& member : b.members)
+    member.name = upper(member.name);
   test::TempDir dir;
   EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), "one\n");
 }
@@ -33,19 +34,22 @@ TEST(PartLookup, FirstOfTwoNamesDifferingInCaseWins) {
   for (bool capitals_first : {false, true}) {
     XlsxBuilder b = XlsxBuilder::minimal({});
     b.replace("xl/workbook.xml", workbookPart(R"(<sheet name="S"/>)"));
-    std::string lower = worksheet(stringRow(1, {"lower"})), capitals = worksheet(stringRow(1, {"capitals"}));
+    std::string lower = worksheet(stringRow(1, {"lower"})),
+                capitals = worksheet(stringRow(1, {"capitals"}));
     if (capitals_first) b.add("XL/Worksheets/Sheet1.xml", capitals);
     b.add("xl/worksheets/sheet1.xml", lower);
     if (!capitals_first) b.add("XL/Worksheets/Sheet1.xml", capitals);
     test::TempDir dir;
-    EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), capitals_first ? "capitals\n" : "lower\n");
+    EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))),
+              capitals_first ? "capitals\n" : "lower\n");
   }
 }
 
 TEST(PartLookup, MemberStoredWithLeadingSlashIsNotFound) {
   XlsxBuilder b = XlsxBuilder::minimal({});
   b.replace("xl/workbook.xml", workbookPart(R"(<sheet name="S" r:id="rId1"/>)"));
-  b.replace("xl/_rels/workbook.xml.rels", relationshipsPart(R"(<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>)"));
+  b.replace("xl/_rels/workbook.xml.rels",
+            relationshipsPart(R"(<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>)"));
   b.add("/xl/worksheets/sheet1.xml", worksheet(stringRow(1, {"one"})));
   test::TempDir dir;
   std::string book = b.write(dir.file("book.xlsx"));
@@ -62,7 +66,9 @@ struct NameCase {
   bool found;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MemberNameEncodingCases : public ::testing::TestWithParam<NameCase> {};
 
@@ -70,7 +76,8 @@ TEST_P(MemberNameEncodingCases, DecodesNamesStrictly) {
   const NameCase& c = GetParam();
   XlsxBuilder b = XlsxBuilder::minimal({});
   b.replace("xl/workbook.xml", workbookPart(R"(<sheet name="S" r:id="rId1"/>)"));
-  b.replace("xl/_rels/workbook.xml.rels", relationshipsPart(R"(<Relationship Id="rId1" Target=")" + c.target + R"("/>)"));
+  b.replace("xl/_rels/workbook.xml.rels",
+            relationshipsPart(R"(<Relationship Id="rId1" Target=")" + c.target + R"("/>)"));
   std::string part = worksheet(stringRow(1, {"found"}));
   if (c.utf8_flag)
     b.add(c.member_bytes, part);
@@ -89,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // "é" is C3 A9 in UTF-8 and 82 in code page 437.
         NameCase{"Utf8FlagSet", "d\xc3\xa9j\xc3\xa0.xml", "xl/d\xc3\xa9j\xc3\xa0.xml", true, true},
-        NameCase{"Utf8BytesWithoutFlagAreCodePage437", "d\xc3\xa9j\xc3\xa0.xml", "xl/d\xc3\xa9j\xc3\xa0.xml", false, false},
+        NameCase{"Utf8BytesWithoutFlagAreCodePage437", "d\xc3\xa9j\xc3\xa0.xml",
+                 "xl/d\xc3\xa9j\xc3\xa0.xml", false, false},
         NameCase{"CodePage437WithoutFlag", "caf\xc3\xa9.xml", "xl/caf\x82.xml", false, true},
         NameCase{"AsciiWithoutFlag", "plain.xml", "xl/plain.xml", false, true}),
     [](const auto& info) { return std::string(info.param.name); });

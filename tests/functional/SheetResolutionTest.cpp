@@ -31,16 +31,20 @@ struct Case {
   bool not_found = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string contentTypes(const std::vector<std::string>& worksheet_overrides) {
   std::string body =
       R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
       R"(<Override PartName="/xl/_rels/workbook.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)";
   for (const std::string& part : worksheet_overrides)
-    body += R"(<Override PartName=")" + part +
-            R"(" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
-  return R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)" + body + "</Types>";
+    body +=
+        R"(<Override PartName=")" + part +
+        R"(" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+  return R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)" + body +
+         "</Types>";
 }
 
 XlsxBuilder package(const Case& c) {
@@ -48,7 +52,8 @@ XlsxBuilder package(const Case& c) {
   b.add("[Content_Types].xml", contentTypes(c.worksheet_overrides));
   b.add("xl/workbook.xml", workbookPart(c.sheet_elements));
   b.add("xl/_rels/workbook.xml.rels", relationshipsPart(c.relationship_elements));
-  for (const Member& m : c.members) b.add(m.name, worksheet(stringRow(1, {m.shows})));
+  for (const Member& m : c.members)
+    b.add(m.name, worksheet(stringRow(1, {m.shows})));
   return b;
 }
 
@@ -79,44 +84,118 @@ std::string relationship(const std::string& target) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, SheetResolutionCases,
     ::testing::Values(
-        Case{"TargetRelativeToXl", kOneSheet, relationship("worksheets/sheet1.xml"), {},
-             {{"xl/worksheets/sheet1.xml", "one"}}, 1, "one\n"},
-        Case{"TargetAbsolute", kOneSheet, relationship("/xl/worksheets/sheet1.xml"), {},
-             {{"xl/worksheets/sheet1.xml", "one"}}, 1, "one\n"},
-        Case{"TargetFromTheRoot", kOneSheet, relationship("xl/worksheets/sheet1.xml"), {},
-             {{"xl/worksheets/sheet1.xml", "one"}}, 1, "one\n"},
-        Case{"TargetBeatsNumberedName", kOneSheet, relationship("data/first.xml"), {},
-             {{"xl/worksheets/sheet1.xml", "numbered"}, {"xl/data/first.xml", "related"}}, 1, "related\n"},
-        Case{"TargetOfAnyTypeIsConverted", kOneSheet, relationship("../docProps/app.xml"), {},
-             {{"xl/worksheets/sheet1.xml", "numbered"}, {"xl/../docProps/app.xml", "odd"}}, 1, "odd\n"},
-        Case{"MissingTargetPartDoesNotFallBack", kOneSheet, relationship("worksheets/missing.xml"),
-             {"/xl/worksheets/sheet1.xml"}, {{"xl/worksheets/sheet1.xml", "one"}}, 1, "Sheet 1 not found", true},
-        Case{"UnknownRelationIdFallsBack", kOneSheet, R"(<Relationship Id="rId9" Target="x.xml"/>)", {},
-             {{"xl/worksheets/sheet1.xml", "one"}}, 1, "one\n"},
-        Case{"EmptyTargetFallsBack", kOneSheet, relationship(""), {}, {{"xl/worksheets/sheet1.xml", "one"}}, 1,
+        Case{"TargetRelativeToXl",
+             kOneSheet,
+             relationship("worksheets/sheet1.xml"),
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
              "one\n"},
-        Case{"NoRelationIdFallsBackToWorksheetN", R"(<sheet name="S"/>)", relationship("worksheets/sheet1.xml"), {},
-             {{"xl/worksheets/worksheet1.xml", "w"}}, 1, "w\n"},
-        Case{"SheetNBeforeWorksheetN", R"(<sheet name="S"/>)", "", {},
-             {{"xl/worksheets/worksheet1.xml", "w"}, {"xl/worksheets/sheet1.xml", "s"}}, 1, "s\n"},
-        Case{"FirstSheetFallsBackToLastWorksheetListed", R"(<sheet name="S"/><sheet name="T"/>)", "",
-             {"/xl/a.xml", "/xl/b.xml"}, {{"xl/a.xml", "a"}, {"xl/b.xml", "b"}}, 1, "b\n"},
-        Case{"SecondSheetHasNoSuchFallback", R"(<sheet name="S"/><sheet name="T"/>)", "", {"/xl/a.xml", "/xl/b.xml"},
-             {{"xl/a.xml", "a"}, {"xl/b.xml", "b"}}, 2, "Sheet 2 not found", true},
-        Case{"LastWorksheetListedMustExist", R"(<sheet name="S"/>)", "", {"/xl/gone.xml"}, {}, 1,
-             "Sheet 1 not found", true},
-        Case{"SecondSheetByItsOwnRelationship", kTwoSheets,
-             relationship("worksheets/sheet1.xml") + R"(<Relationship Id="rId2" Target="worksheets/sheet9.xml"/>)", {},
-             {{"xl/worksheets/sheet1.xml", "one"}, {"xl/worksheets/sheet9.xml", "nine"}}, 2, "nine\n"}),
+        Case{"TargetAbsolute",
+             kOneSheet,
+             relationship("/xl/worksheets/sheet1.xml"),
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
+             "one\n"},
+        Case{"TargetFromTheRoot",
+             kOneSheet,
+             relationship("xl/worksheets/sheet1.xml"),
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
+             "one\n"},
+        Case{"TargetBeatsNumberedName",
+             kOneSheet,
+             relationship("data/first.xml"),
+             {},
+             {{"xl/worksheets/sheet1.xml", "numbered"}, {"xl/data/first.xml", "related"}},
+             1,
+             "related\n"},
+        Case{"TargetOfAnyTypeIsConverted",
+             kOneSheet,
+             relationship("../docProps/app.xml"),
+             {},
+             {{"xl/worksheets/sheet1.xml", "numbered"}, {"xl/../docProps/app.xml", "odd"}},
+             1,
+             "odd\n"},
+        Case{"MissingTargetPartDoesNotFallBack",
+             kOneSheet,
+             relationship("worksheets/missing.xml"),
+             {"/xl/worksheets/sheet1.xml"},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
+             "Sheet 1 not found",
+             true},
+        Case{"UnknownRelationIdFallsBack",
+             kOneSheet,
+             R"(<Relationship Id="rId9" Target="x.xml"/>)",
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
+             "one\n"},
+        Case{"EmptyTargetFallsBack",
+             kOneSheet,
+             relationship(""),
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}},
+             1,
+             "one\n"},
+        Case{"NoRelationIdFallsBackToWorksheetN",
+             R"(<sheet name="S"/>)",
+             relationship("worksheets/sheet1.xml"),
+             {},
+             {{"xl/worksheets/worksheet1.xml", "w"}},
+             1,
+             "w\n"},
+        Case{"SheetNBeforeWorksheetN",
+             R"(<sheet name="S"/>)",
+             "",
+             {},
+             {{"xl/worksheets/worksheet1.xml", "w"}, {"xl/worksheets/sheet1.xml", "s"}},
+             1,
+             "s\n"},
+        Case{"FirstSheetFallsBackToLastWorksheetListed",
+             R"(<sheet name="S"/><sheet name="T"/>)",
+             "",
+             {"/xl/a.xml", "/xl/b.xml"},
+             {{"xl/a.xml", "a"}, {"xl/b.xml", "b"}},
+             1,
+             "b\n"},
+        Case{"SecondSheetHasNoSuchFallback",
+             R"(<sheet name="S"/><sheet name="T"/>)",
+             "",
+             {"/xl/a.xml", "/xl/b.xml"},
+             {{"xl/a.xml", "a"}, {"xl/b.xml", "b"}},
+             2,
+             "Sheet 2 not found",
+             true},
+        Case{"LastWorksheetListedMustExist",
+             R"(<sheet name="S"/>)",
+             "",
+             {"/xl/gone.xml"},
+             {},
+             1,
+             "Sheet 1 not found",
+             true},
+        Case{"SecondSheetByItsOwnRelationship",
+             kTwoSheets,
+             relationship("worksheets/sheet1.xml") +
+                 R"(<Relationship Id="rId2" Target="worksheets/sheet9.xml"/>)",
+             {},
+             {{"xl/worksheets/sheet1.xml", "one"}, {"xl/worksheets/sheet9.xml", "nine"}},
+             2,
+             "nine\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetResolution, WorkbookRelationshipsComeOnlyFromANameHoldingBook) {
   // The workbook is /xl/main.xml, so its relationships part /xl/_rels/main.xml.rels is
   // never read: the sheet is found by its numbered name, not by the relationship.
   XlsxBuilder b;
-  b.add("[Content_Types].xml",
-        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Override PartName="/xl/main.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>)");
+  b.add(
+      "[Content_Types].xml",
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/main.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>)");
   b.add("xl/main.xml", workbookPart(R"(<sheet name="S" r:id="rId1"/>)"));
   b.add("xl/_rels/main.xml.rels", relationshipsPart(relationship("worksheets/related.xml")));
   b.add("xl/worksheets/related.xml", worksheet(stringRow(1, {"related"})));
@@ -131,12 +210,15 @@ TEST(SheetResolution, SheetRelationshipsReadBesideTheResolvedName) {
   XlsxBuilder b = XlsxBuilder::minimal({});
   b.replace("xl/workbook.xml", workbookPart(R"(<sheet name="S"/>)"));
   b.add("XL/WORKSHEETS/SHEET1.XML",
-        worksheet(stringRow(1, {"linked"}), "", R"(<hyperlinks><hyperlink ref="A1" r:id="rIdLink"/></hyperlinks>)"));
-  b.add("xl/worksheets/_rels/sheet1.xml.rels", relationshipsPart(R"(<Relationship Id="rIdLink" Target="http://x/"/>)"));
+        worksheet(stringRow(1, {"linked"}), "",
+                  R"(<hyperlinks><hyperlink ref="A1" r:id="rIdLink"/></hyperlinks>)"));
+  b.add("xl/worksheets/_rels/sheet1.xml.rels",
+        relationshipsPart(R"(<Relationship Id="rIdLink" Target="http://x/"/>)"));
   test::TempDir dir;
   ConverterOptions options;
   options.hyperlinks = true;
-  EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx")), options), "<a href='http://x/'>linked</a>\n");
+  EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx")), options),
+            "<a href='http://x/'>linked</a>\n");
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ namespace {
 // junk still opens: its directory record tells where it lies.
 TEST(ShiftedArchive, OpensBehindAPrefixAndBeforeTrailingBytes) {
   test::TempDir dir;
-  std::string archive =
-      test::readFile(test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="str"><v>inside</v></c></row>)"})
-                         .write(dir.file("plain.xlsx")));
+  std::string archive = test::readFile(
+      test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="str"><v>inside</v></c></row>)"})
+          .write(dir.file("plain.xlsx")));
   struct Case {
     std::string prefix, suffix;
   };
@@ -38,7 +38,8 @@ TEST(ShiftedArchive, OpensBehindAPrefixAndBeforeTrailingBytes) {
 TEST(ShiftedArchive, ATruncatedArchiveStaysInvalid) {
   test::TempDir dir;
   std::string archive =
-      test::readFile(test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}).write(dir.file("a.xlsx")));
+      test::readFile(test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1"><v>1</v></c></row>)"})
+                         .write(dir.file("a.xlsx")));
   std::string path = dir.file("cut.xlsx");
   std::ofstream(path, std::ios::binary) << archive.substr(0, archive.size() - 30);
   EXPECT_THROW(Gridwain{path}, InvalidXlsxFileException);

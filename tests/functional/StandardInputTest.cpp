@@ -20,7 +20,8 @@ class StandardInput : public ::testing::Test {
   }
   // Runs `command` in a shell with $G the binary and $B the workbook.
   test::ProcessResult shell(const std::string& command) {
-    return runProcess({"/bin/bash", "-c", "G=" GRIDWAIN_BINARY "; B=" + book + "; " + command}, dir.path());
+    return runProcess({"/bin/bash", "-c", "G=" GRIDWAIN_BINARY "; B=" + book + "; " + command},
+                      dir.path());
   }
 
   test::TempDir dir;

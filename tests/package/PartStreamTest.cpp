@@ -18,8 +18,8 @@
 #include "package/Relationships.h"
 #include "package/Workbook.h"
 #include "package/ZipArchive.h"
-#include "support/XlsxBuilder.h"
 #include "support/Mutation.h"
+#include "support/XlsxBuilder.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
@@ -39,11 +39,13 @@ struct Outcome {
 
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << o.lines.size() << " lines, failure '" << o.failure << "'";
-  for (std::size_t i = 0; i < std::min<std::size_t>(o.lines.size(), 5); ++i) *os << "\n  " << o.lines[i];
+  for (std::size_t i = 0; i < std::min<std::size_t>(o.lines.size(), 5); ++i)
+    *os << "\n  " << o.lines[i];
 }
 
 std::string sheetLine(const SheetEntry& s) {
-  return std::to_string(s.index) + " " + s.name + " [" + s.relation_id.value_or("-") + "] " + s.state.value_or("-");
+  return std::to_string(s.index) + " " + s.name + " [" + s.relation_id.value_or("-") + "] " +
+         s.state.value_or("-");
 }
 
 std::string relationshipLine(const std::string& id, const std::optional<std::string>& type,
@@ -81,14 +83,15 @@ Outcome workbookAsTree(const std::string& xml) {
     auto containers = root.descendantsLike("sheets");
     if (containers.empty()) return;
     const XmlElement& container = *containers.front();
-    auto elements = root.hasNamespace() ? container.descendants(root.ns, "sheet") : container.descendantsNamed("sheet");
+    auto elements = root.hasNamespace() ? container.descendants(root.ns, "sheet")
+                                        : container.descendantsNamed("sheet");
     int number = 0;
     for (const XmlElement* sheet : elements) {
       ++number;
       auto name = sheet->attribute("name");
       if (!name) continue;
-      lines.push_back(sheetLine(SheetEntry{std::string(*name), copied(sheet->attribute("r:id")), number, number,
-                                           copied(sheet->attribute("state"))}));
+      lines.push_back(sheetLine(SheetEntry{std::string(*name), copied(sheet->attribute("r:id")),
+                                           number, number, copied(sheet->attribute("state"))}));
     }
   });
 }
@@ -103,13 +106,18 @@ Outcome relationshipsAsTree(const std::string& xml) {
       if (found.empty()) return;
       container = found.front();
     }
-    auto nonEmpty = [](std::optional<std::string_view> v) { return v && !v->empty() ? copied(v) : std::nullopt; };
+    auto nonEmpty = [](std::optional<std::string_view> v) {
+      return v && !v->empty() ? copied(v) : std::nullopt;
+    };
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> table;
     for (const XmlElement* rel : container->descendantsNamed("Relationship")) {
       auto id = rel->attribute("Id");
-      if (id) table[std::string(*id)] = {nonEmpty(rel->attribute("Type")), nonEmpty(rel->attribute("Target"))};
+      if (id)
+        table[std::string(*id)] = {nonEmpty(rel->attribute("Type")),
+                                   nonEmpty(rel->attribute("Target"))};
     }
-    for (const auto& [id, entry] : table) lines.push_back(relationshipLine(id, entry.first, entry.second));
+    for (const auto& [id, entry] : table)
+      lines.push_back(relationshipLine(id, entry.first, entry.second));
   });
 }
 
@@ -150,24 +158,28 @@ std::vector<CorpusPart> corpusParts() {
   DIR* dir = opendir(corpus.c_str());
   if (!dir) return parts;
   while (dirent* entry = readdir(dir)) {
-    auto archive = entry->d_name[0] == '.' ? nullptr : ZipArchive::openPath(corpus + "/" + entry->d_name);
+    auto archive =
+        entry->d_name[0] == '.' ? nullptr : ZipArchive::openPath(corpus + "/" + entry->d_name);
     if (!archive) continue;
     try {
       ContentTypes content_types;
-      if (auto index = archive->findLowercase("[content_types].xml")) content_types.parse(archive->open(*index)->source());
+      if (auto index = archive->findLowercase("[content_types].xml"))
+        content_types.parse(archive->open(*index)->source());
       content_types.applyDefaults();
       auto read = [&](const std::string& name, bool relationships) {
         if (auto index = archive->findLowercase(asciiLower(std::string_view(name).substr(1))))
           parts.push_back({entry->d_name, readAll(archive->open(*index)->source()), relationships});
       };
       read(*content_types.types.workbook, false);
-      for (const std::string& name : *content_types.types.relationships) read(name, true);
+      for (const std::string& name : *content_types.types.relationships)
+        read(name, true);
     } catch (const std::exception&) {
       // A damaged workbook of the corpus: its parts are not reachable.
     }
   }
   closedir(dir);
-  std::sort(parts.begin(), parts.end(), [](const CorpusPart& a, const CorpusPart& b) { return a.workbook < b.workbook; });
+  std::sort(parts.begin(), parts.end(),
+            [](const CorpusPart& a, const CorpusPart& b) { return a.workbook < b.workbook; });
   return parts;
 }
 
@@ -181,7 +193,8 @@ void expectSameAsTree(const std::string& xml, bool relationships, const std::str
 TEST(PartStream, SameAsTheTreeOnEveryCorpusPart) {
   auto parts = corpusParts();
   if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
-  for (const CorpusPart& part : parts) expectSameAsTree(part.xml, part.relationships, part.workbook);
+  for (const CorpusPart& part : parts)
+    expectSameAsTree(part.xml, part.relationships, part.workbook);
 }
 
 using test::mutated;
@@ -193,7 +206,8 @@ TEST(PartStream, SameAsTheTreeOnMutatedCorpusParts) {
   for (const CorpusPart& part : parts) {
     if (part.xml.empty()) continue;
     for (int i = 0; i < 10; ++i)
-      expectSameAsTree(mutated(part.xml, random), part.relationships, part.workbook + " mutation " + std::to_string(i));
+      expectSameAsTree(mutated(part.xml, random), part.relationships,
+                       part.workbook + " mutation " + std::to_string(i));
   }
 }
 
@@ -201,43 +215,59 @@ const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 class WorkbookShapes : public ::testing::TestWithParam<std::string> {};
-TEST_P(WorkbookShapes, SameAsTheTree) { expectSameAsTree(GetParam(), false, GetParam()); }
+TEST_P(WorkbookShapes, SameAsTheTree) {
+  expectSameAsTree(GetParam(), false, GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkbookShapes,
     ::testing::Values(
         // Sheets nested below the first container, and a container inside a sheet.
-        "<w><sheets><g><sheet name='a'/><sheets><sheet name='b'/></sheets></g><sheet name='c'><sheet name='d'/></sheet>"
+        "<w><sheets><g><sheet name='a'/><sheets><sheet name='b'/></sheets></g><sheet "
+        "name='c'><sheet name='d'/></sheet>"
         "</sheets><sheets><sheet name='e'/></sheets></w>",
         // The root itself never matches, nor a sheet outside the container.
         "<sheets><sheet name='a'/></sheets>", "<w><sheet name='x'/><sheets/><sheet name='y'/></w>",
         // Properties: only the first, wherever it lies, and not the root.
-        "<workbookPr date1904='1'><x><workbookPr date1904='0'/></x><workbookPr date1904='1'/></workbookPr>",
+        "<workbookPr date1904='1'><x><workbookPr date1904='0'/></x><workbookPr "
+        "date1904='1'/></workbookPr>",
         "<w><a><workbookPr/></a><workbookPr date1904='1'/></w>",
         // Names: prefixes bound to the root's namespace count, others do not; without a
         // namespace on the root only the names as written count.
-        "<m:workbook xmlns:m='" + kMain + "' xmlns:r='" + kRel + "'><m:sheets><m:sheet name='a' r:id='1'/>"
-            "<sheet name='b'/><sheet xmlns='" + kMain + "' name='c' state='hidden'/></m:sheets></m:workbook>",
-        "<workbook><sheets xmlns='urn:o'><sheet name='a'/><o:sheet xmlns:o='urn:o' name='b'/></sheets></workbook>",
-        "<workbook xmlns:r='urn:r' xmlns:q='urn:r'><sheets><sheet name='a' q:id='1'/><sheet name='b' r:id='2'/>"
-            "<sheet name='c' id='3' r:idx='4'/></sheets></workbook>",
+        "<m:workbook xmlns:m='" + kMain + "' xmlns:r='" + kRel +
+            "'><m:sheets><m:sheet name='a' r:id='1'/>"
+            "<sheet name='b'/><sheet xmlns='" +
+            kMain + "' name='c' state='hidden'/></m:sheets></m:workbook>",
+        "<workbook><sheets xmlns='urn:o'><sheet name='a'/><o:sheet xmlns:o='urn:o' "
+        "name='b'/></sheets></workbook>",
+        "<workbook xmlns:r='urn:r' xmlns:q='urn:r'><sheets><sheet name='a' q:id='1'/><sheet "
+        "name='b' r:id='2'/>"
+        "<sheet name='c' id='3' r:idx='4'/></sheets></workbook>",
         // Attributes with a prefix are not the plain ones.
-        "<workbook xmlns:p='urn:p'><sheets><sheet p:name='a'/><sheet name='b' p:state='x'/></sheets></workbook>"));
+        "<workbook xmlns:p='urn:p'><sheets><sheet p:name='a'/><sheet name='b' "
+        "p:state='x'/></sheets></workbook>"));
 
 class RelationshipShapes : public ::testing::TestWithParam<std::string> {};
-TEST_P(RelationshipShapes, SameAsTheTree) { expectSameAsTree(GetParam(), true, GetParam()); }
+TEST_P(RelationshipShapes, SameAsTheTree) {
+  expectSameAsTree(GetParam(), true, GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RelationshipShapes,
-    ::testing::Values(
-        "<Relationships><Relationship Id='b' Target='1'/><Relationship Id='a' Type='t'/><Relationship Id='b' "
-        "Target='2' Type='t'/><Relationship Id='' Target='e'/><Relationship Id='c' Type='t' Target=''/></Relationships>",
-        "<Relationships><Relationships><Relationship Id='x' Type='t'/></Relationships><Relationship Id='y' Type='u'/>"
-        "</Relationships><Relationships><Relationship Id='z'/></Relationships>",
-        "<Relationship><Relationships><Relationship Id='a' Target='x'/></Relationships></Relationship>",
-        "<R xmlns='urn:r'><Relationships><Relationship Id='a' Target='x'/><r:Relationship xmlns:r='urn:r' Id='b'/>"
-        "</Relationships></R>",
-        "<Relationships><Relationship Id='a' p:Target='x' xmlns:p='urn:p' Target='y' Type='t'/></Relationships>"));
+    ::testing::Values("<Relationships><Relationship Id='b' Target='1'/><Relationship Id='a' "
+                      "Type='t'/><Relationship Id='b' "
+                      "Target='2' Type='t'/><Relationship Id='' Target='e'/><Relationship Id='c' "
+                      "Type='t' Target=''/></Relationships>",
+                      "<Relationships><Relationships><Relationship Id='x' "
+                      "Type='t'/></Relationships><Relationship Id='y' Type='u'/>"
+                      "</Relationships><Relationships><Relationship Id='z'/></Relationships>",
+                      "<Relationship><Relationships><Relationship Id='a' "
+                      "Target='x'/></Relationships></Relationship>",
+                      "<R xmlns='urn:r'><Relationships><Relationship Id='a' "
+                      "Target='x'/><r:Relationship xmlns:r='urn:r' Id='b'/>"
+                      "</Relationships></R>",
+                      "<Relationships><Relationship Id='a' p:Target='x' xmlns:p='urn:p' Target='y' "
+                      "Type='t'/></Relationships>"));
 
 // A workbook of many sheets, each with its own relationship, read in little memory.
 TEST(PartStream, ManySheetsAndTheirRelationships) {
@@ -246,7 +276,8 @@ TEST(PartStream, ManySheetsAndTheirRelationships) {
   for (int i = 1; i <= kSheets; ++i) {
     std::string n = std::to_string(i);
     sheets += "<sheet name=\"s" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel +
+            "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
   }
   Workbook workbook;
   workbook.parse(textSource(test::workbookPart(sheets)));
@@ -282,11 +313,12 @@ TEST(PartStream, HostileSizesAreRefused) {
   };
   const std::string kept = "part too large: its entries would take over 16 MiB";
   const std::string between = "part too large: over 4 MiB of XML between two tags";
-  for (const Case& c : std::vector<Case>{{test::workbookPart(sheets), false, kept},
-                                         {test::relationshipsPart(rels), true, kept},
-                                         {test::workbookPart("", gap), false, between},
-                                         {test::relationshipsPart(gap), true, between},
-                                         {"<workbook>" + std::string(5 << 20, 'x') + "</workbook>", false, between}}) {
+  for (const Case& c : std::vector<Case>{
+           {test::workbookPart(sheets), false, kept},
+           {test::relationshipsPart(rels), true, kept},
+           {test::workbookPart("", gap), false, between},
+           {test::relationshipsPart(gap), true, between},
+           {"<workbook>" + std::string(5 << 20, 'x') + "</workbook>", false, between}}) {
     try {
       if (c.relationships)
         Relationships().parse(textSource(c.xml));

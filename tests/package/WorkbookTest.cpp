@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ByteSource.h"
 #include "gridwain/gridwain.h"
 #include "support/XlsxBuilder.h"
-#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {
@@ -23,7 +23,9 @@ struct DateCase {
   bool date1904;
 };
 
-void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Date1904Cases : public ::testing::TestWithParam<DateCase> {};
 
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"ZeroWithTab", "<workbookPr date1904=\"&#9;0\"/>", false},
                       DateCase{"NoAttribute", R"(<workbookPr defaultThemeVersion="1"/>)", false},
                       DateCase{"NoElement", "", false},
-                      DateCase{"OnlyTheFirstElement", R"(<workbookPr/><workbookPr date1904="1"/>)", false}),
+                      DateCase{"OnlyTheFirstElement", R"(<workbookPr/><workbookPr date1904="1"/>)",
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Entry {
@@ -75,50 +78,64 @@ struct SheetsCase {
   std::vector<Entry> expected;
 };
 
-void PrintTo(const SheetsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SheetsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SheetListCases : public ::testing::TestWithParam<SheetsCase> {};
 
-TEST_P(SheetListCases, ListsSheetsInOrder) { EXPECT_EQ(entries(parsed(GetParam().xml)), GetParam().expected); }
+TEST_P(SheetListCases, ListsSheetsInOrder) {
+  EXPECT_EQ(entries(parsed(GetParam().xml)), GetParam().expected);
+}
 
 constexpr const char* kStrictNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 
 INSTANTIATE_TEST_SUITE_P(
     Sheets, SheetListCases,
     ::testing::Values(
-        SheetsCase{"NameIdAndState",
-                   workbookPart(R"(<sheet name="A" sheetId="7" r:id="rId3"/><sheet name="B" r:id="rId1" state="hidden"/>)"),
-                   {{"A", "rId3", 1, std::nullopt}, {"B", "rId1", 2, "hidden"}}},
+        SheetsCase{
+            "NameIdAndState",
+            workbookPart(
+                R"(<sheet name="A" sheetId="7" r:id="rId3"/><sheet name="B" r:id="rId1" state="hidden"/>)"),
+            {{"A", "rId3", 1, std::nullopt}, {"B", "rId1", 2, "hidden"}}},
         SheetsCase{"SheetWithoutNameUsesUpItsNumber",
                    workbookPart(R"(<sheet r:id="rId1"/><sheet name="Second" r:id="rId2"/>)"),
                    {{"Second", "rId2", 2, std::nullopt}}},
-        SheetsCase{"RelationIdOnlyUnderPrefixR",
-                   R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                   R"(xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
-                   R"(<sheet name="A" rel:id="rId1"/><sheet name="B" id="rId2"/></sheets></workbook>)",
-                   {{"A", std::nullopt, 1, std::nullopt}, {"B", std::nullopt, 2, std::nullopt}}},
-        SheetsCase{"NoSheetsElement",
-                   R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><bookViews/></workbook>)",
-                   {}},
+        SheetsCase{
+            "RelationIdOnlyUnderPrefixR",
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+            R"(<sheet name="A" rel:id="rId1"/><sheet name="B" id="rId2"/></sheets></workbook>)",
+            {{"A", std::nullopt, 1, std::nullopt}, {"B", std::nullopt, 2, std::nullopt}}},
+        SheetsCase{
+            "NoSheetsElement",
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><bookViews/></workbook>)",
+            {}},
         SheetsCase{"StrictNamespaceRoot",
-                   std::string("<workbook xmlns=\"") + kStrictNs + "\" xmlns:r=\"urn:r\"><sheets><sheet name=\"S\" r:id=\"x\"/>" +
+                   std::string("<workbook xmlns=\"") + kStrictNs +
+                       "\" xmlns:r=\"urn:r\"><sheets><sheet name=\"S\" r:id=\"x\"/>" +
                        "</sheets></workbook>",
                    {{"S", "x", 1, std::nullopt}}},
         SheetsCase{"SheetsInAnotherNamespaceNotFound",
-                   std::string("<workbook xmlns=\"") + kStrictNs + "\"><o:sheets xmlns:o=\"urn:o\"><o:sheet name=\"S\"/>" +
+                   std::string("<workbook xmlns=\"") + kStrictNs +
+                       "\"><o:sheets xmlns:o=\"urn:o\"><o:sheet name=\"S\"/>" +
                        "</o:sheets></workbook>",
                    {}},
-        SheetsCase{"RootWithoutNamespaceMatchesExactNames",
-                   R"(<workbook><sheets><sheet name="A"/><x:sheet xmlns:x="urn:x" name="B"/><sheet name="C"/></sheets></workbook>)",
-                   {{"A", std::nullopt, 1, std::nullopt}, {"C", std::nullopt, 2, std::nullopt}}},
-        SheetsCase{"OnlyTheFirstSheetsElement",
-                   R"(<workbook><sheets><sheet name="A"/></sheets><sheets><sheet name="B"/></sheets></workbook>)",
-                   {{"A", std::nullopt, 1, std::nullopt}}}),
+        SheetsCase{
+            "RootWithoutNamespaceMatchesExactNames",
+            R"(<workbook><sheets><sheet name="A"/><x:sheet xmlns:x="urn:x" name="B"/><sheet name="C"/></sheets></workbook>)",
+            {{"A", std::nullopt, 1, std::nullopt}, {"C", std::nullopt, 2, std::nullopt}}},
+        SheetsCase{
+            "OnlyTheFirstSheetsElement",
+            R"(<workbook><sheets><sheet name="A"/></sheets><sheets><sheet name="B"/></sheets></workbook>)",
+            {{"A", std::nullopt, 1, std::nullopt}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Workbook, FindsASheetByItsNumberPastUsedUpNumbers) {
-  Workbook workbook = parsed(workbookPart(R"(<sheet name="A"/><sheet/><sheet name="C"/><sheet name="D"/>)"));
-  for (int index : {0, 2, 5}) EXPECT_FALSE(workbook.sheetByIndex(index)) << index;
+  Workbook workbook =
+      parsed(workbookPart(R"(<sheet name="A"/><sheet/><sheet name="C"/><sheet name="D"/>)"));
+  for (int index : {0, 2, 5})
+    EXPECT_FALSE(workbook.sheetByIndex(index)) << index;
   for (auto [index, name] : {std::pair{1, "A"}, {3, "C"}, {4, "D"}}) {
     ASSERT_TRUE(workbook.sheetByIndex(index)) << index;
     EXPECT_EQ(workbook.sheetByIndex(index)->name, name);

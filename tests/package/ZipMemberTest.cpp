@@ -27,7 +27,8 @@ Reading readWithLibzip(const std::string& path) {
   std::string chunk(1 << 16, '\0');
   for (zip_int64_t n; (n = zip_fread(file, chunk.data(), chunk.size())) != 0;) {
     if (n < 0) {
-      reading.failure = std::string(kMember) + ": cannot read the archive member: " + zip_file_strerror(file);
+      reading.failure =
+          std::string(kMember) + ": cannot read the archive member: " + zip_file_strerror(file);
       break;
     }
     reading.bytes.append(chunk, 0, static_cast<std::size_t>(n));
@@ -43,7 +44,8 @@ Reading readWithMember(const std::string& path) {
   Reading reading;
   std::string chunk(1 << 18, '\0');
   try {
-    while (std::size_t n = member->read(chunk.data(), chunk.size())) reading.bytes.append(chunk, 0, n);
+    while (std::size_t n = member->read(chunk.data(), chunk.size()))
+      reading.bytes.append(chunk, 0, n);
   } catch (const ZipError& e) {
     reading.failure = e.what();
   }
@@ -56,7 +58,8 @@ std::string sheetLikeText(std::size_t size) {
   std::uint32_t state = 12345;
   for (int row = 1; text.size() < size; ++row) {
     state = state * 1103515245 + 12345;
-    text += "<row r=\"" + std::to_string(row) + "\"><c><v>" + std::to_string(state >> 8) + "</v></c></row>";
+    text += "<row r=\"" + std::to_string(row) + "\"><c><v>" + std::to_string(state >> 8) +
+            "</v></c></row>";
   }
   return text;
 }
@@ -69,7 +72,9 @@ struct Case {
   Damage damage;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MemberReading : public ::testing::TestWithParam<Case> {};
 
@@ -79,18 +84,30 @@ TEST_P(MemberReading, MatchesLibzip) {
   const Case& c = GetParam();
   std::string path = test::XlsxBuilder().add(kMember, sheetLikeText(c.size)).writeTemp();
   switch (c.damage) {
-    case Damage::none: break;
-    case Damage::flippedBytes: test::damageMemberData(path, kMember); break;
-    case Damage::wrongCrc: test::changeMemberRecord(path, kMember, {.crc_xor = 1}); break;
-    case Damage::longerSize: test::changeMemberRecord(path, kMember, {.size_change = 1}); break;
-    case Damage::shorterSize: test::changeMemberRecord(path, kMember, {.size_change = -1}); break;
-    case Damage::truncatedData: test::changeMemberRecord(path, kMember, {.compressed_size_change = -1000}); break;
+    case Damage::none:
+      break;
+    case Damage::flippedBytes:
+      test::damageMemberData(path, kMember);
+      break;
+    case Damage::wrongCrc:
+      test::changeMemberRecord(path, kMember, {.crc_xor = 1});
+      break;
+    case Damage::longerSize:
+      test::changeMemberRecord(path, kMember, {.size_change = 1});
+      break;
+    case Damage::shorterSize:
+      test::changeMemberRecord(path, kMember, {.size_change = -1});
+      break;
+    case Damage::truncatedData:
+      test::changeMemberRecord(path, kMember, {.compressed_size_change = -1000});
+      break;
   }
   Reading expected = readWithLibzip(path);
   Reading actual = readWithMember(path);
   // libzip checks the CRC-32 but not the recorded size: ISA-L, which checks both, must
   // leave a wrong size to libzip, which reads the member whole.
-  bool libzip_fails = c.damage != Damage::none && c.damage != Damage::longerSize && c.damage != Damage::shorterSize;
+  bool libzip_fails =
+      c.damage != Damage::none && c.damage != Damage::longerSize && c.damage != Damage::shorterSize;
   EXPECT_EQ(expected.failure.empty(), !libzip_fails) << expected.failure;
   EXPECT_EQ(actual.failure, expected.failure);
   std::size_t common = std::min(actual.bytes.size(), expected.bytes.size());
@@ -103,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"Small", 100'000, Damage::none}, Case{"Large", 6'000'000, Damage::none},
                       Case{"SmallFlippedBytes", 100'000, Damage::flippedBytes},
                       Case{"LargeFlippedBytes", 6'000'000, Damage::flippedBytes},
-                      Case{"SmallWrongCrc", 100'000, Damage::wrongCrc}, Case{"LargeWrongCrc", 6'000'000, Damage::wrongCrc},
-                      Case{"LongerSize", 100'000, Damage::longerSize}, Case{"ShorterSize", 100'000, Damage::shorterSize},
+                      Case{"SmallWrongCrc", 100'000, Damage::wrongCrc},
+                      Case{"LargeWrongCrc", 6'000'000, Damage::wrongCrc},
+                      Case{"LongerSize", 100'000, Damage::longerSize},
+                      Case{"ShorterSize", 100'000, Damage::shorterSize},
                       Case{"SmallTruncatedData", 100'000, Damage::truncatedData},
                       Case{"LargeTruncatedData", 6'000'000, Damage::truncatedData}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -118,7 +137,8 @@ TEST(MemberReading, StopsCleanlyWhenTheReaderLeavesEarly) {
     auto member = archive->open(*archive->findLowercase(kMember));
     std::string chunk(1 << 16, '\0');
     std::string read;
-    while (read.size() < stop) read.append(chunk, 0, member->read(chunk.data(), chunk.size()));
+    while (read.size() < stop)
+      read.append(chunk, 0, member->read(chunk.data(), chunk.size()));
     EXPECT_EQ(read, text.substr(0, read.size()));
   }
 }

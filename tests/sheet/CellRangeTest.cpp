@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::string> references(const std::string& text) {
   std::vector<std::string> out;
-  if (auto range = CellRange::parse(text)) range->forEach([&](const std::string& reference) { out.push_back(reference); });
+  if (auto range = CellRange::parse(text))
+    range->forEach([&](const std::string& reference) { out.push_back(reference); });
   return out;
 }
 
@@ -49,12 +50,25 @@ TEST(CellRange, CanonicalReferencesParseBack) {
 
 // The two-part form skips building the reference; it must read every split the same.
 TEST(CellRange, SplitReferenceParsesAsItsConcatenation) {
-  const std::pair<const char*, const char*> splits[] = {
-      {"AB", "12"}, {"A", "01"},  {"A", "0"},     {"", "5"},     {"A", ""},      {"A1", "5"},
-      {"A", "B5"},  {"a", "1"},   {"A", "1x"},    {"$A", "1"},   {"ABCDEFGHIJKL", "1"}, {"ABCDEFGHIJKLM", "1"},
-      {"Z", "000000000000000000001"}, {"Z", "1234567890123456"}, {"Z", "123456789012345"}, {"Ä", "1"}};
+  const std::pair<const char*, const char*> splits[] = {{"AB", "12"},
+                                                        {"A", "01"},
+                                                        {"A", "0"},
+                                                        {"", "5"},
+                                                        {"A", ""},
+                                                        {"A1", "5"},
+                                                        {"A", "B5"},
+                                                        {"a", "1"},
+                                                        {"A", "1x"},
+                                                        {"$A", "1"},
+                                                        {"ABCDEFGHIJKL", "1"},
+                                                        {"ABCDEFGHIJKLM", "1"},
+                                                        {"Z", "000000000000000000001"},
+                                                        {"Z", "1234567890123456"},
+                                                        {"Z", "123456789012345"},
+                                                        {"Ä", "1"}};
   for (auto [letters, digits] : splits)
-    EXPECT_EQ(parseCanonicalReference(letters, digits), parseCanonicalReference(std::string(letters) + digits))
+    EXPECT_EQ(parseCanonicalReference(letters, digits),
+              parseCanonicalReference(std::string(letters) + digits))
         << letters << "|" << digits;
 }
 

@@ -16,7 +16,9 @@ struct Case {
   std::string expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EscapePrepassCases : public ::testing::TestWithParam<Case> {};
 
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
              "<v xml:space=\"preserve\">a&#13;b</v>"},
         Case{"PrefixedValueUnchanged", "<x:v>a&#13;b</x:v>", "<x:v>a&#13;b</x:v>"},
         Case{"ThreeReferencesInOrder", "<v>a&#13;b&#9;c&#10;d</v>", "<v>a\\rb\\tc\\nd</v>"},
-        Case{"EachValueOnItsOwn", "<c><v>1&#10;2</v></c><c><v>3&#10;4</v></c>", "<c><v>1\\n2</v></c><c><v>3\\n4</v></c>"},
+        Case{"EachValueOnItsOwn", "<c><v>1&#10;2</v></c><c><v>3&#10;4</v></c>",
+             "<c><v>1\\n2</v></c><c><v>3\\n4</v></c>"},
         Case{"OtherFormsLeftAlone", "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>",
              "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>"},
         Case{"UnclosedValue", "<v>a&#13;b", "<v>a&#13;b"},
@@ -57,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
   // Many value elements that never close: each must be given up on at once.
   std::string text;
-  for (int i = 0; i < 1'700'000; ++i) text += "<v>";
+  for (int i = 0; i < 1'700'000; ++i)
+    text += "<v>";
   text += "a&#13;b</v>";
   std::string expected = text.substr(0, text.size() - 11) + "a\\rb</v>";
   escapeSheetText(text);
@@ -66,7 +70,8 @@ TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
 
 TEST(EscapePrepass, FinishesOnALongValueFullOfReferences) {
   std::string body;
-  for (int i = 0; i < 400'000; ++i) body += "x&#10;";
+  for (int i = 0; i < 400'000; ++i)
+    body += "x&#10;";
   std::string text = "<v>" + body + "y</v>";
   escapeSheetText(text);
   EXPECT_EQ(text, "<v>" + body.substr(0, body.size() - 5) + "\\ny</v>");
@@ -79,9 +84,11 @@ class EscapePrepassInConversion : public ::testing::Test {
     ConverterOptions options;
     options.escape_strings = true;
     options.merge_cells = merge_cells;
-    std::string row = R"(<row r="1"><c r="A1" t="str"><v>a&#13;b</v></c><c r="B1" t="str"><v>a&#13;b&#13;c</v></c>)"
-                      R"(<c r="C1" t="str"><v>&#13;</v></c></row>)";
-    return test::convertToString(test::XlsxBuilder::minimal({row}).write(dir.file("book.xlsx")), options);
+    std::string row =
+        R"(<row r="1"><c r="A1" t="str"><v>a&#13;b</v></c><c r="B1" t="str"><v>a&#13;b&#13;c</v></c>)"
+        R"(<c r="C1" t="str"><v>&#13;</v></c></row>)";
+    return test::convertToString(test::XlsxBuilder::minimal({row}).write(dir.file("book.xlsx")),
+                                 options);
   }
   test::TempDir dir;
 };
@@ -100,14 +107,17 @@ TEST_F(EscapePrepassInConversion, NoLineBreaksLeavesTheSheetTextEscaped) {
   options.escape_strings = true;
   options.no_line_breaks = true;
   options.merge_cells = true;
-  std::string row = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="str"><v>x&#13;y</v></c></row>)";
+  std::string row =
+      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="str"><v>x&#13;y</v></c></row>)";
   test::XlsxBuilder book = test::XlsxBuilder::minimal({row});
-  book.add("xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                                   R"(<si><t>p&#13;&#10;q&#9;r</t></si></sst>)");
-  book.replace("[Content_Types].xml",
-               R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-               R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-               R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)");
+  book.add("xl/sharedStrings.xml",
+           R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+           R"(<si><t>p&#13;&#10;q&#9;r</t></si></sst>)");
+  book.replace(
+      "[Content_Types].xml",
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)");
   EXPECT_EQ(test::convertToString(book.write(dir.file("lines.xlsx")), options), "p  q r,x\\ry\n");
 }
 

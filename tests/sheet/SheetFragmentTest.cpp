@@ -13,7 +13,9 @@ struct CutCase {
   std::optional<std::string> expected;  // the document of the mergeCells block
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CutBlocks : public ::testing::TestWithParam<CutCase> {};
 
@@ -21,8 +23,8 @@ class CutBlocks : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutBlocks, CutsWhatASearchOfTheWholeTextFinds) {
   const CutCase& c = GetParam();
   for (std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{1} << 20}) {
-    auto documents =
-        cutBlocks(test::pieces(c.text, piece), {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
+    auto documents = cutBlocks(test::pieces(c.text, piece), {{"<hyperlinks>", "</hyperlinks>"},
+                                                             {"<mergeCells", "</mergeCells>"}});
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[1], c.expected) << piece;
   }
@@ -31,14 +33,17 @@ TEST_P(CutBlocks, CutsWhatASearchOfTheWholeTextFinds) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, CutBlocks,
     ::testing::Values(
-        CutCase{"RootTagAndBlock", "<worksheet a=\"1\"><sheetData/><mergeCells n=\"1\"><mergeCell/></mergeCells></worksheet>",
+        CutCase{"RootTagAndBlock",
+                "<worksheet a=\"1\"><sheetData/><mergeCells "
+                "n=\"1\"><mergeCell/></mergeCells></worksheet>",
                 "<worksheet a=\"1\"><mergeCells n=\"1\"><mergeCell/></mergeCells></worksheet>"},
         CutCase{"FirstOfEachMarker",
                 "<worksheet><mergeCells><a/></mergeCells><mergeCells><b/></mergeCells></worksheet>",
                 "<worksheet><mergeCells><a/></mergeCells></worksheet>"},
         CutCase{"ClosingMarkerBeforeOpeningGivesAnEmptyBlock",
                 "<worksheet></mergeCells><mergeCells><a/></worksheet>", "<worksheet></worksheet>"},
-        CutCase{"MarkersBeforeTheRoot", "<mergeCells/></mergeCells><worksheet>", "<worksheet><mergeCells/></mergeCells></worksheet>"},
+        CutCase{"MarkersBeforeTheRoot", "<mergeCells/></mergeCells><worksheet>",
+                "<worksheet><mergeCells/></mergeCells></worksheet>"},
         CutCase{"RootWithoutEndTakesTheRest", "<mergeCells></mergeCells><worksheet x",
                 "<worksheet x<mergeCells></mergeCells></worksheet>"},
         CutCase{"NoRoot", "<x:worksheet><mergeCells></mergeCells></x:worksheet>", std::nullopt},
@@ -47,8 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CutBlocksOfBothKinds, EachPairIsCutOnItsOwn) {
-  std::string text = "<worksheet><sheetData/><mergeCells><m/></mergeCells><hyperlinks><h/></hyperlinks></worksheet>";
-  auto documents = cutBlocks(textSource(text), {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
+  std::string text =
+      "<worksheet><sheetData/><mergeCells><m/></mergeCells><hyperlinks><h/></hyperlinks></"
+      "worksheet>";
+  auto documents = cutBlocks(textSource(text),
+                             {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}});
   EXPECT_EQ(documents[0], "<worksheet><hyperlinks><h/></hyperlinks></worksheet>");
   EXPECT_EQ(documents[1], "<worksheet><mergeCells><m/></mergeCells></worksheet>");
 }

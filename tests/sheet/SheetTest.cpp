@@ -8,15 +8,15 @@
 #include <regex>
 #include <sstream>
 
+#include "base/ByteSource.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
+#include "gridwain/gridwain.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "support/XlsxBuilder.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
-#include "base/ByteSource.h"
-#include "gridwain/gridwain.h"
 
 namespace gridwain {
 namespace {
@@ -39,7 +39,8 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, "|", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); }, options.relationships);
+    Sheet sheet(
+        workbook, strings, styles, [&part] { return textSource(part); }, options.relationships);
     sheet.set_skip_empty_lines(options.skip_empty_lines);
     sheet.set_skip_trailing_columns(options.skip_trailing_columns);
     sheet.set_include_hyperlinks(options.hyperlinks);
@@ -73,7 +74,8 @@ std::string cell(const std::string& ref, const std::string& value) {
   return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
 }
 
-std::string row(const std::string& r, const std::string& cells, const std::string& attributes = "") {
+std::string row(const std::string& r, const std::string& cells,
+                const std::string& attributes = "") {
   return "<row r=\"" + r + "\"" + attributes + ">" + cells + "</row>";
 }
 
@@ -103,7 +105,9 @@ TEST(SheetStream, CellsTakenWholeMatchTheEvents) {
       R"(<c r="A1"/><c r="B1" s="2"/><c r="C1"><v></v></c><c><v>no reference</v></c><c r="E1"><v>e</v></c>)",
       R"(<c r="A1"><f>1+1</f><v>2</v></c><c r="B1" t="inlineStr"><is><t>x</t></is></c><c r="C1" ><v>c</v></c>)",
       R"(<c r='A1'><v>single</v></c><c	r="B1"><v>tab</v></c><c r="C1"><v>a&amp;b</v></c><c r="D1"><v>]</v></c>)",
-      R"(<c r="A1" t="str"><v>caf)" "Ã©" R"(</v></c><c r="B1"><v>x</v></c ><c r="C1"><v> spaced </v></c>)",
+      R"(<c r="A1" t="str"><v>caf)"
+      "Ã©"
+      R"(</v></c><c r="B1"><v>x</v></c ><c r="C1"><v> spaced </v></c>)",
       R"(<c r="C1"><v>later first</v></c><c r="A1"><v>a</v></c><c r="C1"><v>again</v></c>)",
       R"(<c r="A1" r="B1"><v>duplicate</v></c>)",
       R"(<c r="A1"><v>1</v></c><c r="B1"><v>unclosed</c>)",
@@ -121,60 +125,82 @@ TEST(SheetStream, CellsTakenWholeMatchTheEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowAssembly,
     ::testing::Values(
-        RowCase{"GapGivesEmptyRecord", row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")),
+        RowCase{"GapGivesEmptyRecord",
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")),
                 "a\nb\n\nd\n"},
         RowCase{"SkipEmptyLinesDropsGaps",
-                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")), "a\nb\nd\n", true},
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("4", cell("A4", "d")),
+                "a\nb\nd\n", true},
         RowCase{"FirstRowThree", row("3", cell("A3", "c")), "\n\nc\n"},
         RowCase{"HiddenMiddleRow",
-                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) + row("3", cell("A3", "c"), " hidden=\"1\"") +
-                    row("4", cell("A4", "d")),
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b")) +
+                    row("3", cell("A3", "c"), " hidden=\"1\"") + row("4", cell("A4", "d")),
                 "a\nb\n\nd\n"},
-        RowCase{"HiddenLastRow", row("1", cell("A1", "a")) + row("2", cell("A2", "b"), " hidden=\"1\""), "a\n"},
-        RowCase{"HiddenFirstRow", row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "\nb\n"},
+        RowCase{"HiddenLastRow",
+                row("1", cell("A1", "a")) + row("2", cell("A2", "b"), " hidden=\"1\""), "a\n"},
+        RowCase{"HiddenFirstRow",
+                row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "\nb\n"},
         RowCase{"HiddenRowLeavesNoTraceWhenSkipping",
-                row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "b\n", true},
+                row("1", cell("A1", "a"), " hidden=\"1\"") + row("2", cell("A2", "b")), "b\n",
+                true},
         RowCase{"HiddenTrueIsVisible", row("1", cell("A1", "a"), " hidden=\"true\""), "a\n"},
-        RowCase{"RowsWithoutNumberWriteNothing", "<row><c r=\"A1\"><v>a</v></c></row><row><c><v>b</v></c></row>", ""},
-        RowCase{"RowWithoutCellsOnlyOpensAGap", row("1", "") + row("2", "") + row("3", cell("A3", "c")), "\n\nc\n"},
+        RowCase{"RowsWithoutNumberWriteNothing",
+                "<row><c r=\"A1\"><v>a</v></c></row><row><c><v>b</v></c></row>", ""},
+        RowCase{"RowWithoutCellsOnlyOpensAGap",
+                row("1", "") + row("2", "") + row("3", cell("A3", "c")), "\n\nc\n"},
         RowCase{"MissingMiddleColumn", row("1", cell("A1", "a") + cell("C1", "c")), "a||c\n"},
         RowCase{"CellsWithoutReferenceFollowTheLastOne",
-                row("1", "<c><v>a</v></c><c><v>b</v></c>" + cell("E1", "e") + "<c><v>f</v></c>"), "a|b|||e|f\n"},
-        RowCase{"ReferenceOfRowNumberOnlySortsFirst", row("5", cell("A5", "a") + cell("5", "x") + cell("C5", "c")),
-                "\n\n\n\nx|a|c\n"},
-        RowCase{"SpansPadToTheirEnd", row("1", cell("A1", "a"), " spans=\"1:3 5:8\""), "a|||||||\n"},
+                row("1", "<c><v>a</v></c><c><v>b</v></c>" + cell("E1", "e") + "<c><v>f</v></c>"),
+                "a|b|||e|f\n"},
+        RowCase{"ReferenceOfRowNumberOnlySortsFirst",
+                row("5", cell("A5", "a") + cell("5", "x") + cell("C5", "c")), "\n\n\n\nx|a|c\n"},
+        RowCase{"SpansPadToTheirEnd", row("1", cell("A1", "a"), " spans=\"1:3 5:8\""),
+                "a|||||||\n"},
         RowCase{"SingleNumberSpansPadNothing", row("1", cell("A1", "a"), " spans=\"7\""), "a\n"},
-        RowCase{"CellWithoutValueIsEmpty", row("1", cell("A1", "a") + "<c r=\"B1\" s=\"3\"/>" + cell("C1", "c")),
-                "a||c\n"},
-        RowCase{"RowOfValuelessCellsIsWritten", row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"1\"/>"), "|\n"},
-        RowCase{"RowOfValuelessCellsIsDroppedWhenSkipping", row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\"/>"), "", true},
+        RowCase{"CellWithoutValueIsEmpty",
+                row("1", cell("A1", "a") + "<c r=\"B1\" s=\"3\"/>" + cell("C1", "c")), "a||c\n"},
+        RowCase{"RowOfValuelessCellsIsWritten",
+                row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"1\"/>"), "|\n"},
+        RowCase{"RowOfValuelessCellsIsDroppedWhenSkipping",
+                row("1", "<c r=\"A1\" s=\"1\"/><c r=\"B1\"/>"), "", true},
         RowCase{"OneEmptyCellIsQuoted", row("1", "<c r=\"A1\"/>"), "\"\"\n"},
-        RowCase{"DescendingRowsInDocumentOrder", row("3", cell("A3", "c")) + row("1", cell("A1", "a")), "\n\nc\na\n"},
-        RowCase{"LaterCellWithSameKeyWins", row("1", cell("B1", "first") + cell("B1", "second")), "|second\n"},
-        RowCase{"InlineStringPassesOnlyItsFirstRun",
-                row("1", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>one</t></r><r><t>two</t></r></is></c>"), "one\n"},
-        RowCase{"NonNumericRowNumberOpensNoGap", row("x", cell("Ax", "a")) + row("2", cell("A2", "b")), "a\n\nb\n"},
+        RowCase{"DescendingRowsInDocumentOrder",
+                row("3", cell("A3", "c")) + row("1", cell("A1", "a")), "\n\nc\na\n"},
+        RowCase{"LaterCellWithSameKeyWins", row("1", cell("B1", "first") + cell("B1", "second")),
+                "|second\n"},
+        RowCase{
+            "InlineStringPassesOnlyItsFirstRun",
+            row("1", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>one</t></r><r><t>two</t></r></is></c>"),
+            "one\n"},
+        RowCase{"NonNumericRowNumberOpensNoGap",
+                row("x", cell("Ax", "a")) + row("2", cell("A2", "b")), "a\n\nb\n"},
         RowCase{"CellsOutOfOrderAreSortedAndTheLastOfAKeyWins",
-                row("1", cell("C1", "c") + cell("A1", "a") + cell("C1", "c2") + cell("B1", "b") + cell("A1", "a2")),
+                row("1", cell("C1", "c") + cell("A1", "a") + cell("C1", "c2") + cell("B1", "b") +
+                             cell("A1", "a2")),
                 "a2|b|c2\n"},
         RowCase{"RepeatedKeysWithANegativeOneKeepOneFieldEach",
-                row("5", cell("C5", "c") + cell("5", "x") + cell("C5", "c2") + cell("5", "y")), "\n\n\n\ny|c2\n"},
+                row("5", cell("C5", "c") + cell("5", "x") + cell("C5", "c2") + cell("5", "y")),
+                "\n\n\n\ny|c2\n"},
         RowCase{"NegativeRowOpensNoGapAndLaterGapsStartAtRowOne",
                 row("-5", cell("A-5", "a")) + row("3", cell("A3", "c")), "a\n\n\nc\n"},
-        RowCase{"LastRowOfTheSheet", row("1", cell("A1", "a")) + row("1048576", cell("A1048576", "z")),
+        RowCase{"LastRowOfTheSheet",
+                row("1", cell("A1", "a")) + row("1048576", cell("A1048576", "z")),
                 "a\n" + std::string(1048574, '\n') + "z\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetDimension, PadsRowsToTheColumnCount) {
-  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:E5\"/>")), "a||||\n");
-  EXPECT_EQ(convert(test::worksheet(row("2", cell("B2", "b")), "<dimension ref=\"B2:D9\"/>")), "\n|b|\n");
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:E5\"/>")),
+            "a||||\n");
+  EXPECT_EQ(convert(test::worksheet(row("2", cell("B2", "b")), "<dimension ref=\"B2:D9\"/>")),
+            "\n|b|\n");
   EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:AB9\"/>")),
             "a" + std::string(27, '|') + "\n");
 }
 
 TEST(SheetDimension, IgnoresUnusableReferences) {
   for (const char* ref : {"A1", "a1:e5", "A1:5", ""})
-    EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"" + std::string(ref) + "\"/>")),
+    EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")),
+                                      "<dimension ref=\"" + std::string(ref) + "\"/>")),
               "a\n")
         << ref;
 }
@@ -184,22 +210,25 @@ TEST(SheetStream, PrefixedElementsConvertLikePlainOnesButDimensionIsIgnored) {
       "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
       "<x:dimension ref=\"A1:D1\"/><x:sheetData>"
       "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c><x:c r=\"C1\"><x:v>3</x:v></x:c></x:row>"
-      "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:r><x:t>a</x:t></x:r><x:r><x:t>b</x:t></x:r></x:is></x:c></x:row>"
+      "<x:row r=\"3\"><x:c r=\"B3\" "
+      "t=\"inlineStr\"><x:is><x:r><x:t>a</x:t></x:r><x:r><x:t>b</x:t></x:r></x:is></x:c></x:row>"
       "</x:sheetData></x:worksheet>";
   // Without an unprefixed "t", collection spans every run of the inline string.
   EXPECT_EQ(convert(part), "1||3\n\n|ab\n");
 }
 
 TEST(SheetStream, SkipTrailingColumnsFixesTheWidthFromTheFirstRecord) {
-  std::string body = row("1", cell("A1", "a") + cell("B1", "b") + "<c r=\"D1\"/>") +
-                     row("2", cell("A2", "1") + cell("B2", "2") + cell("C2", "3") + cell("D2", "4"));
+  std::string body =
+      row("1", cell("A1", "a") + cell("B1", "b") + "<c r=\"D1\"/>") +
+      row("2", cell("A2", "1") + cell("B2", "2") + cell("C2", "3") + cell("D2", "4"));
   SheetOptions options;
   options.skip_trailing_columns = true;
   EXPECT_EQ(convert(test::worksheet(body), options), "a|b\n1|2\n");
 }
 
 TEST(SheetStream, SkipTrailingColumnsWithAnEmptyFirstRecordKeepsLaterRecordsWhole) {
-  std::string body = row("1", "<c r=\"A1\"/><c r=\"B1\"/>") + row("2", cell("A2", "1") + cell("C2", "3"));
+  std::string body =
+      row("1", "<c r=\"A1\"/><c r=\"B1\"/>") + row("2", cell("A2", "1") + cell("C2", "3"));
   SheetOptions options;
   options.skip_trailing_columns = true;
   EXPECT_EQ(convert(test::worksheet(body), options), "\n1||3\n");
@@ -209,7 +238,8 @@ TEST(SheetStream, TextLongerThanTheParserBufferArrivesWhole) {
   std::string long_text(3 << 20, 'x');
   long_text[12345] = '&';
   std::string escaped = long_text.substr(0, 12345) + "&amp;" + long_text.substr(12346);
-  std::string part = test::worksheet(row("1", "<c r=\"A1\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>"));
+  std::string part =
+      test::worksheet(row("1", "<c r=\"A1\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>"));
   EXPECT_EQ(convert(part), long_text + "\n");
 }
 
@@ -219,7 +249,8 @@ TEST(SheetStream, MalformedPartFailsAfterTheRowsBefore) {
   Styles styles;
   std::ostringstream out;
   std::string part = test::worksheet(row("1", cell("A1", "a")) + row("2", cell("A2", "b")));
-  part.replace(part.find("</sheetData>"), 12, "</sheetdata>");  // mismatched end tag after both rows
+  part.replace(part.find("</sheetData>"), 12,
+               "</sheetdata>");  // mismatched end tag after both rows
   {
     OutputSink sink(out);
     CsvWriter writer(sink, ",", Quoting::minimal, "\n");
@@ -231,7 +262,8 @@ TEST(SheetStream, MalformedPartFailsAfterTheRowsBefore) {
 
 TEST(SheetStream, HostileReferencesAreRefusedNotExpanded) {
   EXPECT_THROW(convert(test::worksheet(row("1", cell("ZZZZZZZZ1", "a")))), DataError);
-  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:999999999\""))), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:999999999\""))),
+               DataError);
   EXPECT_THROW(convert(test::worksheet(row("99999999999", cell("A99999999999", "a")))), DataError);
 }
 
@@ -242,8 +274,10 @@ TEST(SheetStream, RowsAndPaddingBeyondTheSheetLimitsFail) {
   EXPECT_EQ(convert(test::worksheet(xfd_row)), "a" + std::string(16383, '|') + "\n");
   EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFD1\"/>")),
             "a" + std::string(16383, '|') + "\n");
-  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:16385\""))), DataError);
-  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFE1\"/>")), DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a"), " spans=\"1:16385\""))),
+               DataError);
+  EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFE1\"/>")),
+               DataError);
   EXPECT_THROW(convert(test::worksheet(row("1048577", cell("A1048577", "a")))), DataError);
   // The gap between these two rows does not fit in 64 bits.
   EXPECT_THROW(convert(test::worksheet(row("-9223372036854775807", cell("A1", "a")) +
@@ -253,18 +287,22 @@ TEST(SheetStream, RowsAndPaddingBeyondTheSheetLimitsFail) {
 
 TEST(SheetStream, ARowHoldsOneEntryPerColumn) {
   std::string cells;
-  for (int i = 0; i < 300000; ++i) cells += "<c r=\"A1\"><v>" + std::to_string(i) + "</v></c>";
+  for (int i = 0; i < 300000; ++i)
+    cells += "<c r=\"A1\"><v>" + std::to_string(i) + "</v></c>";
   EXPECT_EQ(convert(test::worksheet(row("1", cells))), "299999\n");
   std::string descending;
-  for (int column = 3000; column >= 1; --column) descending += cell(columnLetters(column) + "1", std::to_string(column));
+  for (int column = 3000; column >= 1; --column)
+    descending += cell(columnLetters(column) + "1", std::to_string(column));
   std::string expected;
-  for (int column = 1; column <= 3000; ++column) expected += (column > 1 ? "|" : "") + std::to_string(column);
+  for (int column = 1; column <= 3000; ++column)
+    expected += (column > 1 ? "|" : "") + std::to_string(column);
   EXPECT_EQ(convert(test::worksheet(row("1", descending))), expected + "\n");
 }
 
 TEST(SheetStream, TooManyDistinctCellsFailAsTheyArrive) {
   std::string cells;
-  for (int i = 0; i <= (1 << 20); ++i) cells += "<c r=\"" + std::to_string(i) + "1\"/>";
+  for (int i = 0; i <= (1 << 20); ++i)
+    cells += "<c r=\"" + std::to_string(i) + "1\"/>";
   // Digits as column letters give every cell a key of its own, all negative.
   EXPECT_THROW(convert(test::worksheet("<row r=\"1\">" + cells + "</row>")), DataError);
 }
@@ -304,12 +342,16 @@ TEST(MergedCells, KeysFromUnusualRowNumbersMatchAsSpelled) {
   };
   const Case cases[] = {
       {row("5", cell("A5", "T") + cell("B5", "x")), "\n\n\n\nT|T\n"},
-      {row("05", cell("A05", "T") + cell("B05", "x")), "\n\n\n\nT|x\n"},  // "A05" is no canonical key
+      {row("05", cell("A05", "T") + cell("B05", "x")),
+       "\n\n\n\nT|x\n"},  // "A05" is no canonical key
       // The column letters are the reference less as many characters as the row number
       // has: "A1" and "B1" here, which also place the cells far to the right.
-      {row("5", cell("A5", "T")) + row("1", cell("A15", "y")), "\n\n\n\nT\n" + std::string(10, '|') + "T\n"},
-      {row("5", cell("A5", "T")) + row("5", cell("B15", "y")), "\n\n\n\nT\n" + std::string(36, '|') + "T\n"},
-      {row("x", cell("Ax", "T")) + row("5", cell("A5", "T") + cell("B5", "z")), "T\n\n\n\n\nT|T\n"}};
+      {row("5", cell("A5", "T")) + row("1", cell("A15", "y")),
+       "\n\n\n\nT\n" + std::string(10, '|') + "T\n"},
+      {row("5", cell("A5", "T")) + row("5", cell("B15", "y")),
+       "\n\n\n\nT\n" + std::string(36, '|') + "T\n"},
+      {row("x", cell("Ax", "T")) + row("5", cell("A5", "T") + cell("B5", "z")),
+       "T\n\n\n\n\nT|T\n"}};
   for (const Case& c : cases)
     EXPECT_EQ(convert(test::worksheet(c.body, "", merge), merging()), c.expected) << c.body;
 }
@@ -323,33 +365,41 @@ TEST(MergedCells, CopyTheAnchorTextIntoPresentCells) {
 
 TEST(MergedCells, AnchorWithoutCellLeavesOthersAlone) {
   std::string body = row("1", cell("B1", "own"));
-  EXPECT_EQ(convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"), merging()),
-            "|own\n");
+  EXPECT_EQ(
+      convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"),
+              merging()),
+      "|own\n");
 }
 
 TEST(MergedCells, IgnoreSingleReferencesReversedAndMalformedRanges) {
   std::string body = row("1", cell("A1", "a") + cell("B1", "b") + cell("C1", "c"));
   for (const char* ref : {"A1", "C1:A1", "a1:c1", "$A$1:$C$1", "B1:B0"})
-    EXPECT_EQ(convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"" + std::string(ref) + "\"/></mergeCells>"),
+    EXPECT_EQ(convert(test::worksheet(
+                          body, "",
+                          "<mergeCells><mergeCell ref=\"" + std::string(ref) + "\"/></mergeCells>"),
                       merging()),
               "a|b|c\n")
         << ref;
 }
 
 TEST(MergedCells, WholeSheetRangeStaysCheap) {
-  std::string body = row("1", cell("A1", "a") + cell("B1", "b")) + row("1048576", cell("XFD1048576", "z"));
-  std::string out =
-      convert(test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>"), merging());
+  std::string body =
+      row("1", cell("A1", "a") + cell("B1", "b")) + row("1048576", cell("XFD1048576", "z"));
+  std::string out = convert(
+      test::worksheet(body, "", "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>"),
+      merging());
   EXPECT_EQ(out.substr(0, 4), "a|a\n");
   EXPECT_EQ(out.substr(out.size() - 3), "|a\n");
 }
 
 TEST(MergedCells, LaterOverlappingRangeWins) {
   std::string body = row("1", cell("A1", "a") + cell("B1", "b") + cell("C1", "c"));
-  std::string blocks = "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"B1:C1\"/></mergeCells>";
+  std::string blocks =
+      "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"B1:C1\"/></mergeCells>";
   EXPECT_EQ(convert(test::worksheet(body, "", blocks), merging()), "a|b|b\n");
   // B1 now belongs to A1:B1, so it is no anchor, and C1 has none to copy from.
-  std::string reversed = "<mergeCells><mergeCell ref=\"B1:C1\"/><mergeCell ref=\"A1:B1\"/></mergeCells>";
+  std::string reversed =
+      "<mergeCells><mergeCell ref=\"B1:C1\"/><mergeCell ref=\"A1:B1\"/></mergeCells>";
   EXPECT_EQ(convert(test::worksheet(body, "", reversed), merging()), "a|a|c\n");
 }
 
@@ -365,7 +415,8 @@ class LiteralMergedCells {
       if (!range || range->lastColumn < range->firstColumn) continue;
       for (std::int64_t column = range->firstColumn; column <= range->lastColumn; ++column)
         for (std::int64_t r = range->firstRow; r <= range->lastRow; ++r)
-          entries[columnLetters(column) + std::to_string(r)] = Entry{ref.substr(0, colon), std::nullopt};
+          entries[columnLetters(column) + std::to_string(r)] =
+              Entry{ref.substr(0, colon), std::nullopt};
     }
   }
   std::string apply(const std::string& key, const std::string& text) {
@@ -389,7 +440,9 @@ class LiteralMergedCells {
 
 TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
   std::mt19937 random(20261216);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   for (int round = 0; round < 300; ++round) {
     const int rows = pick(1, 8), columns = pick(1, 8);
     std::vector<std::string> refs;
@@ -401,7 +454,8 @@ TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
     }
     LiteralMergedCells literal(refs);
     std::string body, expected, blocks = "<mergeCells>";
-    for (const std::string& ref : refs) blocks += "<mergeCell ref=\"" + ref + "\"/>";
+    for (const std::string& ref : refs)
+      blocks += "<mergeCell ref=\"" + ref + "\"/>";
     blocks += "</mergeCells>";
     for (int r = 1; r <= rows; ++r) {
       std::string cells;
@@ -415,11 +469,14 @@ TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
         fields.back() = literal.apply(key, text);
       }
       body += row(std::to_string(r), cells);
-      if (fields.size() == 1 && fields[0].empty()) expected += "\"\"";  // how one empty field is written
-      for (std::size_t i = 0; i < fields.size(); ++i) expected += (i > 0 ? "|" : "") + fields[i];
+      if (fields.size() == 1 && fields[0].empty())
+        expected += "\"\"";  // how one empty field is written
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        expected += (i > 0 ? "|" : "") + fields[i];
       expected += "\n";
     }
-    ASSERT_EQ(convert(test::worksheet(body, "", blocks), merging()), expected) << blocks << "\n" << body;
+    ASSERT_EQ(convert(test::worksheet(body, "", blocks), merging()), expected) << blocks << "\n"
+                                                                               << body;
   }
 }
 
@@ -427,38 +484,46 @@ TEST(MergedCells, WithoutBlockOrWithPrefixedRootNothingChanges) {
   std::string body = row("1", cell("A1", "a") + cell("B1", "b"));
   EXPECT_EQ(convert(test::worksheet(body), merging()), "a|b\n");
   std::string prefixed =
-      "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+      "<x:worksheet "
+      "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
       "<x:row r=\"1\"><x:c r=\"A1\"><x:v>a</x:v></x:c><x:c r=\"B1\"/></x:row></x:sheetData>"
       "<x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>";
   EXPECT_EQ(convert(prefixed, merging()), "a|\n");
 }
 
 TEST(MergedCells, FragmentTheParserRejectsFailsTheSheet) {
-  std::string part = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>"
-                     "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
+  std::string part =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>"
+      "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
   EXPECT_THROW(convert(part, merging()), XmlError);
 }
 
 TEST(Hyperlinks, WrapLinkedCellsInAnchorMarkup) {
   std::string body = row("1", cell("A1", "T") + cell("B1", "U") + cell("C1", "V"));
-  std::string links = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"C1\" r:id=\"rId3\"/>"
-                      "<hyperlink ref=\"B1\" location=\"Sheet2!A1\"/></hyperlinks>";
-  EXPECT_EQ(convert(test::worksheet(body, "", links), linking()), "<a href='http://one.example'>T</a>|U|V\n");
+  std::string links =
+      "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"C1\" r:id=\"rId3\"/>"
+      "<hyperlink ref=\"B1\" location=\"Sheet2!A1\"/></hyperlinks>";
+  EXPECT_EQ(convert(test::worksheet(body, "", links), linking()),
+            "<a href='http://one.example'>T</a>|U|V\n");
 }
 
 TEST(Hyperlinks, MergedCopiesCarryTheAnchorsLink) {
   std::string body = row("1", cell("A1", "T") + cell("B1", "U"));
-  std::string blocks = "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"
-                       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B1\" r:id=\"rId2\"/></hyperlinks>";
+  std::string blocks =
+      "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"
+      "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B1\" "
+      "r:id=\"rId2\"/></hyperlinks>";
   std::string linked = "<a href='http://one.example'>T</a>";
-  EXPECT_EQ(convert(test::worksheet(body, "", blocks), linking(true)), linked + "|" + linked + "\n");
+  EXPECT_EQ(convert(test::worksheet(body, "", blocks), linking(true)),
+            linked + "|" + linked + "\n");
 }
 
 TEST(Hyperlinks, RangeLinksCoverEveryCell) {
   std::string body = row("1", cell("A1", "a") + cell("B1", "b")) + row("2", cell("A2", "c"));
   std::string links = "<hyperlinks><hyperlink ref=\"A1:B2\" r:id=\"rId2\"/></hyperlinks>";
   EXPECT_EQ(convert(test::worksheet(body, "", links), linking()),
-            "<a href='http://two.example'>a</a>|<a href='http://two.example'>b</a>\n<a href='http://two.example'>c</a>\n");
+            "<a href='http://two.example'>a</a>|<a href='http://two.example'>b</a>\n<a "
+            "href='http://two.example'>c</a>\n");
 }
 
 TEST(Hyperlinks, TheLaterOfASingleReferenceAndARangeWins) {
@@ -467,17 +532,22 @@ TEST(Hyperlinks, TheLaterOfASingleReferenceAndARangeWins) {
     return "<hyperlink ref=\"" + std::string(ref) + "\" r:id=\"" + id + "\"/>";
   };
   std::string one = "<a href='http://one.example'>", two = "<a href='http://two.example'>";
-  EXPECT_EQ(convert(test::worksheet(body, "", "<hyperlinks>" + link("A1:B1", "rId2") + link("A1", "rId1") + "</hyperlinks>"),
+  EXPECT_EQ(convert(test::worksheet(body, "",
+                                    "<hyperlinks>" + link("A1:B1", "rId2") + link("A1", "rId1") +
+                                        "</hyperlinks>"),
                     linking()),
             one + "a</a>|" + two + "b</a>\n");
-  EXPECT_EQ(convert(test::worksheet(body, "", "<hyperlinks>" + link("A1", "rId1") + link("A1:B1", "rId2") + "</hyperlinks>"),
+  EXPECT_EQ(convert(test::worksheet(body, "",
+                                    "<hyperlinks>" + link("A1", "rId1") + link("A1:B1", "rId2") +
+                                        "</hyperlinks>"),
                     linking()),
             two + "a</a>|" + two + "b</a>\n");
 }
 
 TEST(Hyperlinks, NeedTheExactOpeningTagAndTheSheetsRelationships) {
   std::string body = row("1", cell("A1", "a"));
-  std::string with_attributes = "<hyperlinks count=\"1\"><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
+  std::string with_attributes =
+      "<hyperlinks count=\"1\"><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
   EXPECT_EQ(convert(test::worksheet(body, "", with_attributes), linking()), "a\n");
   SheetOptions no_relationships = linking();
   no_relationships.relationships = Relationships{};

@@ -33,7 +33,8 @@ void releaseFreedMemory() {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& cwd, int timeout_seconds) {
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& cwd,
+                         int timeout_seconds) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   releaseFreedMemory();
@@ -48,7 +49,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     close(err_pipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -62,7 +64,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   int open_fds = 2;
   char buffer[1 << 16];
   while (open_fds > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);
@@ -91,7 +94,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
-ProcessResult runGridwain(const std::vector<std::string>& args, const std::string& cwd, int timeout_seconds) {
+ProcessResult runGridwain(const std::vector<std::string>& args, const std::string& cwd,
+                          int timeout_seconds) {
   std::vector<std::string> argv{GRIDWAIN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProcess(argv, cwd, timeout_seconds);

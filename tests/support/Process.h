@@ -6,7 +6,7 @@
 namespace gridwain::test {
 
 struct ProcessResult {
-  int status = -1;      // exit status, or -signal when killed by a signal
+  int status = -1;  // exit status, or -signal when killed by a signal
   bool timed_out = false;
   std::string out;
   std::string err;

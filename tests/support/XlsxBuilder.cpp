@@ -26,7 +26,8 @@ XlsxBuilder& XlsxBuilder::addCp437(std::string member_name, std::string content)
 }
 
 XlsxBuilder& XlsxBuilder::replace(const std::string& member_name, std::string content) {
-  auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.name == member_name; });
+  auto found = std::find_if(members.begin(), members.end(),
+                            [&](const Member& m) { return m.name == member_name; });
   if (found == members.end()) return add(member_name, std::move(content));
   found->content = std::move(content);
   return *this;
@@ -37,7 +38,8 @@ XlsxBuilder& XlsxBuilder::remove(const std::string& member_name) {
   return *this;
 }
 
-std::string worksheet(const std::string& body, const std::string& before, const std::string& after) {
+std::string worksheet(const std::string& body, const std::string& before,
+                      const std::string& after) {
   return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
@@ -57,7 +59,8 @@ std::string relationshipsPart(const std::string& relationship_elements) {
 
 XlsxBuilder XlsxBuilder::minimal(const std::vector<std::string>& bodies) {
   std::vector<SheetDefinition> sheets;
-  for (std::size_t i = 1; i <= bodies.size(); ++i) sheets.push_back({"Sheet" + std::to_string(i), bodies[i - 1]});
+  for (std::size_t i = 1; i <= bodies.size(); ++i)
+    sheets.push_back({"Sheet" + std::to_string(i), bodies[i - 1]});
   return withSheets(sheets);
 }
 
@@ -66,24 +69,28 @@ XlsxBuilder XlsxBuilder::withSheets(const std::vector<SheetDefinition>& sheets_g
   for (std::size_t i = 1; i <= sheets_given.size(); ++i) {
     std::string n = std::to_string(i);
     const SheetDefinition& sheet = sheets_given[i - 1];
-    overrides += R"(<Override PartName="/xl/worksheets/sheet)" + n +
-                 R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
-    sheets += R"(<sheet name=")" + sheet.name + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + "\" " +
-              sheet.attributes + "/>";
-    rels += R"(<Relationship Id="rId)" + n +
-            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
-            n + R"(.xml"/>)";
+    overrides +=
+        R"(<Override PartName="/xl/worksheets/sheet)" + n +
+        R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+    sheets += R"(<sheet name=")" + sheet.name + R"(" sheetId=")" + n + R"(" r:id="rId)" + n +
+              "\" " + sheet.attributes + "/>";
+    rels +=
+        R"(<Relationship Id="rId)" + n +
+        R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
+        n + R"(.xml"/>)";
   }
   XlsxBuilder b;
-  b.add("[Content_Types].xml",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-        R"(<Override PartName="/xl/_rels/workbook.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)" +
-            overrides + "</Types>");
+  b.add(
+      "[Content_Types].xml",
+      R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+      R"(<Override PartName="/xl/_rels/workbook.xml.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)" +
+          overrides + "</Types>");
   b.add("xl/workbook.xml", workbookPart(sheets));
   b.add("xl/_rels/workbook.xml.rels", relationshipsPart(rels));
   for (std::size_t i = 1; i <= sheets_given.size(); ++i)
-    b.add("xl/worksheets/sheet" + std::to_string(i) + ".xml", worksheet(sheets_given[i - 1].sheet_data_body));
+    b.add("xl/worksheets/sheet" + std::to_string(i) + ".xml",
+          worksheet(sheets_given[i - 1].sheet_data_body));
   return b;
 }
 
@@ -121,21 +128,28 @@ struct ArchiveBytes {
 
   // Offsets of the headers of one kind whose name is `name`; the name lies at
   // `name_offset` from the signature, its length at `length_offset`.
-  std::vector<std::size_t> headers(std::string_view signature, std::size_t length_offset, std::size_t name_offset,
-                                   const std::string& name) const {
+  std::vector<std::size_t> headers(std::string_view signature, std::size_t length_offset,
+                                   std::size_t name_offset, const std::string& name) const {
     std::vector<std::size_t> found;
-    for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1))
+    for (std::size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + 1))
       if (at + name_offset <= bytes.size() && le16(at + length_offset) == name.size() &&
           bytes.compare(at + name_offset, name.size(), name) == 0)
         found.push_back(at);
     if (found.empty()) throw std::runtime_error("no member " + name);
     return found;
   }
-  std::vector<std::size_t> localHeaders(const std::string& name) const { return headers(kLocalHeader, 26, 30, name); }
-  std::vector<std::size_t> centralHeaders(const std::string& name) const { return headers(kCentralHeader, 28, 46, name); }
+  std::vector<std::size_t> localHeaders(const std::string& name) const {
+    return headers(kLocalHeader, 26, 30, name);
+  }
+  std::vector<std::size_t> centralHeaders(const std::string& name) const {
+    return headers(kCentralHeader, 28, 46, name);
+  }
 };
 
-ArchiveBytes readArchive(const std::string& path) { return ArchiveBytes{readFile(path)}; }
+ArchiveBytes readArchive(const std::string& path) {
+  return ArchiveBytes{readFile(path)};
+}
 
 void writeArchive(const std::string& path, const ArchiveBytes& archive) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << archive.bytes;
@@ -145,8 +159,10 @@ void writeArchive(const std::string& path, const ArchiveBytes& archive) {
 void clearUtf8Flag(const std::string& path, const std::string& name) {
   constexpr std::uint32_t kUtf8Flag = 1u << 11;
   ArchiveBytes archive = readArchive(path);
-  for (std::size_t at : archive.localHeaders(name)) archive.put16(at + 6, archive.le16(at + 6) & ~kUtf8Flag);
-  for (std::size_t at : archive.centralHeaders(name)) archive.put16(at + 8, archive.le16(at + 8) & ~kUtf8Flag);
+  for (std::size_t at : archive.localHeaders(name))
+    archive.put16(at + 6, archive.le16(at + 6) & ~kUtf8Flag);
+  for (std::size_t at : archive.centralHeaders(name))
+    archive.put16(at + 8, archive.le16(at + 8) & ~kUtf8Flag);
   writeArchive(path, archive);
 }
 
@@ -158,7 +174,8 @@ std::string XlsxBuilder::write(const std::string& path) const {
   if (!archive) throw std::runtime_error("cannot create " + path);
   for (const Member& member : members) {
     // libzip copies the bytes when the archive is closed; keep them alive until then.
-    zip_source_t* source = zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
     if (!source || zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
       zip_source_free(source);
       zip_discard(archive);
@@ -200,28 +217,35 @@ void damageMemberData(const std::string& archive_path, const std::string& member
   writeArchive(archive_path, archive);
 }
 
-void setMemberHeader(const std::string& archive_path, const std::string& member_name, std::uint16_t add_flags,
-                     std::optional<std::uint16_t> method) {
+void setMemberHeader(const std::string& archive_path, const std::string& member_name,
+                     std::uint16_t add_flags, std::optional<std::uint16_t> method) {
   ArchiveBytes archive = readArchive(archive_path);
   auto patch = [&](std::size_t flags_at) {
     archive.put16(flags_at, archive.le16(flags_at) | add_flags);
     if (method) archive.put16(flags_at + 2, *method);
   };
-  for (std::size_t at : archive.localHeaders(member_name)) patch(at + 6);
-  for (std::size_t at : archive.centralHeaders(member_name)) patch(at + 8);
+  for (std::size_t at : archive.localHeaders(member_name))
+    patch(at + 6);
+  for (std::size_t at : archive.centralHeaders(member_name))
+    patch(at + 8);
   writeArchive(archive_path, archive);
 }
 
-void changeMemberRecord(const std::string& archive_path, const std::string& member_name, const MemberRecordChange& change) {
+void changeMemberRecord(const std::string& archive_path, const std::string& member_name,
+                        const MemberRecordChange& change) {
   ArchiveBytes archive = readArchive(archive_path);
   // The CRC-32, compressed and uncompressed sizes follow one another in both headers.
   auto patch = [&](std::size_t crc_at) {
     archive.put32(crc_at, archive.le32(crc_at) ^ change.crc_xor);
-    archive.put32(crc_at + 4, static_cast<std::uint32_t>(archive.le32(crc_at + 4) + change.compressed_size_change));
-    archive.put32(crc_at + 8, static_cast<std::uint32_t>(archive.le32(crc_at + 8) + change.size_change));
+    archive.put32(crc_at + 4, static_cast<std::uint32_t>(archive.le32(crc_at + 4) +
+                                                         change.compressed_size_change));
+    archive.put32(crc_at + 8,
+                  static_cast<std::uint32_t>(archive.le32(crc_at + 8) + change.size_change));
   };
-  for (std::size_t at : archive.localHeaders(member_name)) patch(at + 14);
-  for (std::size_t at : archive.centralHeaders(member_name)) patch(at + 16);
+  for (std::size_t at : archive.localHeaders(member_name))
+    patch(at + 14);
+  for (std::size_t at : archive.centralHeaders(member_name))
+    patch(at + 16);
   writeArchive(archive_path, archive);
 }
 

@@ -27,7 +27,7 @@ class XlsxBuilder {
   // Drops every member named `member_name`.
   XlsxBuilder& remove(const std::string& member_name);
   struct SheetDefinition {
-    std::string name;             // as written in the XML attribute (escape it yourself)
+    std::string name;  // as written in the XML attribute (escape it yourself)
     std::string sheet_data_body;
     std::string attributes = "";  // more attributes of the sheet element, e.g. state="hidden"
   };
@@ -53,7 +53,8 @@ std::string worksheet(const std::string& sheet_data_body, const std::string& bef
 // stringRow(2, {"a", "", "b"}) fills A2 and C2.
 std::string stringRow(int row_number, const std::vector<std::string>& values);
 
-// A workbook part listing the given sheet elements (written out, e.g. <sheet name="A" r:id="rId1"/>).
+// A workbook part listing the given sheet elements (written out, e.g. <sheet name="A"
+// r:id="rId1"/>).
 std::string workbookPart(const std::string& sheet_elements, const std::string& before_sheets = "");
 
 // A relationships part holding the given Relationship elements.
@@ -66,8 +67,8 @@ void damageMemberData(const std::string& archive_path, const std::string& member
 // Changes the header fields of a member in both its local and its central header: ORs
 // `add_flags` into the general-purpose flags (1 marks it encrypted) and, when given,
 // replaces the compression method.
-void setMemberHeader(const std::string& archive_path, const std::string& member_name, std::uint16_t add_flags,
-                     std::optional<std::uint16_t> method = std::nullopt);
+void setMemberHeader(const std::string& archive_path, const std::string& member_name,
+                     std::uint16_t add_flags, std::optional<std::uint16_t> method = std::nullopt);
 
 // Changes what both headers of a member record about its data: the CRC-32 (XORed with
 // `crc_xor`), the compressed size and the uncompressed size (moved by the changes).
@@ -76,10 +77,12 @@ struct MemberRecordChange {
   std::int64_t compressed_size_change = 0;
   std::int64_t size_change = 0;
 };
-void changeMemberRecord(const std::string& archive_path, const std::string& member_name, const MemberRecordChange& change);
+void changeMemberRecord(const std::string& archive_path, const std::string& member_name,
+                        const MemberRecordChange& change);
 
 // Converts sheet `sheetid` (0: all sheets) of the package at `path` to text through a stream.
-std::string convertToString(const std::string& path, const ConverterOptions& options = {}, int sheetid = 1);
+std::string convertToString(const std::string& path, const ConverterOptions& options = {},
+                            int sheetid = 1);
 
 // Reads a whole file.
 std::string readFile(const std::string& path);

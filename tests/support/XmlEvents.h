@@ -42,6 +42,8 @@ inline ByteSource pieces(const std::string& text, std::size_t piece) {
   };
 }
 
-inline ByteSource byteByByte(const std::string& text) { return pieces(text, 1); }
+inline ByteSource byteByByte(const std::string& text) {
+  return pieces(text, 1);
+}
 
 }  // namespace gridwain::test

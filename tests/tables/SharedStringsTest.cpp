@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ByteSource.h"
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
 #include "support/XmlEvents.h"
-#include "base/ByteSource.h"
 
 namespace gridwain {
 namespace {
@@ -15,14 +15,17 @@ using Entries = std::vector<std::string>;
 
 Entries entries(const SharedStrings& table) {
   Entries out;
-  for (std::size_t i = 0; i < table.size(); ++i) out.emplace_back(table[i]);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    out.emplace_back(table[i]);
   return out;
 }
 
 using test::byteByByte;
 
 const std::string kNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-std::string sst(const std::string& items) { return "<sst xmlns=\"" + kNs + "\">" + items + "</sst>"; }
+std::string sst(const std::string& items) {
+  return "<sst xmlns=\"" + kNs + "\">" + items + "</sst>";
+}
 
 struct Case {
   const char* name;
@@ -30,7 +33,9 @@ struct Case {
   Entries expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SharedStringsCases : public ::testing::TestWithParam<Case> {};
 
@@ -53,34 +58,49 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, SharedStringsCases,
     ::testing::Values(
         Case{"Plain", sst("<si><t>a</t></si><si><t>b c</t></si>"), {"a", "b c"}},
-        Case{"RichTextRunsConcatenated",
-             sst(R"(<si><r><rPr><b/><sz val="11"/></rPr><t xml:space="preserve">Hello </t></r><r><t>World</t></r></si>)"),
-             {"Hello World"}},
+        Case{
+            "RichTextRunsConcatenated",
+            sst(R"(<si><r><rPr><b/><sz val="11"/></rPr><t xml:space="preserve">Hello </t></r><r><t>World</t></r></si>)"),
+            {"Hello World"}},
         Case{"PhoneticRunsLeftOut",
-             sst("<si><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh><r><t>A</t></r><rPh><t>y</t></rPh><r><t>B</t></r>"
-                 "<rPh><t>z</t></rPh><phoneticPr fontId=\"1\"/></si><si><t>base</t><rPh><t>reading</t></rPh></si>"),
+             sst("<si><rPh sb=\"0\" "
+                 "eb=\"1\"><t>x</t></rPh><r><t>A</t></r><rPh><t>y</t></rPh><r><t>B</t></r>"
+                 "<rPh><t>z</t></rPh><phoneticPr "
+                 "fontId=\"1\"/></si><si><t>base</t><rPh><t>reading</t></rPh></si>"),
              {"AB", "base"}},
         Case{"ItemsWithoutTextKeepTheirPositions",
              sst("<si><t>a</t></si><si/><si><r><rPr/></r></si><si><t></t></si><si><t>c</t></si>"),
              {"a", "", "", "", "c"}},
         Case{"PrefixedElements",
-             "<x:sst xmlns:x=\"" + kNs + "\"><x:si><x:r><x:t>a</x:t></x:r><x:rPh><x:t>p</x:t></x:rPh></x:si></x:sst>",
+             "<x:sst xmlns:x=\"" + kNs +
+                 "\"><x:si><x:r><x:t>a</x:t></x:r><x:rPh><x:t>p</x:t></x:rPh></x:si></x:sst>",
              {"a"}},
-        Case{"ReferencesResolved", sst("<si><t>a&amp;b&lt;c&#10;d&#x263A;</t></si>"), {"a&b<c\nd\xe2\x98\xba"}},
-        Case{"LineEndsNormalisedByTheParser", sst("<si><t>a\r\nb\rc&#13;&#10;d</t></si>"), {"a\nb\nc\r\nd"}},
-        Case{"WorkbookEscapesStayAsWritten", sst("<si><t>a_x000D_b_x0009_</t></si>"), {"a_x000D_b_x0009_"}},
-        Case{"TextOutsideItemsIgnored", sst("\n  <t>stray</t>\n  <si>\n    <t> a </t>\n  </si>\n"), {" a "}},
+        Case{"ReferencesResolved",
+             sst("<si><t>a&amp;b&lt;c&#10;d&#x263A;</t></si>"),
+             {"a&b<c\nd\xe2\x98\xba"}},
+        Case{"LineEndsNormalisedByTheParser",
+             sst("<si><t>a\r\nb\rc&#13;&#10;d</t></si>"),
+             {"a\nb\nc\r\nd"}},
+        Case{"WorkbookEscapesStayAsWritten",
+             sst("<si><t>a_x000D_b_x0009_</t></si>"),
+             {"a_x000D_b_x0009_"}},
+        Case{"TextOutsideItemsIgnored",
+             sst("\n  <t>stray</t>\n  <si>\n    <t> a </t>\n  </si>\n"),
+             {" a "}},
         // Plain items are read whole, past the events; everything else goes through them.
         Case{"PlainItemsOfEveryKind",
              sst("<si><t>a</t></si><si><t xml:space=\"preserve\"> b </t></si><si><t></t></si>"
-                 "<si><t>&amp;&lt;&gt;&quot;&apos;]x] \t\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</t></si>"),
+                 "<si><t>&amp;&lt;&gt;&quot;&apos;]x] "
+                 "\t\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</t></si>"),
              {"a", " b ", "", "&<>\"']x] \t\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}},
         Case{"PlainItemsBetweenOthers",
-             sst("<si><t>a</t></si><si><r><t>b</t></r></si><si><t>c&#65;</t></si><si><t>d</t><t>e</t></si>"
+             sst("<si><t>a</t></si><si><r><t>b</t></r></si><si><t>c&#65;</t></si><si><t>d</t><t>e</"
+                 "t></si>"
                  "<si><t>f</t></si>  <si><t>g</t></si>"),
              {"a", "b", "cA", "de", "f", "g"}},
         Case{"ScannerGivesUpAfterPlainItems",
-             sst("<si><t>a</t></si><si><t></t></si><si><t>b&amp;</t></si><!-- c --><si><t>d</t></si>"),
+             sst("<si><t>a</t></si><si><t></t></si><si><t>b&amp;</t></si><!-- c "
+                 "--><si><t>d</t></si>"),
              {"a", "", "b&", "d"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -91,8 +111,9 @@ TEST(SharedStrings, MalformedPartFails) {
 
 TEST(SharedStrings, ExternalEntitiesAreNotLoaded) {
   SharedStrings table;
-  std::string xml = R"(<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY secret SYSTEM "file:///etc/hostname">]>)"
-                    R"(<sst><si><t>[&secret;]</t></si></sst>)";
+  std::string xml =
+      R"(<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY secret SYSTEM "file:///etc/hostname">]>)"
+      R"(<sst><si><t>[&secret;]</t></si></sst>)";
   try {
     table.parse(textSource(xml));
     EXPECT_EQ(entries(table), Entries{"[]"});
@@ -108,7 +129,9 @@ struct RewriteCase {
   std::string spaced;
 };
 
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SharedStringsRewriteCases : public ::testing::TestWithParam<RewriteCase> {};
 
@@ -138,12 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
 class SharedStringsInConversion : public ::testing::Test {
  protected:
   std::string convert(bool escape_strings, bool no_line_breaks) {
-    test::XlsxBuilder b = test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)"});
-    b.replace("[Content_Types].xml",
-              R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-              R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-              R"(<Override PartName="/xl/strings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
-              "</Types>");
+    test::XlsxBuilder b =
+        test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)"});
+    b.replace(
+        "[Content_Types].xml",
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+        R"(<Override PartName="/xl/strings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+        "</Types>");
     b.add("xl/strings.xml", sst("<si><t>unused</t></si><si><t>a\tb&#13;&#10;c</t></si>"));
     ConverterOptions options;
     options.escape_strings = escape_strings;
@@ -154,17 +179,26 @@ class SharedStringsInConversion : public ::testing::Test {
   test::TempDir dir;
 };
 
-TEST_F(SharedStringsInConversion, EntriesAsRead) { EXPECT_EQ(convert(false, false), "\"a\tb\r\nc\"\n"); }
-TEST_F(SharedStringsInConversion, EscapeStrings) { EXPECT_EQ(convert(true, false), "\"a\\tb\\r\\nc\"\n"); }
-TEST_F(SharedStringsInConversion, NoLineBreaks) { EXPECT_EQ(convert(false, true), "\"a b  c\"\n"); }
-TEST_F(SharedStringsInConversion, NoLineBreaksWinsOverEscape) { EXPECT_EQ(convert(true, true), "\"a b  c\"\n"); }
+TEST_F(SharedStringsInConversion, EntriesAsRead) {
+  EXPECT_EQ(convert(false, false), "\"a\tb\r\nc\"\n");
+}
+TEST_F(SharedStringsInConversion, EscapeStrings) {
+  EXPECT_EQ(convert(true, false), "\"a\\tb\\r\\nc\"\n");
+}
+TEST_F(SharedStringsInConversion, NoLineBreaks) {
+  EXPECT_EQ(convert(false, true), "\"a b  c\"\n");
+}
+TEST_F(SharedStringsInConversion, NoLineBreaksWinsOverEscape) {
+  EXPECT_EQ(convert(true, true), "\"a b  c\"\n");
+}
 
 TEST_F(SharedStringsInConversion, MissingPartIsNoFailure) {
   test::XlsxBuilder b = test::XlsxBuilder::minimal({test::stringRow(1, {"plain"})});
-  b.replace("[Content_Types].xml",
-            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-            R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
-            "</Types>");
+  b.replace(
+      "[Content_Types].xml",
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+      "</Types>");
   EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), "plain\n");
 }
 

@@ -14,8 +14,8 @@
 #include "gridwain/gridwain.h"
 #include "package/ContentTypes.h"
 #include "package/ZipArchive.h"
-#include "tables/Styles.h"
 #include "support/Mutation.h"
+#include "tables/Styles.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
@@ -30,7 +30,8 @@ struct Outcome {
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << o.numFmts.size() << " formats, " << o.cellXfs.size() << " cell formats, failure '" << o.failure << "'";
+  *os << o.numFmts.size() << " formats, " << o.cellXfs.size() << " cell formats, failure '"
+      << o.failure << "'";
 }
 
 std::string withoutBackslashes(std::string_view code) {
@@ -44,7 +45,9 @@ long treeInteger(const XmlElement& element, std::string_view attribute) {
   auto text = element.attribute(attribute);
   if (!text) throw DataError("styles: <" + element.qname + "> has no " + std::string(attribute));
   auto value = parseInteger(*text);
-  if (!value) throw DataError("styles: " + std::string(attribute) + " '" + std::string(*text) + "' is not an integer");
+  if (!value)
+    throw DataError("styles: " + std::string(attribute) + " '" + std::string(*text) +
+                    "' is not an integer");
   return *value;
 }
 
@@ -73,8 +76,8 @@ void readAsTree(const std::string& xml, Styles& styles) {
     long id = treeInteger(*child, "numFmtId");
     auto apply = child->attribute("applyNumberFormat");
     styles.cellXfs.push_back(styles.chk_exists(id) ? std::optional<long>(id)
-                             : apply                ? parseInteger(*apply)
-                                                    : std::nullopt);
+                             : apply               ? parseInteger(*apply)
+                                                   : std::nullopt);
   }
 }
 
@@ -96,9 +99,12 @@ Outcome outcomeOf(const std::string& xml, Read&& read) {
   return outcome;
 }
 
-Outcome tree(const std::string& xml) { return outcomeOf(xml, readAsTree); }
+Outcome tree(const std::string& xml) {
+  return outcomeOf(xml, readAsTree);
+}
 Outcome stream(const std::string& xml) {
-  return outcomeOf(xml, [](const std::string& text, Styles& styles) { styles.parse(textSource(text)); });
+  return outcomeOf(xml,
+                   [](const std::string& text, Styles& styles) { styles.parse(textSource(text)); });
 }
 
 // The styles part of every workbook of the shared corpus that has one.
@@ -113,9 +119,11 @@ std::vector<std::pair<std::string, std::string>> corpusStyles() {
     if (!archive) continue;
     try {
       ContentTypes content_types;
-      if (auto index = archive->findLowercase("[content_types].xml")) content_types.parse(archive->open(*index)->source());
+      if (auto index = archive->findLowercase("[content_types].xml"))
+        content_types.parse(archive->open(*index)->source());
       const auto& name = content_types.types.styles;
-      auto index = name && !name->empty() ? archive->findLowercase(asciiLower(name->substr(1))) : std::nullopt;
+      auto index = name && !name->empty() ? archive->findLowercase(asciiLower(name->substr(1)))
+                                          : std::nullopt;
       if (index) parts.emplace_back(entry->d_name, readAll(archive->open(*index)->source()));
     } catch (const std::exception&) {
       // A damaged workbook of the corpus: its styles part is not reachable.
@@ -129,7 +137,8 @@ std::vector<std::pair<std::string, std::string>> corpusStyles() {
 TEST(StylesStream, SameTablesAsTheTreeOnEveryCorpusPart) {
   auto parts = corpusStyles();
   if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
-  for (const auto& [workbook, xml] : parts) EXPECT_EQ(stream(xml), tree(xml)) << workbook;
+  for (const auto& [workbook, xml] : parts)
+    EXPECT_EQ(stream(xml), tree(xml)) << workbook;
 }
 
 using test::mutated;
@@ -151,16 +160,21 @@ const std::string kNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/ma
 
 class StylesStreamOrderings : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(StylesStreamOrderings, SameOutcomeAsTheTree) { EXPECT_EQ(stream(GetParam()), tree(GetParam())); }
+TEST_P(StylesStreamOrderings, SameOutcomeAsTheTree) {
+  EXPECT_EQ(stream(GetParam()), tree(GetParam()));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StylesStreamOrderings,
     ::testing::Values(
         // Cell formats before the custom formats they name.
-        "<styleSheet xmlns='" + kNs + "'><cellXfs><xf numFmtId='164' applyNumberFormat='1'/><xf numFmtId='165' "
-            "applyNumberFormat='0'/></cellXfs><numFmts><numFmt numFmtId='164' formatCode='YY'/></numFmts></styleSheet>",
+        "<styleSheet xmlns='" + kNs +
+            "'><cellXfs><xf numFmtId='164' applyNumberFormat='1'/><xf numFmtId='165' "
+            "applyNumberFormat='0'/></cellXfs><numFmts><numFmt numFmtId='164' "
+            "formatCode='YY'/></numFmts></styleSheet>",
         // A second container of either kind, after or inside the first, empties that table.
-        "<s><numFmts><numFmt numFmtId='164' formatCode='a'/></numFmts><cellXfs><xf numFmtId='164'/></cellXfs>"
+        "<s><numFmts><numFmt numFmtId='164' formatCode='a'/></numFmts><cellXfs><xf "
+        "numFmtId='164'/></cellXfs>"
         "<x><numFmts/></x></s>",
         "<s><cellXfs><xf numFmtId='1'/><q><cellXfs><xf numFmtId='2'/></cellXfs></q></cellXfs></s>",
         // An unusable child fails the read only when its container is the only one.
@@ -169,20 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
         "<s><numFmts><numFmt numFmtId='3'/></numFmts></s>",
         "<s><cellXfs><xf numFmtId='1.5'/></cellXfs><numFmts><numFmt numFmtId='x'/></numFmts></s>",
         // A container as the child of the other kind of container.
-        "<s><numFmts><cellXfs numFmtId='5' formatCode='c'><xf numFmtId='5'/></cellXfs></numFmts></s>",
+        "<s><numFmts><cellXfs numFmtId='5' formatCode='c'><xf "
+        "numFmtId='5'/></cellXfs></numFmts></s>",
         // Names: prefixes bound to the root's namespace count; other namespaces do not.
-        "<m:s xmlns:m='" + kNs + "' xmlns:o='urn:o'><m:cellXfs><m:xf numFmtId='2'/><o:xf numFmtId='3'/>"
+        "<m:s xmlns:m='" + kNs +
+            "' xmlns:o='urn:o'><m:cellXfs><m:xf numFmtId='2'/><o:xf numFmtId='3'/>"
             "<xf numFmtId='4'/><xfx numFmtId='5'/></m:cellXfs><o:numFmts><numFmt numFmtId='1' "
             "formatCode='z'/></o:numFmts></m:s>",
-        "<s xmlns:o='urn:o'><o:cellXfs><xf numFmtId='2'/></o:cellXfs><cellXfs o:numFmtId='2'><xf o:numFmtId='7' "
+        "<s xmlns:o='urn:o'><o:cellXfs><xf numFmtId='2'/></o:cellXfs><cellXfs o:numFmtId='2'><xf "
+        "o:numFmtId='7' "
         "numFmtId=' 44 ' applyNumberFormat='true'/><xf/></cellXfs></s>",
         "<numFmts><numFmts><numFmt numFmtId='1' formatCode='Q'/></numFmts></numFmts>",
         "<s><cellXfs><xf numFmtId='1'/></cellXfs></s><trailing/>"));
 
 TEST(StylesStream, DeepNestingFailsAsInTheTree) {
   std::string xml;
-  for (std::size_t i = 0; i <= kMaxElementDepth; ++i) xml += "<a>";
-  for (std::size_t i = 0; i <= kMaxElementDepth; ++i) xml += "</a>";
+  for (std::size_t i = 0; i <= kMaxElementDepth; ++i)
+    xml += "<a>";
+  for (std::size_t i = 0; i <= kMaxElementDepth; ++i)
+    xml += "</a>";
   EXPECT_EQ(stream(xml), tree(xml));
   EXPECT_NE(stream(xml).failure, "");
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gridwain/gridwain.h"
 #include "base/ByteSource.h"
+#include "gridwain/gridwain.h"
 #include "support/ScannerDifferential.h"
 #include "support/XmlEvents.h"
 #include "xml/StreamParser.h"
@@ -30,7 +30,8 @@ const std::string kWorksheet =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\">"
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "mc:Ignorable=\"x14ac\">"
     "<dimension ref=\"A1:D4\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
     "<selection activeCell=\"B3\" sqref=\"B3\"/></sheetView></sheetViews>"
     "<sheetFormatPr defaultRowHeight=\"15\" x14ac:dyDescent=\"0.25\"/>"
@@ -38,15 +39,19 @@ const std::string kWorksheet =
     "<sheetData>\n"
     "  <row r=\"1\" spans=\"1:4\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
     "<c r=\"C1\" s=\"2\"><v>44570.25</v></c><c r=\"D1\" t=\"b\"><v>1</v></c></row>\n"
-    "  <row r=\"2\" spans=\"1:4\"><c r=\"A2\"><v>-1.5E-3</v></c><c r=\"B2\" t=\"str\"><f>A2&amp;\"x\"</f>"
+    "  <row r=\"2\" spans=\"1:4\"><c r=\"A2\"><v>-1.5E-3</v></c><c r=\"B2\" "
+    "t=\"str\"><f>A2&amp;\"x\"</f>"
     "<v>x &lt;y&gt; &quot;z&quot; &apos;w&apos; &#65;&#x42;&#x20AC;&#128512;</v></c>"
-    "<c r='C2' t='inlineStr'><is><t xml:space=\"preserve\">  caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\t\n"
+    "<c r='C2' t='inlineStr'><is><t xml:space=\"preserve\">  caf\xc3\xa9 \xe2\x82\xac "
+    "\xf0\x9f\x98\x80\t\n"
     "  ]x] > </t></is></c><c r=\"D2\" t=\"e\"><v>#N/A</v></c></row>\n"
-    "  <row r = \"4\"\tht=\"20\" customHeight=\"1\" ><c r=\"A4\" s=\"1\"/><c r=\"D4\"><v>7</v></c></row >\n"
+    "  <row r = \"4\"\tht=\"20\" customHeight=\"1\" ><c r=\"A4\" s=\"1\"/><c "
+    "r=\"D4\"><v>7</v></c></row >\n"
     "</sheetData>"
     "<mergeCells count=\"1\"><mergeCell ref=\"A4:C4\"/></mergeCells>"
     "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\" display=\"a > b\"/></hyperlinks>"
-    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+    "footer=\"0.3\"/>"
     "</worksheet>\n";
 
 struct DocumentCase {
@@ -71,19 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"Worksheet", kWorksheet, true},
         DocumentCase{"NoDeclaration", "<a>x</a>", true},
         DocumentCase{"Bom", "\xEF\xBB\xBF<a>x</a>", true},
-        DocumentCase{"BomAndDeclaration", "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><a/>", true},
+        DocumentCase{"BomAndDeclaration", "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><a/>",
+                     true},
         DocumentCase{"DeclarationSpacing",
-                     "<?xml version = \"1.0\"\tencoding=\"Utf-8\" standalone='no' ?>\n\n<a/>\n", true},
+                     "<?xml version = \"1.0\"\tencoding=\"Utf-8\" standalone='no' ?>\n\n<a/>\n",
+                     true},
         DocumentCase{"WhitespaceAroundRoot", " \n\t<a>\n</a> \n\t", true},
-        DocumentCase{"CarriageReturnsAroundRoot", "<?xml version=\"1.0\"?>\r\n<a>x</a>\r\r\n\r", true},
+        DocumentCase{"CarriageReturnsAroundRoot", "<?xml version=\"1.0\"?>\r\n<a>x</a>\r\r\n\r",
+                     true},
         DocumentCase{"CarriageReturnInTag", "<a\r\nb='1'/>", false},
         DocumentCase{"EmptyRootWithAttributes", "<a b='1' c=\"'\" d='\"'/>", true},
         DocumentCase{"AttributeValueMarkupLike", "<a b='x>y]]>' c=''/>", true},
         DocumentCase{"NamesWithPunctuation", "<_a:b.c-d x:y-z.1='v'><:e/></_a:b.c-d>", true},
-        DocumentCase{"XmlnsAttributesAsWritten", "<x:a xmlns:x='urn:x' xmlns='urn:d'><x:b/></x:a>", true},
+        DocumentCase{"XmlnsAttributesAsWritten", "<x:a xmlns:x='urn:x' xmlns='urn:d'><x:b/></x:a>",
+                     true},
         DocumentCase{"TextAcrossEmptyElement", "<a>one<b/>two</a>", true},
         DocumentCase{"ReferencesOnlyText", "<a>&amp;&#9;&#10;&#x10FFFF;&#xfffd;</a>", true},
-        DocumentCase{"EncodingLatin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>", false},
+        DocumentCase{"EncodingLatin1",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>", false},
         DocumentCase{"VersionOnePointOne", "<?xml version=\"1.1\"?><t/>", false},
         DocumentCase{"DeclarationNotAtStart", " <?xml version=\"1.0\"?><t/>", false},
         DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", false},
@@ -105,10 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"UnquotedAttribute", "<a b=1/>", false},
         DocumentCase{"NonAsciiName", "<caf\xc3\xa9/>", false},
         DocumentCase{"MismatchedEndTag", "<a><b>x</c></a>", false},
-        DocumentCase{"TwoRoots", "<a/><b/>", false},
-        DocumentCase{"TextAfterRoot", "<a/>x", false},
-        DocumentCase{"Truncated", "<a><b>x</b>", false},
-        DocumentCase{"Empty", "", false},
+        DocumentCase{"TwoRoots", "<a/><b/>", false}, DocumentCase{"TextAfterRoot", "<a/>x", false},
+        DocumentCase{"Truncated", "<a><b>x</b>", false}, DocumentCase{"Empty", "", false},
         DocumentCase{"OverlongUtf8", "<a>\xc0\xaf</a>", false},
         DocumentCase{"Surrogate", "<a>\xed\xa0\x80</a>", false},
         DocumentCase{"NonCharacterFFFE", "<a>\xef\xbf\xbe</a>", false},
@@ -157,11 +165,48 @@ class Mutator {
     xml.insert(tag_end, next(2) ? " r=\"Z9\"" : " t=\"n\" t=\"n\"");
   }
 
-  static constexpr const char* kSnippets[] = {
-      "<", "&", "\r", "\r\n", "]]>", "]", "<!--x-->", "<![CDATA[x]]>", "<?pi x?>", "<!DOCTYPE x>", "&amp;",
-      "&#x41;", "&#13;", "&#0;", "&bogus;", "&#xD800;", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF",
-      "\xED\xA0\x80", "\xEF\xBF\xBE", "\xF4\x90\x80\x80", "\xFF", "\x80", "\xC3", "\t", "\n", " ", "'", "\"", "=",
-      "/", ">", "</c>", "<c>", "<v/>", "\x7F", "\x01", "\xEF\xBB\xBF", " a=\"1\"", "x:"};
+  static constexpr const char* kSnippets[] = {"<",
+                                              "&",
+                                              "\r",
+                                              "\r\n",
+                                              "]]>",
+                                              "]",
+                                              "<!--x-->",
+                                              "<![CDATA[x]]>",
+                                              "<?pi x?>",
+                                              "<!DOCTYPE x>",
+                                              "&amp;",
+                                              "&#x41;",
+                                              "&#13;",
+                                              "&#0;",
+                                              "&bogus;",
+                                              "&#xD800;",
+                                              "\xC3\xA9",
+                                              "\xE2\x82\xAC",
+                                              "\xF0\x9F\x98\x80",
+                                              "\xC0\xAF",
+                                              "\xED\xA0\x80",
+                                              "\xEF\xBF\xBE",
+                                              "\xF4\x90\x80\x80",
+                                              "\xFF",
+                                              "\x80",
+                                              "\xC3",
+                                              "\t",
+                                              "\n",
+                                              " ",
+                                              "'",
+                                              "\"",
+                                              "=",
+                                              "/",
+                                              ">",
+                                              "</c>",
+                                              "<c>",
+                                              "<v/>",
+                                              "\x7F",
+                                              "\x01",
+                                              "\xEF\xBB\xBF",
+                                              " a=\"1\"",
+                                              "x:"};
   std::mt19937 random_{20261215};
 };
 
@@ -171,7 +216,9 @@ TEST(FastScanner, MutatedWorksheetsGiveExpatsEventsAndErrors) {
     std::string xml = mutator.mutate(kWorksheet);
     if (i % 3 == 0) xml = mutator.mutate(xml);
     Events expected = expatEvents(xml);
-    ASSERT_EQ(reopenableEvents(xml, i % 2 ? 1 << 20 : 5 + i % 11), expected) << "mutation " << i << ":\n" << xml;
+    ASSERT_EQ(reopenableEvents(xml, i % 2 ? 1 << 20 : 5 + i % 11), expected)
+        << "mutation " << i << ":\n"
+        << xml;
   }
 }
 
@@ -199,7 +246,8 @@ TEST(FastScanner, TokensSplitAtEveryPositionStayOnTheFastPath) {
 std::string manyRows(int rows, const std::string& last_row_extra) {
   std::string xml = "<worksheet><sheetData>";
   for (int r = 1; r <= rows; ++r)
-    xml += "<row r=\"" + std::to_string(r) + "\"><c r=\"A1\"><v>" + std::to_string(r) + "</v></c></row>";
+    xml += "<row r=\"" + std::to_string(r) + "\"><c r=\"A1\"><v>" + std::to_string(r) +
+           "</v></c></row>";
   return xml + "<row>" + last_row_extra + "</row></sheetData></worksheet>";
 }
 

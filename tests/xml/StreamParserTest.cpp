@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gridwain/gridwain.h"
 #include "base/ByteSource.h"
+#include "gridwain/gridwain.h"
 #include "support/XmlEvents.h"
 
 namespace gridwain {
@@ -33,8 +33,10 @@ TEST(StreamParser, DeclaredEncodingIsDecodedToUtf8) {
 
 TEST(StreamParser, NamesArriveAsWritten) {
   Recorder recorder;
-  StreamParser(XmlEventSink::of(recorder)).parse(textSource(R"(<x:a xmlns:x="urn:x" r:id="rId1"><b:c/></x:a>)"));
-  EXPECT_EQ(recorder.events, (Events{"S x:a [xmlns:x]=[urn:x] [r:id]=[rId1]", "S b:c", "E b:c", "E x:a"}));
+  StreamParser(XmlEventSink::of(recorder))
+      .parse(textSource(R"(<x:a xmlns:x="urn:x" r:id="rId1"><b:c/></x:a>)"));
+  EXPECT_EQ(recorder.events,
+            (Events{"S x:a [xmlns:x]=[urn:x] [r:id]=[rId1]", "S b:c", "E b:c", "E x:a"}));
 }
 
 TEST(StreamParser, HandlerFailurePassesThroughUnchanged) {
@@ -47,8 +49,10 @@ TEST(StreamParser, HandlerFailurePassesThroughUnchanged) {
 
 TEST(StreamParser, DeepNestingIsNoProblem) {
   std::string xml;
-  for (int i = 0; i < 100000; ++i) xml += "<a>";
-  for (int i = 0; i < 100000; ++i) xml += "</a>";
+  for (int i = 0; i < 100000; ++i)
+    xml += "<a>";
+  for (int i = 0; i < 100000; ++i)
+    xml += "</a>";
   Recorder recorder;
   StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
   EXPECT_EQ(recorder.events.size(), 200000u);

@@ -17,13 +17,15 @@ namespace gridwain {
 
 namespace {
 
-[[noreturn]] void invalidNumber() { throw XlsxValueError("Error: potential invalid date format."); }
+[[noreturn]] void invalidNumber() {
+  throw XlsxValueError("Error: potential invalid date format.");
+}
 
 // Types whose cells show their stored text whatever their style: strings, and error values
 // and ISO 8601 date texts, which no number format can render.
 bool isStoredTextType(std::optional<std::string_view> colType) {
-  return equalsLiteral(colType, "str") || equalsLiteral(colType, "inlineStr") || equalsLiteral(colType, "e") ||
-         equalsLiteral(colType, "d");
+  return equalsLiteral(colType, "str") || equalsLiteral(colType, "inlineStr") ||
+         equalsLiteral(colType, "e") || equalsLiteral(colType, "d");
 }
 
 bool hasRendering(FormatType type) {
@@ -32,13 +34,15 @@ bool hasRendering(FormatType type) {
 
 // Bytes of the Unicode white-space character that starts at `i`, or 0.
 std::size_t whiteSpaceAt(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  auto byte = [&](std::size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+  };
   const unsigned lead = byte(i);
   if (lead == ' ' || (lead >= '\t' && lead <= '\r')) return 1;
-  if (lead == 0xC2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0)) return 2;             // U+0085, U+00A0
-  if (lead == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;               // U+1680
-  if (lead == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;               // U+3000
-  if (lead == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;               // U+205F
+  if (lead == 0xC2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0)) return 2;  // U+0085, U+00A0
+  if (lead == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;    // U+1680
+  if (lead == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;    // U+3000
+  if (lead == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;    // U+205F
   if (lead == 0xE2 && byte(i + 1) == 0x80) {  // U+2000 to U+200A, U+2028, U+2029, U+202F
     const unsigned last = byte(i + 2);
     if ((last >= 0x80 && last <= 0x8A) || last == 0xA8 || last == 0xA9 || last == 0xAF) return 3;
@@ -54,10 +58,12 @@ std::size_t whiteSpaceEndingAt(std::string_view text, std::size_t end) {
 
 void trimWhiteSpace(std::string& text) {
   std::size_t end = text.size();
-  while (std::size_t length = whiteSpaceEndingAt(text, end)) end -= length;
+  while (std::size_t length = whiteSpaceEndingAt(text, end))
+    end -= length;
   text.resize(end);
   std::size_t begin = 0;
-  while (std::size_t length = whiteSpaceAt(text, begin)) begin += length;
+  while (std::size_t length = whiteSpaceAt(text, begin))
+    begin += length;
   text.erase(0, begin);
 }
 
@@ -67,8 +73,8 @@ void spellBoolean(std::string_view text, std::string& data) {
   if (value == 0) data.assign("FALSE");
 }
 
-void renderFloat(const std::optional<std::string>& floatformat, std::string_view text, double number,
-                 const NumberFormat& format, std::string& data) {
+void renderFloat(const std::optional<std::string>& floatformat, std::string_view text,
+                 double number, const NumberFormat& format, std::string& data) {
   const bool useTemplate = floatformat && !floatformat->empty();
   if (std::any_of(text.begin(), text.end(), [](char c) { return c == 'e' || c == 'E'; })) {
     if (useTemplate)
@@ -95,7 +101,8 @@ struct CellRenderer::Impl {
   const NumberFormat& formatOfStyle(std::string_view s_attr);
   const NumberFormat& formatOfId(std::optional<long> id);
   std::string_view codeOfFormat(std::optional<long> formatId) const;
-  void renderDate(const CellRenderer& options, double number, const NumberFormat& format, std::string& data);
+  void renderDate(const CellRenderer& options, double number, const NumberFormat& format,
+                  std::string& data);
   void renderTime(const CellRenderer& options, double number, std::string& data);
 
   const SharedStrings& sharedStrings;
@@ -127,7 +134,8 @@ const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
   if (!index && !isIntegerText(s_attr))
     throw DataError("style index \"" + std::string(s_attr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
-  if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size()) return general;
+  if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size())
+    return general;
   auto position = static_cast<std::size_t>(*index);
   if (position < formatOfIndex.size() && formatOfIndex[position]) return *formatOfIndex[position];
   const NumberFormat& format = formatOfId(styles.cellXfs[position]);
@@ -141,21 +149,23 @@ const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
 const NumberFormat& CellRenderer::Impl::formatOfId(std::optional<long> id) {
   if (!id) return general;
   auto found = formatsById.find(*id);
-  if (found == formatsById.end()) found = formatsById.emplace(*id, NumberFormat(codeOfFormat(id))).first;
+  if (found == formatsById.end())
+    found = formatsById.emplace(*id, NumberFormat(codeOfFormat(id))).first;
   return found->second;
 }
 
 std::string_view CellRenderer::Impl::codeOfFormat(std::optional<long> formatId) const {
   if (!formatId) return "general";
   auto custom = styles.numFmts.find(*formatId);
-  std::string_view code =
-      custom != styles.numFmts.end() ? custom->second : standardFormat(*formatId).value_or("general");
+  std::string_view code = custom != styles.numFmts.end()
+                              ? custom->second
+                              : standardFormat(*formatId).value_or("general");
   if (code.empty()) throw XlsxValueError("unknown format  at " + std::to_string(*formatId));
   return code;
 }
 
-void CellRenderer::Impl::renderDate(const CellRenderer& options, double number, const NumberFormat& format,
-                                    std::string& data) {
+void CellRenderer::Impl::renderDate(const CellRenderer& options, double number,
+                                    const NumberFormat& format, std::string& data) {
   std::optional<DateTime> moment = DateTimeFormat::fromSerial(number, date1904);
   if (!moment) invalidNumber();
   if (options.dateformat && !options.dateformat->empty()) {
@@ -193,16 +203,19 @@ void CellRenderer::render(std::string_view text, std::optional<std::string_view>
   } else if (colType != "n") {
     return;
   }
-  if (!hasRendering(type) || std::find(ignore_formats.begin(), ignore_formats.end(), formatTypeName(type)) !=
-                                 ignore_formats.end())
+  if (!hasRendering(type) || std::find(ignore_formats.begin(), ignore_formats.end(),
+                                       formatTypeName(type)) != ignore_formats.end())
     return;
 
   std::optional<double> number = parseNumber(text);
   if (!number) invalidNumber();
   switch (type) {
-    case FormatType::date: return impl_->renderDate(*this, *number, *format, data);
-    case FormatType::time: return impl_->renderTime(*this, *number, data);
-    default: return renderFloat(floatformat, text, *number, *format, data);
+    case FormatType::date:
+      return impl_->renderDate(*this, *number, *format, data);
+    case FormatType::time:
+      return impl_->renderTime(*this, *number, data);
+    default:
+      return renderFloat(floatformat, text, *number, *format, data);
   }
 }
 

@@ -22,8 +22,8 @@ class CellRenderer {
 
   // Sets `data` from the whole text collected so far for the value element.
   // Throws XlsxValueError for values the format cannot render.
-  void render(std::string_view text, std::optional<std::string_view> colType, std::optional<std::string_view> s_attr,
-              std::string& data);
+  void render(std::string_view text, std::optional<std::string_view> colType,
+              std::optional<std::string_view> s_attr, std::string& data);
 
   // The sheet's rendering options.
   std::optional<std::string> dateformat;  // "float" renders dates as numbers

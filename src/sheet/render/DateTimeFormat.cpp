@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "gridwain/gridwain.h"
 #include "base/CLocale.h"
+#include "gridwain/gridwain.h"
 
 namespace gridwain {
 
@@ -41,7 +41,8 @@ constexpr CivilDate civilFromDays(std::int64_t days) {
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // March is 0
   const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
@@ -52,7 +53,9 @@ constexpr CivilDate civilFromDays(std::int64_t days) {
 constexpr std::int64_t kFirstMicrosecond = daysFromCivil(1, 1, 1) * kMicrosecondsPerDay;
 constexpr std::int64_t kEndMicrosecond = daysFromCivil(10000, 1, 1) * kMicrosecondsPerDay;
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
 
 // Whole microseconds of `days`: exact whole days plus the fraction's microseconds, rounded
 // to nearest with ties to even (the whole days contribute an even number).
@@ -73,7 +76,8 @@ long wholeSecondsOfDay(double fraction) {
   char text[32];
   auto printed = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 6);
   long whole = 0;
-  for (const char* p = text; p < printed.ptr && *p != '.'; ++p) whole = whole * 10 + (*p - '0');
+  for (const char* p = text; p < printed.ptr && *p != '.'; ++p)
+    whole = whole * 10 + (*p - '0');
   return whole;
 }
 
@@ -93,11 +97,14 @@ std::tm toTm(const DateTime& moment) {
 
 void appendDigits(int value, int width, std::string& out) {
   char digits[6];
-  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  for (int i = width - 1; i >= 0; --i, value /= 10)
+    digits[i] = static_cast<char>('0' + value % 10);
   out.append(digits, static_cast<std::size_t>(width));
 }
 
-void appendMicroseconds(int microseconds, std::string& out) { appendDigits(microseconds, 6, out); }
+void appendMicroseconds(int microseconds, std::string& out) {
+  appendDigits(microseconds, 6, out);
+}
 
 // Prints the directives that nearly every date and time template is made of, as strftime
 // prints them in the C locale; false (with `out` in any state) at any other directive.
@@ -115,17 +122,35 @@ bool formatCommonDirectives(std::string_view pattern, const DateTime& moment, st
         out.append(digits, std::to_chars(digits, digits + sizeof digits, moment.year).ptr);
         break;
       }
-      case 'y': appendDigits(moment.year % 100, 2, out); break;
-      case 'm': appendDigits(moment.month, 2, out); break;
-      case 'd': appendDigits(moment.day, 2, out); break;
-      case 'H': appendDigits(moment.hour, 2, out); break;
-      case 'M': appendDigits(moment.minute, 2, out); break;
-      case 'S': appendDigits(moment.second, 2, out); break;
-      case 'f': appendMicroseconds(moment.microsecond, out); break;
-      case '%': out += '%'; break;
+      case 'y':
+        appendDigits(moment.year % 100, 2, out);
+        break;
+      case 'm':
+        appendDigits(moment.month, 2, out);
+        break;
+      case 'd':
+        appendDigits(moment.day, 2, out);
+        break;
+      case 'H':
+        appendDigits(moment.hour, 2, out);
+        break;
+      case 'M':
+        appendDigits(moment.minute, 2, out);
+        break;
+      case 'S':
+        appendDigits(moment.second, 2, out);
+        break;
+      case 'f':
+        appendMicroseconds(moment.microsecond, out);
+        break;
+      case '%':
+        out += '%';
+        break;
       case 'z':
-      case 'Z': break;
-      default: return false;
+      case 'Z':
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -151,7 +176,8 @@ std::optional<DateTime> DateTimeFormat::fromSerial(double days, bool date1904) {
   moment.second = static_cast<int>(ofDay % 60);
   moment.minute = static_cast<int>(ofDay / 60 % 60);
   moment.hour = static_cast<int>(ofDay / 3600);
-  moment.weekday = static_cast<int>(day + 4 - floorDivide(day + 4, 7) * 7);  // 1970-01-01 was a Thursday
+  moment.weekday =
+      static_cast<int>(day + 4 - floorDivide(day + 4, 7) * 7);  // 1970-01-01 was a Thursday
   moment.yearday = static_cast<int>(day - daysFromCivil(date.year, 1, 1));
   return moment;
 }
@@ -172,7 +198,8 @@ void DateTimeFormat::format(std::string_view pattern, const DateTime& moment, st
   if (!formatCommonDirectives(pattern, moment, out)) formatWithStrftime(pattern, moment, out);
 }
 
-void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime& moment, std::string& out) {
+void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime& moment,
+                                        std::string& out) {
   pattern = pattern.substr(0, pattern.find('\0'));
   // Directives are read in pairs, so "%%f" stays a literal percent sign and f.
   directives_.clear();

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
-#include "gridwain/gridwain.h"
 #include "base/CLocale.h"
+#include "gridwain/gridwain.h"
 
 namespace gridwain {
 
@@ -16,7 +16,9 @@ namespace {
 // Sign, up to 309 integer digits of a double, and the point.
 constexpr std::size_t kFixedDigitsRoom = 320;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Installs the C locale for this thread while printf runs.
 class CLocaleScope {
@@ -57,7 +59,8 @@ bool formatFixedByIntegers(double value, int decimals, std::string& out) {
   char text[32];
   char* end = text + sizeof text;
   char* p = end;
-  for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+  for (int i = 0; i < decimals; ++i, digits /= 10)
+    *--p = static_cast<char>('0' + digits % 10);
   if (decimals > 0) *--p = '.';
   do {
     *--p = static_cast<char>('0' + digits % 10);
@@ -77,12 +80,14 @@ void formatFixed(double value, int decimals, std::string& out) {
   constexpr int kStackDecimals = 64;
   if (decimals <= kStackDecimals) {
     char text[kFixedDigitsRoom + kStackDecimals];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     out.assign(text, result.ptr);
     return;
   }
   out.resize(kFixedDigitsRoom + static_cast<std::size_t>(decimals));
-  auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+  auto result =
+      std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
   out.resize(static_cast<std::size_t>(result.ptr - out.data()));
 }
 
@@ -107,10 +112,13 @@ bool isFloatTemplate(std::string_view pattern) {
       ++i;
       continue;
     }
-    while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos) ++i;
-    while (isDigit(at(i))) ++i;
+    while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos)
+      ++i;
+    while (isDigit(at(i)))
+      ++i;
     if (at(i) == '.')
-      for (++i; isDigit(at(i));) ++i;
+      for (++i; isDigit(at(i));)
+        ++i;
     if (at(i) == '\0' || kConversions.find(at(i)) == std::string_view::npos) return false;
     ++i;
     ++conversions;

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "sheet/render/NumberText.h"
 #include "base/Regex.h"
 #include "base/Utf8.h"
+#include "sheet/render/NumberText.h"
 
 namespace gridwain {
 
@@ -52,7 +52,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kDateRep
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string result;
   std::size_t start = 0;
-  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos; start = found + from.size()) {
+  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos;
+       start = found + from.size()) {
     result.append(text, start, found - start);
     result.append(to);
   }
@@ -63,18 +64,21 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string deriveDateTemplate(std::string_view code) {
   std::string derived(code);
   if (auto tag = localeTag().search(derived)) derived.erase(tag->first, tag->second - tag->first);
-  for (const auto& [from, to] : kDateReplacements) derived = replaceAll(derived, from, to);
+  for (const auto& [from, to] : kDateReplacements)
+    derived = replaceAll(derived, from, to);
   return derived;
 }
 
-int codePoints(std::string_view text) { return static_cast<int>(leadByteCount(text)); }
+int codePoints(std::string_view text) {
+  return static_cast<int>(leadByteCount(text));
+}
 
 std::optional<int> deriveFixedDecimals(std::string_view code) {
   if (!code.starts_with("0.0")) return std::nullopt;
   std::size_t point = code.find('.');
   std::size_t nextPoint = code.find('.', point + 1);
-  std::string_view decimals =
-      code.substr(point + 1, nextPoint == std::string_view::npos ? code.npos : nextPoint - point - 1);
+  std::string_view decimals = code.substr(
+      point + 1, nextPoint == std::string_view::npos ? code.npos : nextPoint - point - 1);
   return codePoints(decimals) + (code.find('%') != std::string_view::npos ? 1 : 0);
 }
 
@@ -82,7 +86,8 @@ std::optional<int> deriveFixedDecimals(std::string_view code) {
 
 NumberFormat::NumberFormat(std::string_view code)
     : knownType_(formatTypeOf(code)),
-      dateOrTimeCode_(dateLetters().matchesAtStart(code) && !bracketedDateLetters().matchesAtStart(code)),
+      dateOrTimeCode_(dateLetters().matchesAtStart(code) &&
+                      !bracketedDateLetters().matchesAtStart(code)),
       fixedDecimals_(deriveFixedDecimals(code)),
       dateTemplate_(deriveDateTemplate(code)) {}
 

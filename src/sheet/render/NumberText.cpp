@@ -13,10 +13,13 @@ namespace gridwain {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t skipDigits(std::string_view text, std::size_t i) {
-  while (i < text.size() && isDigit(text[i])) ++i;
+  while (i < text.size() && isDigit(text[i]))
+    ++i;
   return i;
 }
 
@@ -31,11 +34,14 @@ std::size_t anyCharacter(std::string_view text, std::size_t i) {
   if (i >= text.size() || text[i] == '\n') return 0;
   std::size_t end = i + 1;
   if (static_cast<unsigned char>(text[i]) >= 0xC0)
-    while (end < text.size() && end - i < 4 && isContinuationByte(text[end])) ++end;
+    while (end < text.size() && end - i < 4 && isContinuationByte(text[end]))
+      ++end;
   return end - i;
 }
 
-std::size_t skipMinus(std::string_view text) { return !text.empty() && text.front() == '-' ? 1 : 0; }
+std::size_t skipMinus(std::string_view text) {
+  return !text.empty() && text.front() == '-' ? 1 : 0;
+}
 
 // ([eE]-?\d+)?$ from `i`.
 bool exponentThenEnd(std::string_view text, std::size_t i) {
@@ -123,7 +129,8 @@ std::optional<double> parseNumber(std::string_view text) {
   if (!isDecimalFloatingPoint(text)) return std::nullopt;
   if (text.front() == '+') text.remove_prefix(1);  // from_chars takes no plus sign
   double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) return parseOutOfRange(text);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;

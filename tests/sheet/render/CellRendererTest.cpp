@@ -46,7 +46,9 @@ class CellRendererTest : public ::testing::Test {
 
   std::string render(const std::string& text, Text colType, Text s_attr) {
     std::string data = "stale";
-    auto view = [](const Text& t) { return t ? std::optional<std::string_view>(*t) : std::nullopt; };
+    auto view = [](const Text& t) {
+      return t ? std::optional<std::string_view>(*t) : std::nullopt;
+    };
     renderer.render(text, view(colType), view(s_attr), data);
     return data;
   }
@@ -54,7 +56,8 @@ class CellRendererTest : public ::testing::Test {
     return render(text, std::nullopt, styleOf(code));
   }
   void expectRendered(const std::vector<RenderCase>& cases) {
-    for (const RenderCase& c : cases) EXPECT_EQ(renderStyled(c.code, c.text), c.shown) << c.code << " / " << c.text;
+    for (const RenderCase& c : cases)
+      EXPECT_EQ(renderStyled(c.code, c.text), c.shown) << c.code << " / " << c.text;
   }
 
   SharedStrings sharedStrings;
@@ -123,8 +126,8 @@ TEST_F(CellRendererTest, StyleIndexesWithoutAFormatRenderAsGeneral) {
   const std::string emptyEntry = styleOfId(std::nullopt);
   const std::string unknownId = styleOfId(99);
   const std::string builtInDate = styleOfId(14);
-  for (std::string s : {emptyEntry, unknownId, std::string("1000"), std::string("-1"), std::string("-99999"),
-                        std::string("123456789012345678901234567890")})
+  for (std::string s : {emptyEntry, unknownId, std::string("1000"), std::string("-1"),
+                        std::string("-99999"), std::string("123456789012345678901234567890")})
     EXPECT_EQ(render("1.50", std::nullopt, s), "1.5") << s;
   EXPECT_EQ(render("45000.75", std::nullopt, " " + builtInDate + " "), "03-15-23");
   EXPECT_EQ(render("1.50", std::nullopt, std::string()), "1.50");  // an empty "s" is no style
@@ -174,10 +177,11 @@ TEST_F(CellRendererTest, DatesByTheirDerivedTemplates) {
       {"yyyy-mm-dd", "45000\n", "2023-03-15"},
       {"mm-dd-yy", "0.5", "12-30-99"},  // a built-in date code stays a date below 1
       {"mm-dd-yy", "-1", "12-29-99"},
-      {"[red]0.00", "1.5", "1.5"},  // "red" is no date
+      {"[red]0.00", "1.5", "1.5"},                // "red" is no date
       {" yyyy-mm-dd;@ ", "45000", "2023-03-15"},  // the printed text is trimmed
       {"\xC2\xA0yyyy\xE3\x80\x80", "45000", "2023"},
-      {"yyyy \"hrs\"", "45000.75", "2023 \"06rs\""},  // a lone h is the twelve-hour hour, r and s stay
+      {"yyyy \"hrs\"", "45000.75",
+       "2023 \"06rs\""},  // a lone h is the twelve-hour hour, r and s stay
   };
   expectRendered(cases);
 }
@@ -193,10 +197,10 @@ TEST_F(CellRendererTest, DatesOfThe1904System) {
 
 TEST_F(CellRendererTest, TimesDropWholeDays) {
   const std::vector<RenderCase> cases = {
-      {"h:mm", "0.5", "12:00"},          {"h:mm", "0.7", "16:48"},
-      {"h:mm", "1.75", "18:00"},         {"h:mm", "-0.25", "18:00"},
-      {"h:mm", "0.999999999", "23:59"},  {"h:mm", "0.999999999999", "00:00"},
-      {"[h]:mm:ss", "1.5", "12:00"},     {"mm:ss", "1E+3", "00:00"},
+      {"h:mm", "0.5", "12:00"},         {"h:mm", "0.7", "16:48"},
+      {"h:mm", "1.75", "18:00"},        {"h:mm", "-0.25", "18:00"},
+      {"h:mm", "0.999999999", "23:59"}, {"h:mm", "0.999999999999", "00:00"},
+      {"[h]:mm:ss", "1.5", "12:00"},    {"mm:ss", "1E+3", "00:00"},
   };
   expectRendered(cases);
 }
@@ -273,7 +277,7 @@ TEST_F(CellRendererTest, IgnoredFormatTypesKeepTheStoredText) {
   EXPECT_EQ(render("1.50", "n", std::nullopt), "1.50");
   EXPECT_EQ(renderStyled("h:mm", "0.75"), "0.75");
   EXPECT_EQ(renderStyled("general", "abc"), "abc");  // not rendered, so not read as a number
-  renderer.ignore_formats = {"Date"};  // names compare exactly
+  renderer.ignore_formats = {"Date"};                // names compare exactly
   EXPECT_EQ(renderStyled("mm-dd-yy", "45000.75"), "03-15-23");
 }
 
@@ -321,20 +325,17 @@ TEST_F(CellRendererTest, ProcessLocaleChangesNoSeparatorAndNoName) {
 TEST_F(CellRendererTest, ValuesThatAreNoNumberStopTheConversion) {
   const std::vector<RenderCase> cases = {
       {"0.000", "1,5"},  // passes the float test, is no number
-      {"general", "abc"},
-      {"@", "text"},
-      {"mm-dd-yy", "#N/A"},
-      {"mm-dd-yy", "3000000"},  // beyond 9999
-      {"mm-dd-yy", "1e999"},
-      {"h:mm", "1e999"},
-      {"mm-dd-yy", "-700000"},  // before year 1
+      {"general", "abc"},      {"@", "text"},     {"mm-dd-yy", "#N/A"},
+      {"mm-dd-yy", "3000000"},                                              // beyond 9999
+      {"mm-dd-yy", "1e999"},   {"h:mm", "1e999"}, {"mm-dd-yy", "-700000"},  // before year 1
   };
   for (const RenderCase& c : cases) {
     try {
       renderStyled(c.code, c.text);
       ADD_FAILURE() << c.code << " / " << c.text << ": no error";
     } catch (const XlsxValueError& error) {
-      EXPECT_STREQ(error.what(), "Error: potential invalid date format.") << c.code << " / " << c.text;
+      EXPECT_STREQ(error.what(), "Error: potential invalid date format.")
+          << c.code << " / " << c.text;
     }
   }
   EXPECT_THROW(render("abc", "n", std::nullopt), XlsxValueError);

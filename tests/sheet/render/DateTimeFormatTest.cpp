@@ -16,8 +16,9 @@ namespace {
 
 std::string show(const DateTime& moment) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d w%d y%d", moment.year, moment.month, moment.day,
-                moment.hour, moment.minute, moment.second, moment.microsecond, moment.weekday, moment.yearday);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d w%d y%d", moment.year,
+                moment.month, moment.day, moment.hour, moment.minute, moment.second,
+                moment.microsecond, moment.weekday, moment.yearday);
   return text;
 }
 
@@ -33,13 +34,15 @@ TEST(DateTimeFromSerial, ExactMicrosecondsFromTheEpoch) {
       {0, false, "1899-12-30 00:00:00.000000 w6 y363"},
       {0, true, "1904-01-01 00:00:00.000000 w5 y0"},
       {-1, false, "1899-12-29 00:00:00.000000 w5 y362"},
-      {-0.25, false, "1899-12-29 18:00:00.000000 w5 y362"},  // whole days toward zero, then the fraction
+      {-0.25, false,
+       "1899-12-29 18:00:00.000000 w5 y362"},  // whole days toward zero, then the fraction
       {60, false, "1900-02-28 00:00:00.000000 w3 y58"},
       {61, false, "1900-03-01 00:00:00.000000 w4 y59"},
       {0.5, false, "1899-12-30 12:00:00.000000 w6 y363"},
       {1.0 / 3, false, "1899-12-30 08:00:00.000000 w6 y363"},
-      {0x1p-14, false, "1899-12-30 00:00:05.273438 w6 y363"},      // 5273437.5 µs: half to even, up
-      {3 * 0x1p-14, false, "1899-12-30 00:00:15.820312 w6 y363"},  // 15820312.5 µs: half to even, down
+      {0x1p-14, false, "1899-12-30 00:00:05.273438 w6 y363"},  // 5273437.5 µs: half to even, up
+      {3 * 0x1p-14, false,
+       "1899-12-30 00:00:15.820312 w6 y363"},  // 15820312.5 µs: half to even, down
       {-693593, false, "0001-01-01 00:00:00.000000 w1 y0"},
       {2958465.9999999, false, "9999-12-31 23:59:59.991350 w5 y364"},
   };
@@ -63,9 +66,15 @@ TEST(DateTimeTimeOfDay, SecondsRoundedToSixDecimalsThenCut) {
     int hour, minute, second;
   };
   const std::vector<Case> cases = {
-      {0.5, 12, 0, 0},       {0.7, 16, 48, 0},           {1.75, 18, 0, 0},      {-0.25, 18, 0, 0},
-      {0.999999999, 23, 59, 59}, {0.999999999999, 0, 0, 0}, {-1e-20, 0, 0, 0}, {1e300, 0, 0, 0},
-      {0.0000115740740740, 0, 0, 1},  // 0.99999999999936 seconds rounds to 1.000000
+      {0.5, 12, 0, 0},
+      {0.7, 16, 48, 0},
+      {1.75, 18, 0, 0},
+      {-0.25, 18, 0, 0},
+      {0.999999999, 23, 59, 59},
+      {0.999999999999, 0, 0, 0},
+      {-1e-20, 0, 0, 0},
+      {1e300, 0, 0, 0},
+      {0.0000115740740740, 0, 0, 1},      // 0.99999999999936 seconds rounds to 1.000000
       {1.1574067129629629e-05, 0, 0, 0},  // 0.9999994 seconds rounds to 0.999999
   };
   for (const Case& c : cases) {
@@ -100,7 +109,7 @@ TEST(DateTimeFormatTemplates, StrftimeInTheCLocaleWithMicrosecondsAndNoZone) {
       {"50%", moment, "50%"},
       {"", moment, ""},
       {std::string("%Y\0%m", 5), moment, "2023"},  // strftime stops at a NUL
-      {"  %d  ", moment, "  15  "},  // given templates are not trimmed
+      {"  %d  ", moment, "  15  "},                // given templates are not trimmed
       {std::string(200, 'x') + "%Y", moment, std::string(200, 'x') + "2023"},
       {"%d.%m.%Y %H:%M:%S", *DateTimeFormat::timeOfDay(0.75), "01.01.1900 18:00:00"},
       {"%a %f", *DateTimeFormat::timeOfDay(0.75), "Mon 000000"},
@@ -116,14 +125,20 @@ TEST(DateTimeFormatTemplates, StrftimeInTheCLocaleWithMicrosecondsAndNoZone) {
 // The common directives are printed by hand: exactly as strftime prints them, on templates
 // of every directive the hand path knows and of some it leaves to strftime.
 TEST(DateTimeFormatTemplates, HandPrintedDirectivesMatchStrftime) {
-  const std::vector<std::string> patterns = {
-      "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%d/%m/%y", "%H:%M", "%H:%M:%S.%f", "%m-%d-%y", "%Y%m%d%H%M%S",
-      "[%z%Z] 100%% %%Y", "ü %Y 日", "", "no directive", "%", "50%", std::string("%d\0%m", 5), "%-d.%m", "%e %b %j %I %p",
-      "%Ey %Od %a"};
+  const std::vector<std::string> patterns = {"%Y-%m-%d",     "%Y-%m-%d %H:%M:%S",
+                                             "%d/%m/%y",     "%H:%M",
+                                             "%H:%M:%S.%f",  "%m-%d-%y",
+                                             "%Y%m%d%H%M%S", "[%z%Z] 100%% %%Y",
+                                             "ü %Y 日",      "",
+                                             "no directive", "%",
+                                             "50%",          std::string("%d\0%m", 5),
+                                             "%-d.%m",       "%e %b %j %I %p",
+                                             "%Ey %Od %a"};
   std::mt19937 random(7);
   std::vector<DateTime> moments = {*DateTimeFormat::timeOfDay(0.999999)};
   std::vector<double> serials = {-693593, -693592.5, 1, 60.25, 2958465.999999};  // years 1 to 9999
-  for (int i = 0; i < 300; ++i) serials.push_back(std::uniform_real_distribution<double>(-693593, 2958465)(random));
+  for (int i = 0; i < 300; ++i)
+    serials.push_back(std::uniform_real_distribution<double>(-693593, 2958465)(random));
   for (double serial : serials) {
     for (bool date1904 : {false, true})
       if (auto moment = DateTimeFormat::fromSerial(serial, date1904)) moments.push_back(*moment);
@@ -144,7 +159,8 @@ TEST(DateTimeFormatTemplates, LongOutputsGrowTheBuffer) {
   DateTimeFormat format;
   std::string out;
   std::string pattern;
-  for (int i = 0; i < 300; ++i) pattern += "%B ";
+  for (int i = 0; i < 300; ++i)
+    pattern += "%B ";
   format.format(pattern, *DateTimeFormat::fromSerial(45000, false), out);
   EXPECT_EQ(out.size(), 300u * 6);
   EXPECT_EQ(out.substr(0, 12), "March March ");

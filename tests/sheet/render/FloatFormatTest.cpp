@@ -51,10 +51,13 @@ TEST(FloatFormatParseNumber, DecimalNotationOnly) {
       {"infinity", std::nullopt},
       {"1_0", std::nullopt},
       {"1 2", std::nullopt},
-      {"\xC2\xA0" "1", std::nullopt},  // only ASCII white space surrounds a number
+      {"\xC2\xA0"
+       "1",
+       std::nullopt},  // only ASCII white space surrounds a number
       {"#N/A", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parseNumber(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(parseNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(FloatFormatFixed, PrintsLikePrintf) {
@@ -98,8 +101,10 @@ TEST(FloatFormatFixed, SameDigitsAsPrintfForExtremeValues) {
 // every value, near rounding midpoints above all.
 TEST(FloatFormatFixed, SameDigitsAsPrintfOnRandomAndMidpointValues) {
   std::mt19937_64 random(20261216);
-  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 1e-7, 5e-7, 4.9999999e-7, 0.0000005,
-                                0.9999995, 1.0000005, 123456.5, 1125899906842623.5, 1e15, 1e16, 3e8 + 0.5};
+  std::vector<double> values = {0.0,       -0.0,      0.5,       1.5,      2.5,
+                                0.125,     0.375,     1e-7,      5e-7,     4.9999999e-7,
+                                0.0000005, 0.9999995, 1.0000005, 123456.5, 1125899906842623.5,
+                                1e15,      1e16,      3e8 + 0.5};
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int i = 0; i < 200000; ++i) {
     double magnitude = std::pow(10.0, unit(random) * 24 - 10);
@@ -107,7 +112,8 @@ TEST(FloatFormatFixed, SameDigitsAsPrintfOnRandomAndMidpointValues) {
     values.push_back(value);
     // Values a hair from a midpoint of some number of decimals.
     int decimals = static_cast<int>(random() % 8);
-    double midpoint = (std::floor(value * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals);
+    double midpoint =
+        (std::floor(value * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals);
     values.push_back(midpoint);
     values.push_back(std::nextafter(midpoint, 0.0));
     values.push_back(std::nextafter(midpoint, 1e300));
@@ -129,8 +135,13 @@ TEST(FloatFormatTrimmed, DropsTrailingZerosThenThePoint) {
     std::string trimmed;
   };
   const std::vector<Case> cases = {
-      {3.14159265, "3.141593"}, {100, "100"}, {-0.0000001, "-0"}, {1.5, "1.5"},
-      {0, "0"},                 {1234.5, "1234.5"}, {std::numeric_limits<double>::infinity(), "inf"},
+      {3.14159265, "3.141593"},
+      {100, "100"},
+      {-0.0000001, "-0"},
+      {1.5, "1.5"},
+      {0, "0"},
+      {1234.5, "1234.5"},
+      {std::numeric_limits<double>::infinity(), "inf"},
   };
   std::string out;
   for (const Case& c : cases) {
@@ -145,14 +156,22 @@ TEST(FloatFormatTemplate, AcceptsExactlyOneFloatConversion) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"%f", true},       {"%.2f", true},      {"%+08.3f", true},  {"%- #0+12.4e", true}, {"%G", true},
-      {"%.f", true},      {"%10F", true},      {"%.4f%%", true},   {"%% %g %%", true},    {"value: %E!", true},
-      {"", false},        {"text", false},     {"%f %f", false},   {"%d", false},         {"%s", false},
-      {"%*f", false},     {"%.*f", false},     {"%lf", false},     {"%Lf", false},        {"%f%", false},
-      {"%", false},       {"%%", false},       {"%1$f", false},    {"%'f", false},        {"%.2.3f", false},
-      {std::string("%f\0x", 4), false},
+      {"%f", true},       {"%.2f", true},
+      {"%+08.3f", true},  {"%- #0+12.4e", true},
+      {"%G", true},       {"%.f", true},
+      {"%10F", true},     {"%.4f%%", true},
+      {"%% %g %%", true}, {"value: %E!", true},
+      {"", false},        {"text", false},
+      {"%f %f", false},   {"%d", false},
+      {"%s", false},      {"%*f", false},
+      {"%.*f", false},    {"%lf", false},
+      {"%Lf", false},     {"%f%", false},
+      {"%", false},       {"%%", false},
+      {"%1$f", false},    {"%'f", false},
+      {"%.2.3f", false},  {std::string("%f\0x", 4), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isFloatTemplate(c.pattern), c.accepted) << '"' << c.pattern << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(isFloatTemplate(c.pattern), c.accepted) << '"' << c.pattern << '"';
 }
 
 TEST(FloatFormatTemplate, PrintsThroughAnAcceptedTemplate) {
@@ -162,8 +181,12 @@ TEST(FloatFormatTemplate, PrintsThroughAnAcceptedTemplate) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"%.2f", 3.14159, "3.14"},   {"%.2e", 0.0015, "1.50e-03"}, {"%+08.3f", 2.5, "+002.500"},
-      {"%g", 1e20, "1e+20"},       {"%.1f%%", 25.0, "25.0%"},   {"[%-6.1f]", 2.0, "[2.0   ]"},
+      {"%.2f", 3.14159, "3.14"},
+      {"%.2e", 0.0015, "1.50e-03"},
+      {"%+08.3f", 2.5, "+002.500"},
+      {"%g", 1e20, "1e+20"},
+      {"%.1f%%", 25.0, "25.0%"},
+      {"[%-6.1f]", 2.0, "[2.0   ]"},
       {"%F", std::numeric_limits<double>::infinity(), "INF"},
       {"%300.1f", 1.0, std::string(297, ' ') + "1.0"},  // longer than any first guess of the size
   };

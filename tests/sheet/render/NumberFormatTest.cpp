@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sheet/render/NumberText.h"
 #include "base/Regex.h"
+#include "sheet/render/NumberText.h"
 
 namespace gridwain {
 namespace {
@@ -19,11 +19,61 @@ TEST(NumberFormatTextMatchers, AgreeWithTheirPatterns) {
   const Regex signedDecimal("^-?[0-9]+(.[0-9]+)?$");
   const Regex scientificDecimal("^-?[0-9]+(.[0-9]+)?([eE]-?[0-9]+)?$");
   const std::vector<std::string> texts = {
-      "", "0", "12", "007", "1.5", "1.", ".5", "-", "-1", "-1.5", "--1", "-.5", "1-2", "1,5", "1.2.3", "1..2",
-      "12a", "a12", "1a2", "1\xE2\x82\xAC" "5", "1\xC3\xA9", "1\n", "1\n\n", "1.5\n", "\n", "1\n5", "1\r",
-      " 1", "1 ", "1e5", "1E-5", "1e+5", "1e", "1e-", "1e-x", "1ee5", "1ex5", "1e5e5", "1.5e-3", "1.5E3x",
-      "-1.2e-3\n", "1,5e3", "1e5\n\n", "1.e5", "0x10", "inf", "nan", "1_0", "\xD9\xA1", "1\xD9\xA1",
-      "-1-2", "1-2e-3", "1.5-3", "12345678901234567890.5",
+      "",
+      "0",
+      "12",
+      "007",
+      "1.5",
+      "1.",
+      ".5",
+      "-",
+      "-1",
+      "-1.5",
+      "--1",
+      "-.5",
+      "1-2",
+      "1,5",
+      "1.2.3",
+      "1..2",
+      "12a",
+      "a12",
+      "1a2",
+      "1\xE2\x82\xAC"
+      "5",
+      "1\xC3\xA9",
+      "1\n",
+      "1\n\n",
+      "1.5\n",
+      "\n",
+      "1\n5",
+      "1\r",
+      " 1",
+      "1 ",
+      "1e5",
+      "1E-5",
+      "1e+5",
+      "1e",
+      "1e-",
+      "1e-x",
+      "1ee5",
+      "1ex5",
+      "1e5e5",
+      "1.5e-3",
+      "1.5E3x",
+      "-1.2e-3\n",
+      "1,5e3",
+      "1e5\n\n",
+      "1.e5",
+      "0x10",
+      "inf",
+      "nan",
+      "1_0",
+      "\xD9\xA1",
+      "1\xD9\xA1",
+      "-1-2",
+      "1-2e-3",
+      "1.5-3",
+      "12345678901234567890.5",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE("text: \"" + text + "\"");
@@ -34,8 +84,12 @@ TEST(NumberFormatTextMatchers, AgreeWithTheirPatterns) {
 }
 
 TEST(NumberFormatTextMatchers, DotIsOneCodePointAndDollarAllowsOneFinalLineFeed) {
-  EXPECT_TRUE(isSignedDecimal("1\xE2\x82\xAC" "5"));  // a euro sign between the runs
-  EXPECT_FALSE(isSignedDecimal("1\xE2\x82\xAC\xE2\x82\xAC" "5"));
+  EXPECT_TRUE(
+      isSignedDecimal("1\xE2\x82\xAC"
+                      "5"));  // a euro sign between the runs
+  EXPECT_FALSE(
+      isSignedDecimal("1\xE2\x82\xAC\xE2\x82\xAC"
+                      "5"));
   EXPECT_TRUE(isUnsignedDecimal("1.5\n"));
   EXPECT_FALSE(isUnsignedDecimal("1.5\n\n"));
   EXPECT_FALSE(isSignedDecimal("1\n5"));
@@ -58,13 +112,14 @@ TEST(NumberFormatDateTemplate, DerivedByTheReplacementsInOrder) {
       {"mmm-yy", "%b-%y"},
       {"s y", "s y"},  // single s and y are printed as they are
       {"[$-f800]dddd", "%d"},
-      {"[$-409]]yyyy", "%Y"},    // the run takes "]" and gives back to the last one
-      {"[$-409]yyyy]", ""},      // ... which here is the very end
-      {"[$-ja-jp]yy", "[$-ja-jp]%y"},  // "-" is not in A-z0-9: nothing removed
+      {"[$-409]]yyyy", "%Y"},                 // the run takes "]" and gives back to the last one
+      {"[$-409]yyyy]", ""},                   // ... which here is the very end
+      {"[$-ja-jp]yy", "[$-ja-jp]%y"},         // "-" is not in A-z0-9: nothing removed
       {"[$-409]d [$-409]d", "%d [$-409]%d"},  // only the first tag goes
       {"[$-409]", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberFormat(c.code).dateTemplate(), c.dateTemplate) << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberFormat(c.code).dateTemplate(), c.dateTemplate) << c.code;
 }
 
 TEST(NumberFormatClassify, RulesInOrder) {
@@ -94,12 +149,13 @@ TEST(NumberFormatClassify, RulesInOrder) {
       {"# ?/?", "1.5E-3", true, FormatType::float_},
       {"# ?/?", "1E+20", true, FormatType::none},
       {"Y", "45000", false, FormatType::date},
-      {"0\nyyyy", "45000", false, FormatType::float_},  // letters after a line feed do not count
+      {"0\nyyyy", "45000", false, FormatType::float_},    // letters after a line feed do not count
       {"yyyy\n[red]", "45000", false, FormatType::date},  // nor do brackets
       {"@", "abc", false, FormatType::float_},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(NumberFormat(c.code).classify(c.text, c.scifloat), c.expected) << c.code << " / " << c.text;
+    EXPECT_EQ(NumberFormat(c.code).classify(c.text, c.scifloat), c.expected)
+        << c.code << " / " << c.text;
 }
 
 TEST(NumberFormatFixedDecimals, CountsFromThePointToTheNext) {
@@ -119,7 +175,8 @@ TEST(NumberFormatFixedDecimals, CountsFromThePointToTheNext) {
       {"general", std::nullopt},
       {"0", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberFormat(c.code).fixedDecimals(), c.decimals) << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberFormat(c.code).fixedDecimals(), c.decimals) << c.code;
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(Converter, ChoosesSheetByNumberOrName) {
 TEST_F(Converter, UnknownNameFailsBeforeOpeningTheOutput) {
   Gridwain book(threeSheets());
   std::string out = dir.file("out.csv");
-  EXPECT_EQ(messageOf<XlsxException>([&] { book.convert(OutputTarget{out}, 1, "second"); }),
-            "Sheet 'second' not found");
+  EXPECT_EQ(
+      messageOf<SheetNotFoundException>([&] { book.convert(OutputTarget{out}, 1, "second"); }),
+      "Sheet 'second' not found");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

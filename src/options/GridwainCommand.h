@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CommandTable.h"
+#include "options/CommandTable.h"
 
 namespace gridwain {
 

@@ -156,7 +156,7 @@ py::str decodeCsv(const std::string& csv) {
 py::object convert(py::handle source, py::handle sheet, py::handle target,
                    const py::kwargs& keywords) {
   gw::ConverterOptions options = optionsFromKeywords(keywords);
-  SheetChoice choice = readSheetChoice(sheet);
+  gw::SheetChoice choice = readSheetChoice(sheet);
   Source input(source);
   std::optional<std::string> target_path;
   if (!target.is_none()) {

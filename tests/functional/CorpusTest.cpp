@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
 #include "support/Process.h"
 #include "support/XlsxBuilder.h"
 
@@ -60,15 +61,10 @@ TEST_P(CorpusWorkbooks, ConvertEverySheetOrFailCleanly) {
       options.hyperlinks = extras;
       options.escape_strings = extras;
       std::ostringstream out;
-      try {
+      refusedCleanly([&] {
         Gridwain book(kCorpus + "/" + file, options);
         book.convert(out, 0);
-      } catch (const XlsxException&) {
-      } catch (const ZipError&) {
-      } catch (const XmlError&) {
-      } catch (const DataError&) {
-      } catch (const OutputError&) {
-      }
+      });
     }
   }
 }

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a folder that its layer may not see.
 
-Layers run one way: base <- xml <- package, tables <- csv, sheet <- convert <- cli.
-Every layer may include the public header; the command line sees only the public
-header and base/.
+Layers run one way: base <- xml <- package, tables <- csv, sheet <- convert <- options
+<- cli. Every layer may include the dependency-free public headers, only convert and above the
+facade gridwain.h; the option vocabulary sees only the
+public headers and base/, the command line those and the option vocabulary.
 """
 import pathlib
 import re
 import sys
 
-# What each folder of src/ may include, besides itself and the public header.
+# The facade header stands where the converter does: the layers below it see only the
+# dependency-free public headers (errors, options).
+FACADE = "gridwain/gridwain.h"
+
+# What each folder of src/ may include, besides itself and the public headers.
 ALLOWED = {
     "base": set(),
     "xml": {"base"},
@@ -18,8 +23,9 @@ ALLOWED = {
     "csv": {"base"},
     "sheet": {"base", "xml", "package", "tables", "csv", "sheet/render"},
     "sheet/render": {"base", "xml", "tables"},
-    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render"},
-    "cli": {"base"},
+    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render", FACADE},
+    "options": {"base", FACADE},
+    "cli": {"base", "options", FACADE},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -33,6 +39,8 @@ def layer_of(relative: pathlib.PurePosixPath) -> str:
 
 
 def included_layer(header: str) -> str | None:
+    if header == FACADE:
+        return FACADE
     if header.startswith("gridwain/"):
         return None
     folder = str(pathlib.PurePosixPath(header).parent)

@@ -50,7 +50,7 @@ std::vector<std::string> tableRows(const std::string& guide) {
 }
 
 TEST(OptionsTableDocTest, ListsEveryOptionWithItsWordsValueAndHelp) {
-  auto docPath = std::filesystem::path(__FILE__).parent_path() / "../../docs/command-line.md";
+  auto docPath = std::filesystem::path(GRIDWAIN_SOURCE_DIR) / "docs/command-line.md";
   std::ifstream in(docPath);
   std::stringstream content;
   content << in.rdbuf();

@@ -20,6 +20,7 @@ iconv_t openIconv(const std::string& iconv_name) {
 }
 
 bool opened(iconv_t cd) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports failure as (iconv_t)-1.
   return cd != reinterpret_cast<iconv_t>(-1);
 }
 

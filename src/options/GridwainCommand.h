@@ -4,7 +4,7 @@
 
 namespace gridwain {
 
-// The option table of the gridwain command: the parser, the help and the README's
+// The option table of the gridwain command: the parser, the help and the command-line guide's
 // options table all follow it.
 const CommandTable& gridwainCommand();
 

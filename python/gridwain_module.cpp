@@ -18,7 +18,6 @@
 
 #include "gridwain/gridwain.h"
 #include "options/ConversionOptions.h"
-#include "options/GridwainCommand.h"
 
 namespace py = pybind11;
 namespace gw = gridwain;
@@ -231,7 +230,7 @@ void addErrorKinds(py::module_& module) {
 
 PYBIND11_MODULE(_gridwain, module) {
   module.doc() = "gridwain's converter; use it through the package `gridwain`";
-  module.attr("__version__") = gw::gridwainCommand().version;
+  module.attr("__version__") = gw::version();
   addErrorKinds(module);
   module.def("convert", &convert, py::arg("source"), py::arg("sheet") = 1,
              py::arg("target") = py::none());

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -142,6 +143,12 @@ struct SheetInfo {
   std::string state;  // "visible", "hidden" or "veryHidden" (absent in the workbook: "visible")
 };
 
+// One record of a sheet: exactly the fields its CSV record would hold, before quoting,
+// delimiters and encoding. The views are valid during the call only.
+using RecordHandler = std::function<void(const std::vector<std::string_view>& fields)>;
+// Told of each sheet before its records, when every sheet is read.
+using SheetHandler = std::function<void(const SheetInfo& sheet)>;
+
 // The library's version, "MAJOR.MINOR".
 const char* version();
 
@@ -183,6 +190,11 @@ class Gridwain {
     convert(OutputTarget{std::string(path)}, sheetid);
   }
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
+
+  // Reads sheet `sheetid` record by record, with no CSV text in between: the CSV writer is
+  // one client of these records. With 0 or less, every sheet the sheet options select,
+  // each announced to `onSheet` first. A failure of `onRecord` ends the reading.
+  void readRecords(int sheetid, const RecordHandler& onRecord, const SheetHandler& onSheet = {});
 
  private:
   class Converter;

@@ -48,6 +48,12 @@ std::vector<SheetInfo> Gridwain::sheets() const {
   return converter_->sheets();
 }
 
+void Gridwain::readRecords(int sheetid, const RecordHandler& onRecord,
+                           const SheetHandler& onSheet) {
+  withContext({.workbook = input_name_},
+              [&] { converter_->readRecords(sheetid, onRecord, onSheet); });
+}
+
 void Gridwain::convert(const OutputTarget& outfile, int sheetid,
                        const std::optional<std::string>& sheetname) {
   withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheetid, sheetname); });

@@ -51,7 +51,8 @@ Invocation makeInvocation(const ParsedArguments& arguments) {
   invocation.options = makeConverterOptions(arguments);
   invocation.infile = *arguments.value("infile");
   const std::optional<std::string>& outfile = arguments.value("outfile");
-  if (outfile && !outfile->empty()) invocation.outfile = outfile;
+  // "-" means standard output, as for every other command that takes an output path.
+  if (outfile && !outfile->empty() && *outfile != "-") invocation.outfile = outfile;
   invocation.sheetid = arguments.flag("all") ? 0 : arguments.integer("sheetid");
   const std::optional<std::string>& sheetname = arguments.value("sheetname");
   if (sheetname && !sheetname->empty()) invocation.sheetname = sheetname;

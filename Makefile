@@ -115,11 +115,15 @@ test: deps deb
 	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 	tests/install/packages.sh $(PYTHON_DIR) $(WHEEL) $(DIST_DIR)/gridwain_$(VERSION)_*.deb $(SAMPLE) $(PYTHON)
 
+# pandas only for the comparison of to_pandas with read_csv; the module does not need it.
+BENCH_PACKAGES := python3-pandas
 bench: deps python
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)" PYTHON_MODULES=pandas
 	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON >&2
 	cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	bench/run.sh $(RELEASE_DIR) build/bench-data
 	PYTHON=$(PYTHON) bench/many_workbooks.sh $(RELEASE_DIR) $(PYTHON_DIR)/site build/bench-data/many
+	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) bench/python_rows.py build/bench-data/plain-$${BIG_ROWS:-1000000}.xlsx
 
 # The Python package goes where $(PYTHON) imports it for PREFIX: the user site for a
 # prefix under $$HOME, its site directory below PREFIX otherwise (see tools/prefix_install.py).

@@ -87,7 +87,9 @@ PYBIND11_MODULE(_gridwain, module) {
       .def("__next__", &gp::RecordStream::next,
            "(sheet number, starts the sheet, records) of the next batch.")
       .def("fill_columns", &gp::RecordStream::fillColumns, py::arg("columns"),
-           "Appends the records left, field by field, to a list of column lists.");
+           py::arg("header") = false,
+           "Appends the records left, field by field, to a list of column lists; with "
+           "header, returns the first record instead of appending it.");
   module.def("records", &records, py::arg("source"), py::arg("sheet") = 1,
              "The records of a sheet, or of every sheet (0), as a RecordStream.");
 }

@@ -93,11 +93,12 @@ def to_pandas(source, sheet=1, header=True, **options):
 
     _require_one_sheet(sheet, "to_pandas")
     columns = []
-    _gridwain.records(source, sheet, **options).fill_columns(columns)
-    names = None
-    if header and columns:
-        names = [column[0] for column in columns]
-        columns = [column[1:] for column in columns]
+    names = _gridwain.records(source, sheet, **options).fill_columns(columns, header)
+    if names is not None:
+        # The header and the records may differ in width: the narrower side is padded.
+        rows = len(columns[0]) if columns else 0
+        columns += [[""] * rows for _ in range(len(names) - len(columns))]
+        names += [""] * (len(columns) - len(names))
     frame = pandas.DataFrame(dict(enumerate(columns)), copy=False)
     if names is not None:
         frame.columns = names

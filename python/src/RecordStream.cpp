@@ -161,7 +161,8 @@ py::tuple RecordStream::next() {
   return py::make_tuple(batch->sheet, batch->sheet_start, recordsOf(*batch));
 }
 
-std::size_t RecordStream::fillColumns(py::list columns) {
+py::object RecordStream::fillColumns(py::list columns, bool header) {
+  py::object first = py::none();
   py::str empty("");
   std::vector<py::list> cells;  // the lists of `columns`, at hand
   for (py::handle column : columns)
@@ -171,6 +172,13 @@ std::size_t RecordStream::fillColumns(py::list columns) {
     std::string_view text = batch->text;
     std::size_t field = 0, start = 0;
     for (std::size_t end_field : batch->record_ends) {
+      if (header && first.is_none()) {
+        py::list names;
+        for (; field < end_field; start = batch->field_ends[field++])
+          names.append(decodeUtf8(text.substr(start, batch->field_ends[field] - start)));
+        first = std::move(names);
+        continue;
+      }
       for (; cells.size() < end_field - field; columns.append(cells.back()))
         cells.push_back(filledList(rows, empty));
       for (std::size_t column = 0; column < cells.size(); ++column, ++field) {
@@ -186,7 +194,7 @@ std::size_t RecordStream::fillColumns(py::list columns) {
       ++rows;
     }
   }
-  return rows;
+  return first;
 }
 
 }  // namespace gridwain::python

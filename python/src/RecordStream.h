@@ -71,8 +71,9 @@ class RecordStream {
   // str); StopIteration after the last.
   py::tuple next();
   // Every record that is left, appended field by field to `columns` (a list of lists,
-  // grown as records grow wider; a shorter record's cells are ""). The number of records.
-  std::size_t fillColumns(py::list columns);
+  // grown as records grow wider; a shorter record's cells are ""). With `header`, the
+  // first record is returned as a list instead; otherwise None.
+  py::object fillColumns(py::list columns, bool header);
 
  private:
   void read(int sheet);

@@ -112,6 +112,23 @@ def test_a_reading_left_unfinished_ends_and_frees_its_thread():
     assert len(list(gridwain.rows(big))) == 40000
 
 
+@pytest.mark.parametrize(
+    "rows, header, columns, values",
+    [
+        ([["a", "b", "c"], [1], [2, 3]], True, ["a", "b", "c"], [["1", "", ""], ["2", "3", ""]]),
+        ([["a"], [1, 2, 3]], True, ["a", "", ""], [["1", "2", "3"]]),
+        ([["a", "b"]], True, ["a", "b"], []),
+        ([["a"], [1, 2]], False, [0, 1], [["a", ""], ["1", "2"]]),
+    ],
+    ids=["header wider", "records wider", "header alone", "no header"],
+)
+def test_to_pandas_pads_the_narrower_side(rows, header, columns, values):
+    pytest.importorskip("pandas")
+    frame = gridwain.to_pandas(workbook(("S", rows)), header=header)
+    assert list(frame.columns) == columns
+    assert frame.values.tolist() == values
+
+
 @pytest.mark.parametrize("header", [True, False])
 def test_to_pandas_holds_the_rows(header):
     pandas = pytest.importorskip("pandas")

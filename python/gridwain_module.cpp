@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/GridwainCommand.h"
 #include "gridwain/gridwain.h"
+#include "options/GridwainCommand.h"
 #include "src/Errors.h"
 #include "src/Keywords.h"
 #include "src/RecordStream.h"
@@ -27,7 +27,7 @@ namespace {
 py::object convert(py::handle source, py::handle sheet, py::handle target,
                    const py::kwargs& keywords) {
   gw::ConverterOptions options = gp::optionsFromKeywords(keywords, "convert");
-  gp::SheetChoice choice = gp::readSheetChoice(sheet);
+  gw::SheetChoice choice = gp::readSheetChoice(sheet);
   gp::Source input(source);
   gp::Target output(target);
   options.encode_streams = output.encodesStream();
@@ -36,7 +36,7 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
     py::gil_scoped_release released;
     try {
       std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
-      book->convert(output.outputTarget(), gp::sheetNumber(*book, choice));
+      book->convert(output.outputTarget(), choice);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -50,7 +50,7 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
 std::unique_ptr<gp::RecordStream> records(py::handle source, py::handle sheet,
                                           const py::kwargs& keywords) {
   gw::ConverterOptions options = gp::optionsFromKeywords(keywords, "rows");
-  gp::SheetChoice choice = gp::readSheetChoice(sheet);
+  gw::SheetChoice choice = gp::readSheetChoice(sheet);
   return std::make_unique<gp::RecordStream>(gp::Source(source), std::move(options), choice);
 }
 

@@ -3,8 +3,7 @@
 #include <exception>
 
 #include "Text.h"
-#include "cli/CommandLineErrors.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain::python {
 
@@ -60,12 +59,10 @@ void translate(std::exception_ptr thrown) {
     raise(classes.data, e);
   } catch (const OutputError& e) {
     raise(classes.output, e);
-  } catch (const Failure& e) {
+  } catch (const OptionError& e) {
+    raise(classes.option, e);
+  } catch (const Error& e) {
     raise(classes.error, e);
-  } catch (const UsageError& e) {
-    raise(classes.option, e);
-  } catch (const InvalidOptionValue& e) {
-    raise(classes.option, e);
   }
 }
 

@@ -4,38 +4,13 @@
 
 #include <climits>
 #include <optional>
-#include <set>
 
 #include "Text.h"
-#include "cli/CommandLine.h"
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
-#include "cli/OptionParser.h"
+#include "options/ConversionOptions.h"
 
 namespace gridwain::python {
 
 namespace {
-
-// Stands in for the workbook when only the options are parsed.
-constexpr const char* kWorkbookPlaceholder = "<workbook>";
-
-// Every option of the command line becomes a keyword, except help, version, the sheet
-// choice (-a, -s, -n), which is the functions' own `sheet`, and what only the command
-// does (listing sheets, reporting progress).
-const std::vector<const OptionSpec*>& keywordOptions() {
-  static const std::vector<const OptionSpec*> options = [] {
-    static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets",
-                                                       "print_sheets_json", "progress"};
-    std::vector<const OptionSpec*> chosen;
-    for (const OptionSpec& option : gridwainCommand().options) {
-      bool converts = option.kind == OptionKind::flag || option.kind == OptionKind::value ||
-                      option.kind == OptionKind::list;
-      if (converts && !kCommandOnly.contains(option.key)) chosen.push_back(&option);
-    }
-    return chosen;
-  }();
-  return options;
-}
 
 std::string keywordName(const OptionSpec& option) {
   std::string name = option.long_word;
@@ -45,22 +20,9 @@ std::string keywordName(const OptionSpec& option) {
 }
 
 const OptionSpec* keywordOption(const std::string& name) {
-  for (const OptionSpec* option : keywordOptions())
+  for (const OptionSpec* option : conversionOptions())
     if (keywordName(*option) == name) return option;
   return nullptr;
-}
-
-// The command line's options with a placeholder for the workbook after them, parsed by
-// the command line's own rules and defaults. File names among the words are refused.
-ParsedArguments parseOptionWords(std::vector<std::string> words) {
-  words.insert(words.end(), {"--", kWorkbookPlaceholder});
-  ParseResult parsed = OptionParser(gridwainCommand()).parse(words);
-  if (parsed.action != ParseResult::Action::run)
-    throw UsageError("help and version convert nothing");
-  const ParsedArguments& arguments = parsed.arguments;
-  if (arguments.value("infile") != kWorkbookPlaceholder || arguments.value("outfile"))
-    throw UsageError("the options must not name files");
-  return parsed.arguments;
 }
 
 // The command line's spelling of a real character Python passes: a shell cannot type a
@@ -127,12 +89,6 @@ py::object keywordFromArgument(const OptionSpec& option, const ParsedArguments& 
   }
 }
 
-SheetChoice sheetChoiceFromArguments(const ParsedArguments& arguments) {
-  const std::optional<std::string>& name = arguments.value("sheetname");
-  if (name && !name->empty()) return *name;
-  return arguments.flag("all") ? 0 : arguments.integer("sheetid");
-}
-
 const ParsedArguments& defaultArguments() {
   static const ParsedArguments defaults = parseOptionWords({});
   return defaults;
@@ -150,7 +106,7 @@ ConverterOptions optionsFromKeywords(const py::kwargs& keywords, const char* fun
                            name + "'");
     arguments.set(option->key, argumentFromKeyword(*option, name, given));
   }
-  return makeInvocation(arguments).options;
+  return makeConversionOptions(arguments).converter;
 }
 
 SheetChoice readSheetChoice(py::handle sheet) {
@@ -164,21 +120,14 @@ SheetChoice readSheetChoice(py::handle sheet) {
   return static_cast<int>(number);
 }
 
-int sheetNumber(const Gridwain& book, const SheetChoice& choice) {
-  if (const int* number = std::get_if<int>(&choice)) return *number;
-  const std::string& name = std::get<std::string>(choice);
-  std::optional<int> found = book.getSheetIdByName(name);
-  if (!found) throw SheetNotFoundException("Sheet '" + name + "' not found");
-  return *found;
-}
-
 py::tuple parseCommandLine(const std::vector<std::string>& words) {
   ParsedArguments arguments = parseOptionWords(words);
-  makeInvocation(arguments);  // refuses the values the converter would refuse
+  // Refuses the values the converter would refuse.
+  SheetChoice sheet = makeConversionOptions(arguments).sheet;
   py::dict keywords;
-  for (const OptionSpec* option : keywordOptions())
+  for (const OptionSpec* option : conversionOptions())
     keywords[py::str(keywordName(*option))] = keywordFromArgument(*option, arguments);
-  return py::make_tuple(py::cast(sheetChoiceFromArguments(arguments)), keywords);
+  return py::make_tuple(py::cast(sheet), keywords);
 }
 
 py::dict keywordDefaults() {

@@ -1,12 +1,11 @@
 // The command line's options as keyword arguments: the same names ("-" written "_"), the
-// same parser tables, defaults and normalisation, so the two front ends cannot drift
-// apart; and besides the command line's spellings, the real characters Python writes.
+// same vocabulary, defaults and normalisation, so the two front ends cannot drift apart;
+// and besides the command line's spellings, the real characters Python writes.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "gridwain/gridwain.h"
@@ -15,15 +14,10 @@ namespace gridwain::python {
 
 namespace py = pybind11;
 
-using SheetChoice = std::variant<int, std::string>;  // a number (0 or less: all) or a name
-
 ConverterOptions optionsFromKeywords(const py::kwargs& keywords, const char* function);
 
 // A sheet number or name; a number beyond the converter's range is an OptionError.
 SheetChoice readSheetChoice(py::handle sheet);
-
-// The sheet's number in `book`; an unknown name raises SheetNotFoundException.
-int sheetNumber(const Gridwain& book, const SheetChoice& choice);
 
 // Command-line words (no file names) as the sheet choice and keywords of convert().
 py::tuple parseCommandLine(const std::vector<std::string>& words);

@@ -112,15 +112,13 @@ void BatchQueue::abandon() {
   changed_.notify_all();
 }
 
-RecordStream::RecordStream(Source source, ConverterOptions options, const SheetChoice& sheet)
+RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice sheet)
     : source_(std::move(source)) {
-  int number = 0;
   {
     py::gil_scoped_release released;
     book_ = source_.open(std::move(options));
-    number = sheetNumber(*book_, sheet);
   }
-  reader_ = std::thread([this, number] { read(number); });
+  reader_ = std::thread([this, sheet = std::move(sheet)] { read(sheet); });
 }
 
 RecordStream::~RecordStream() {
@@ -130,7 +128,7 @@ RecordStream::~RecordStream() {
 }
 
 // The records before a failure are handed over first, as a CSV output keeps them.
-void RecordStream::read(int sheet) {
+void RecordStream::read(const SheetChoice& sheet) {
   Batcher batcher(queue_);
   try {
     book_->readRecords(

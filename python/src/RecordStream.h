@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "Keywords.h"
 #include "Workbooks.h"
 #include "gridwain/gridwain.h"
 
@@ -62,7 +61,7 @@ class BatchQueue {
 class RecordStream {
  public:
   // `sheet` is a name or a number, 0 or less for every sheet the options select.
-  RecordStream(Source source, ConverterOptions options, const SheetChoice& sheet);
+  RecordStream(Source source, ConverterOptions options, SheetChoice sheet);
   ~RecordStream();
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
@@ -76,7 +75,7 @@ class RecordStream {
   py::object fillColumns(py::list columns, bool header);
 
  private:
-  void read(int sheet);
+  void read(const SheetChoice& sheet);
   std::optional<RecordBatch> take();
 
   Source source_;  // the workbook's bytes, when held in memory, outlive the reading

@@ -1,6 +1,6 @@
 #include "Text.h"
 
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain::python {
 

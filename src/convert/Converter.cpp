@@ -122,29 +122,32 @@ std::vector<SheetInfo> Gridwain::Converter::sheets() const {
   return list;
 }
 
-void Gridwain::Converter::readRecords(int sheetid, const RecordHandler& onRecord,
+void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                                       const SheetHandler& onSheet) {
   HandlerSink records(onRecord);
-  if (sheetid > 0) {
+  if (int sheetid = sheetNumber(sheet); sheetid > 0) {
     readSheet(sheetEntry(sheetid), records);
     return;
   }
   SheetSelection selection(options);
   for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
-    SheetEntry sheet = workbook.sheet(i);
-    if (!selection.admits(sheet)) continue;
-    if (onSheet) onSheet(sheetInfo(sheet));
-    readSheet(sheet, records);
+    SheetEntry entry = workbook.sheet(i);
+    if (!selection.admits(entry)) continue;
+    if (onSheet) onSheet(sheetInfo(entry));
+    readSheet(entry, records);
   }
 }
 
-void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
-                                  const std::optional<std::string>& sheetname) {
-  if (sheetname && !sheetname->empty()) {
-    auto found = getSheetIdByName(*sheetname);
-    if (!found) throw XlsxException("Sheet '" + *sheetname + "' not found");
-    sheetid = *found;
-  }
+int Gridwain::Converter::sheetNumber(const SheetChoice& sheet) const {
+  const std::string* name = std::get_if<std::string>(&sheet);
+  if (!name) return std::get<int>(sheet);
+  auto found = getSheetIdByName(*name);
+  if (!found) throw SheetNotFoundException::named(*name);
+  return *found;
+}
+
+void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     _convert(sheetid, outfile);
   else

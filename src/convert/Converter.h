@@ -27,12 +27,15 @@ class Gridwain::Converter {
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets() const;
-  void convert(const OutputTarget& outfile, int sheetid,
-               const std::optional<std::string>& sheetname);
-  void readRecords(int sheetid, const RecordHandler& onRecord, const SheetHandler& onSheet);
+  void convert(const OutputTarget& outfile, const SheetChoice& sheet);
+  void readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                   const SheetHandler& onSheet);
 
  private:
   void readWorkbookParts();
+  // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
+  // is SheetNotFoundException.
+  int sheetNumber(const SheetChoice& sheet) const;
   void convertAll(const OutputTarget& outfile);
   void _convert(int sheet_index, const OutputTarget& outfile);
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.

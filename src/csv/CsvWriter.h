@@ -10,7 +10,8 @@
 
 #include "csv/OutputSink.h"
 #include "csv/RecordSink.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
+#include "gridwain/options.h"
 
 namespace gridwain {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/GridwainCommand.h"
+#include "options/GridwainCommand.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 

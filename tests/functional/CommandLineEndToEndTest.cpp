@@ -145,7 +145,7 @@ TEST_F(CommandLineEndToEnd, WritesToTheOutputPathUnlessItIsEmptyOrAHyphen) {
   EXPECT_EQ(test::readFile(dir.file("out.csv")), kSheet2);
 
   // Run where a file named "-" would appear.
-  for (const std::string& word : {"", "-"}) {
+  for (const char* word : {"", "-"}) {
     auto result = runGridwain({book, word}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kSheet1) << word;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/GridwainCommand.h"
+#include "options/GridwainCommand.h"
 
 namespace gridwain {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
-#include "csv/CsvWriter.h"
 #include "csv/OutputEncoding.h"
+#include "csv/RecordSink.h"
 #include "gridwain/errors.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
@@ -133,7 +133,7 @@ bool Sheet::readBlocks() {
   return true;
 }
 
-void Sheet::to_csv(CsvWriter& out) {
+void Sheet::to_csv(RecordSink& out) {
   writer = &out;
   bool escape = readBlocks() && escape_values;
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));

@@ -19,7 +19,7 @@
 
 namespace gridwain {
 
-class CsvWriter;
+class RecordSink;
 class SharedStrings;
 class Styles;
 class StreamParser;
@@ -51,7 +51,7 @@ class Sheet {
   // Escapes the line-break references of the sheet's values, when merged ranges or
   // hyperlinks are read too.
   void set_escape_strings(bool escape);
-  void to_csv(CsvWriter& out);
+  void to_csv(RecordSink& out);
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
@@ -77,7 +77,7 @@ class Sheet {
   Relationships relationships;
   CellRenderer renderer;
   std::unique_ptr<StreamParser> parser;
-  CsvWriter* writer = nullptr;
+  RecordSink* writer = nullptr;
 
   bool skip_empty_lines = false;
   bool skip_trailing_columns = false;

@@ -9,6 +9,7 @@
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
 #include "package/ZipArchive.h"
+#include "sheet/SheetOptions.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
@@ -37,7 +38,7 @@ class Gridwain::Converter {
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
   void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);
-  void setUpAndConvert(Sheet& sheet, CsvWriter& writer) const;
+  SheetOptions sheetOptions() const;
   std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
   // Creates the file `name` inside the open output directory `directory`.
   std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name,

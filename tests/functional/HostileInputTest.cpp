@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "row 1 has a cell beyond the last column"},
+                    .message = "cell XFE1 lies beyond column XFD"},
         HostileCase{.name = "OneCellRepeatedInARow",
                     .prepare =
                         [](const std::string& dir) {

@@ -7,15 +7,14 @@
 namespace gridwain {
 
 void MergedCells::scan(std::string_view block_document) {
-  SheetFragment fragment(block_document);
-  for (const XmlElement* cell : fragment.elements("mergeCell")) {
-    auto ref = cell->attribute("ref");
-    if (!ref) continue;
+  forEachBlockElement(block_document, "mergeCell", [this](const XmlAttributes& attrs) {
+    auto ref = attrs.get("ref");
+    if (!ref) return;
     std::size_t colon = ref->find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos) return;
     ranges.insert(
         *ref, MergedRange{parseCanonicalReference(ref->substr(0, colon)), nullptr, std::nullopt});
-  }
+  });
   // A range copies the text its anchor cell records, which that cell does only when the
   // range owning it has it as anchor too.
   ranges.forEachValue([this](MergedRange& range) {

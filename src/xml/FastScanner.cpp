@@ -235,12 +235,15 @@ FastScanner::Step FastScanner::markup() {
   if (!is(next, kNameStart)) return Step::kStop;
   // The reader's elements nest two deep: they must stay within the depth bound.
   if (reader_ && name_starts_.size() + 2 <= kMaxElementDepth) {
-    if (std::size_t length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_))) {
-      flushText();
+    std::size_t length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_));
+    if (length == 0) return startTag();
+    flushText();
+    do {  // elements nearly always follow each other without text between them
       pos_ += length;
       reader_.take();
-      return Step::kDone;
-    }
+      length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_));
+    } while (length != 0);
+    return Step::kDone;
   }
   return startTag();
 }

@@ -50,9 +50,7 @@ struct StreamParser::Callbacks {
   static void text(void* data, const XML_Char* s, int len) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
-      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
-        throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) +
-                        " MiB between two tags");
+      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes) refuseLongText();
       p.pending_text_.append(s, static_cast<std::size_t>(len));
     });
   }
@@ -109,6 +107,11 @@ void StreamParser::checkTagBound(std::size_t fed) {
 void StreamParser::checkTagLength() const {
   if (static_cast<std::size_t>(XML_GetCurrentByteCount(asExpat(parser_))) > kMaxTagBytes)
     refuseLongTag();
+}
+
+void refuseLongText() {
+  throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) +
+                  " MiB between two tags");
 }
 
 void StreamParser::refuseLongTag() {

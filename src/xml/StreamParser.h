@@ -20,6 +20,9 @@ namespace gridwain {
 // Failures thrown by the sink stop the parse and leave parse() unchanged; malformed
 // XML throws XmlError. Elements nest at most kMaxElementDepth deep; a tag, comment or
 // processing instruction holds at most kMaxTagBytes, a text kMaxTextBytes.
+// Throws the DataError of a text beyond kMaxTextBytes.
+[[noreturn]] void refuseLongText();
+
 class StreamParser {
  public:
   enum class Names { as_written, resolved };

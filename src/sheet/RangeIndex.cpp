@@ -5,7 +5,7 @@
 
 namespace gridwain {
 
-RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
+RangeIndex::RangeIndex(std::span<const CellRange> ranges) {
   for (const CellRange& range : ranges) {
     if (range.area() == 0) continue;
     boundaries_.push_back(range.firstRow);
@@ -14,52 +14,60 @@ RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
   std::sort(boundaries_.begin(), boundaries_.end());
   boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
   boundaries_.shrink_to_fit();
-  if (boundaries_.size() < 2) return;
-  std::size_t leaves = boundaries_.size() - 1;
+  if (boundaries_.size() >= 2) place(ranges, boundaries_.size() - 1);
+}
+
+template <class Visit>
+void RangeIndex::forEachNode(std::uint32_t node, std::size_t low, std::size_t high,
+                             std::size_t from, std::size_t to, Visit&& visit) {
+  if (to <= low || high <= from) return;
+  if (from <= low && high <= to) {
+    visit(node);
+    return;
+  }
+  std::size_t middle = low + (high - low) / 2;
+  forEachNode(node + 1, low, middle, from, to, visit);
+  forEachNode(node + static_cast<std::uint32_t>(2 * (middle - low)), middle, high, from, to, visit);
+}
+
+// Two passes over the ranges: the first counts each node's stretches, the second puts
+// them in place; then each node's become disjoint, the latest range over each.
+void RangeIndex::place(std::span<const CellRange> ranges, std::size_t leaves) {
+  std::size_t nodes = 2 * leaves - 1;
   auto leaf = [&](std::int64_t row) {
     return static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), row) -
                                     boundaries_.begin());
   };
-  std::vector<NodeStretch> placed;
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
+  auto forEachPlace = [&](auto&& visit) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const CellRange& range = ranges[i];
+      if (range.area() == 0) continue;
+      forEachNode(0, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
+                  [&](std::uint32_t node) { visit(node, i); });
+    }
+  };
+  std::vector<std::uint32_t> next(nodes + 1, 0);
+  forEachPlace([&](std::uint32_t node, std::size_t) { ++next[node + 1]; });
+  for (std::size_t node = 0; node < nodes; ++node)
+    next[node + 1] += next[node];
+  Stretches placed(next[nodes]);
+  forEachPlace([&](std::uint32_t node, std::size_t i) {
     const CellRange& range = ranges[i];
-    if (range.area() == 0) continue;
-    insert(0, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
-           Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)}, placed);
-  }
-  gather(placed, 2 * leaves - 1);
-}
-
-// Adds the stretch to every node whose leaves [low, high) lie within [from, to) and whose
-// parent's do not.
-void RangeIndex::insert(std::uint32_t node, std::size_t low, std::size_t high, std::size_t from,
-                        std::size_t to, const Stretch& stretch, std::vector<NodeStretch>& placed) {
-  if (to <= low || high <= from) return;
-  if (from <= low && high <= to) {
-    placed.emplace_back(node, stretch);
-    return;
-  }
-  std::size_t middle = low + (high - low) / 2;
-  insert(node + 1, low, middle, from, to, stretch, placed);
-  insert(node + static_cast<std::uint32_t>(2 * (middle - low)), middle, high, from, to, stretch,
-         placed);
-}
-
-// Lays the placed stretches out node by node, each node's as latestPerColumn leaves them.
-void RangeIndex::gather(std::vector<NodeStretch>& placed, std::size_t nodes) {
-  std::stable_sort(placed.begin(), placed.end(),
-                   [](const NodeStretch& a, const NodeStretch& b) { return a.first < b.first; });
-  offsets_.assign(nodes + 1, 0);
+    placed[next[node]++] =
+        Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)};
+  });
+  offsets_ = std::move(next);  // each entry now holds where the next node's stretches begin
+  stretches_.reserve(placed.size());
   Stretches node_stretches;
-  for (std::size_t i = 0, node = 0; node < nodes; ++node) {
+  for (std::size_t node = 0, begin = 0; node < nodes; ++node) {
+    std::size_t end = offsets_[node];
     offsets_[node] = static_cast<std::uint32_t>(stretches_.size());
-    node_stretches.clear();
-    for (; i < placed.size() && placed[i].first == node; ++i)
-      node_stretches.push_back(placed[i].second);
+    node_stretches.assign(placed.begin() + static_cast<std::ptrdiff_t>(begin),
+                          placed.begin() + static_cast<std::ptrdiff_t>(end));
     appendLatestPerColumn(node_stretches, stretches_);
+    begin = end;
   }
   offsets_[nodes] = static_cast<std::uint32_t>(stretches_.size());
-  stretches_.shrink_to_fit();
 }
 
 // Disjoint stretches in column order, each carrying the latest range over it.

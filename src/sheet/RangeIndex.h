@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "sheet/CellRange.h"
@@ -20,7 +21,7 @@ class RangeIndex {
   RangeIndex() = default;
   // Position in `ranges` is the order: a later range wins where ranges overlap.
   // Ranges that yield no cells are never found.
-  explicit RangeIndex(const std::vector<CellRange>& ranges);
+  explicit RangeIndex(std::span<const CellRange> ranges);
 
   // The position of the latest range covering the cell, if any.
   std::optional<std::uint32_t> latestCovering(std::int64_t column, std::int64_t row);
@@ -37,14 +38,16 @@ class RangeIndex {
   };
   using Stretches = std::vector<Stretch>;
 
-  using NodeStretch = std::pair<std::uint32_t, Stretch>;
   struct Span {
     const Stretch* begin;
     const Stretch* end;
   };
-  void insert(std::uint32_t node, std::size_t low, std::size_t high, std::size_t from,
-              std::size_t to, const Stretch& stretch, std::vector<NodeStretch>& placed);
-  void gather(std::vector<NodeStretch>& placed, std::size_t nodes);
+  // Visits every node whose leaves [low, high) lie within [from, to) and whose parent's do
+  // not: the nodes that hold a range over those leaves.
+  template <class Visit>  // Visit(std::uint32_t node)
+  static void forEachNode(std::uint32_t node, std::size_t low, std::size_t high, std::size_t from,
+                          std::size_t to, Visit&& visit);
+  void place(std::span<const CellRange> ranges, std::size_t leaves);
   void selectRow(std::int64_t row);
   static void appendLatestPerColumn(Stretches& stretches, Stretches& out);
 

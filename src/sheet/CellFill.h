@@ -15,8 +15,8 @@ namespace gridwain {
 // blocks follow the rows, so they are read in a pass over the part before the rows.
 class CellFill {
  public:
-  CellFill(bool hyperlinks, bool mergeCells, const Relationships& relationships)
-      : findHyperlinks(hyperlinks && !relationships.empty()), findMergedRanges(mergeCells) {}
+  CellFill(bool linkCells, bool mergeRanges, const Relationships& relationships)
+      : findHyperlinks(linkCells && !relationships.empty()), findMergedRanges(mergeRanges) {}
 
   // Whether a pass before the rows is asked for.
   bool readsBlocks() const { return findHyperlinks || findMergedRanges; }

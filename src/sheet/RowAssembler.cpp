@@ -6,7 +6,7 @@
 #include "base/Utf8.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputEncoding.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "sheet/CellRange.h"
 
 namespace gridwain {

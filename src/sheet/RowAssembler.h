@@ -23,8 +23,8 @@ inline constexpr std::int64_t kMaxColumns = 16384;
 // rows and trailing empty columns dropped when asked.
 class RowAssembler {
  public:
-  RowAssembler(CsvWriter& writer, bool skipEmptyLines, bool skipTrailingColumns)
-      : writer(writer), skipEmptyLines(skipEmptyLines), skipTrailingColumns(skipTrailingColumns) {}
+  RowAssembler(CsvWriter& out, bool skipEmpty, bool skipTrailing)
+      : writer(out), skipEmptyLines(skipEmpty), skipTrailingColumns(skipTrailing) {}
 
   // Pads every later record to `count` columns; throws DataError beyond column XFD.
   void padToColumns(std::int64_t count, std::string_view dimension);

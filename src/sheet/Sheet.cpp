@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
@@ -81,10 +81,11 @@ std::optional<long> lastSpan(std::optional<std::string_view> spans) {
 }  // namespace
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-             ByteSourceOpener filehandle, Relationships relationships, const SheetOptions& options)
-    : filehandle(std::move(filehandle)),
-      relationships(std::move(relationships)),
-      options(options),
+             ByteSourceOpener opener, Relationships sheetRelationships,
+             const SheetOptions& sheetOptions)
+    : filehandle(std::move(opener)),
+      relationships(std::move(sheetRelationships)),
+      options(sheetOptions),
       renderer(sharedStrings, styles, workbook.date1904),
       fill(options.hyperlinks, options.mergeCells, this->relationships) {
   renderer.dateformat = options.dateformat;
@@ -119,7 +120,7 @@ void Sheet::handleCharData(std::string_view text) {
     renderer.render(collectedString,
                     hasColType ? std::optional<std::string_view>(colType) : std::nullopt,
                     hasSAttr ? std::optional<std::string_view>(sAttr) : std::nullopt, data);
-  } catch (Failure& failure) {
+  } catch (Error& failure) {
     failure.addContext({.cell = currentCellReference()});
     throw;
   }

@@ -29,10 +29,11 @@ class Workbook;
 // events; the plain lexer takes plain cells whole through the same cell steps.
 class Sheet {
  public:
-  // `filehandle` opens the part (read twice when merged ranges or hyperlinks are asked
-  // for); `relationships` are the sheet's own.
+  // `opener` opens the part (read twice when merged ranges or hyperlinks are asked for);
+  // `sheetRelationships` are the sheet's own.
   Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-        ByteSourceOpener filehandle, Relationships relationships, const SheetOptions& options);
+        ByteSourceOpener opener, Relationships sheetRelationships,
+        const SheetOptions& sheetOptions);
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;

@@ -14,9 +14,13 @@ namespace {
 // Called on every chunk a parser reads: each count goes a word or a library search at a
 // time.
 
+std::size_t left(std::string_view bytes, const char* p) {
+  return static_cast<std::size_t>(bytes.data() + bytes.size() - p);
+}
+
 std::size_t countByte(std::string_view bytes, char byte) {
   std::size_t n = 0;
-  for (const char* p = bytes.data(); const void* hit = memchr(p, byte, bytes.end() - p);) {
+  for (const char* p = bytes.data(); const void* hit = memchr(p, byte, left(bytes, p));) {
     ++n;
     p = static_cast<const char*>(hit) + 1;
   }
@@ -45,7 +49,7 @@ const char* lastOf(std::string_view bytes, char byte) {
 void TextPosition::advance(std::string_view bytes) {
   if (bytes.empty()) return;
   std::size_t breaks = countByte(bytes, '\n');
-  for (const char* p = bytes.data(); const void* hit = memchr(p, '\r', bytes.end() - p);) {
+  for (const char* p = bytes.data(); const void* hit = memchr(p, '\r', left(bytes, p));) {
     p = static_cast<const char*>(hit) + 1;
     if (p == bytes.end() || *p != '\n') ++breaks;  // a CR LF pair is one line end
   }

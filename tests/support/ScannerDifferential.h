@@ -43,12 +43,9 @@ template <class Run>
 std::string outcomeOf(std::string& out, Run&& run) {
   try {
     run();
-  } catch (const Failure& failure) {
+  } catch (const Error& failure) {
     out += "\nfailure: ";
     out += failure.what();
-  } catch (const XlsxException& error) {
-    out += "\nerror: ";
-    out += error.what();
   }
   return out;
 }

@@ -1,6 +1,5 @@
 #include "convert/Converter.h"
 
-#include <type_traits>
 #include <utility>
 
 #include "base/FailureContext.h"
@@ -89,10 +88,7 @@ Reader Gridwain::Converter::_parse(const std::optional<std::string>& name) const
   inPart(*name, [&] {
     auto member = _filehandle(name);
     if (!member) return;
-    if constexpr (std::is_same_v<Reader, SharedStrings>)
-      reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
-    else
-      reader.parse(member->source());
+    reader.parse(member->source());
   });
   return reader;
 }
@@ -256,32 +252,32 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
   if (!part) throw SheetNotFoundException("Sheet " + std::to_string(sheet_index) + " not found");
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
-  // hyperlinks, and when its fast path gives up.
+  // hyperlinks.
   ByteSourceOpener openPart = reopenable(part->member, part->name);
   Sheet sheet(workbook, shared_strings, styles, openPart,
-              _parse<Relationships>(relationshipsPartName(part->name)));
+              _parse<Relationships>(relationshipsPartName(part->name)), sheetOptions());
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
-  // The pre-scans of the setters read the part too.
-  inPart(part->name, [&] { setUpAndConvert(sheet, records); });
+  inPart(part->name, [&] { sheet.toCsv(records); });
 }
 
-void Gridwain::Converter::setUpAndConvert(Sheet& sheet, RecordSink& records) const {
-  sheet.set_dateformat(options.dateformat);
-  sheet.set_timeformat(options.timeformat);
-  sheet.set_floatformat(options.floatformat);
-  sheet.set_skip_empty_lines(options.skip_empty_lines);
-  sheet.set_skip_trailing_columns(options.skip_trailing_columns);
-  sheet.set_include_hyperlinks(options.hyperlinks);
-  sheet.set_merge_cells(options.merge_cells);
-  sheet.set_scifloat(options.scifloat);
-  sheet.set_ignore_formats(options.ignore_formats);
-  sheet.set_escape_strings(options.escape_strings);
-  sheet.to_csv(records);
+SheetOptions Gridwain::Converter::sheetOptions() const {
+  SheetOptions sheet;
+  sheet.dateformat = options.dateformat;
+  if (options.timeformat) sheet.timeformat = *options.timeformat;
+  sheet.floatformat = options.floatformat;
+  sheet.scifloat = options.scifloat;
+  sheet.ignoreFormats = options.ignore_formats;
+  sheet.skipEmptyLines = options.skip_empty_lines;
+  sheet.skipTrailingColumns = options.skip_trailing_columns;
+  sheet.mergeCells = options.merge_cells;
+  sheet.hyperlinks = options.hyperlinks;
+  sheet.escapeStrings = options.escape_strings;
+  return sheet;
 }
 
 }  // namespace gridwain

@@ -9,6 +9,7 @@
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
 #include "package/ZipArchive.h"
+#include "sheet/SheetOptions.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
@@ -44,7 +45,7 @@ class Gridwain::Converter {
   SheetEntry sheetEntry(int sheet_index) const;
   void readSheet(const SheetEntry& entry, RecordSink& records);
   void convertSheetPart(const SheetEntry& entry, RecordSink& records);
-  void setUpAndConvert(Sheet& sheet, RecordSink& records) const;
+  SheetOptions sheetOptions() const;
   std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
   // Creates the file `name` inside the open output directory `directory`.
   std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name,

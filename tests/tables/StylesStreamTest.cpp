@@ -10,6 +10,7 @@
 
 #include "base/ByteSource.h"
 #include "base/Text.h"
+#include "base/Utf8.h"
 #include "gridwain/gridwain.h"
 #include "support/Corpus.h"
 #include "support/Mutation.h"

@@ -1,0 +1,21 @@
+#include "xml/TagGapLimit.h"
+
+#include <string>
+
+#include "gridwain/gridwain.h"
+
+namespace gridwain {
+
+ByteSource TagGapLimit::counted(const ByteSource& source) {
+  return [this, &source](char* buffer, std::size_t capacity) {
+    std::size_t n = source(buffer, capacity);
+    since_tag_ += n;
+    // A parser reads ahead in chunks, so the stretch is known to the chunk.
+    if (since_tag_ > limit_ + capacity)
+      throw DataError("part too large: over " + std::to_string(limit_ >> 20) +
+                      " MiB of XML between two tags");
+    return n;
+  };
+}
+
+}  // namespace gridwain

@@ -87,7 +87,7 @@ python: deps
 # clang-tidy and ThreadSanitizer checks and the Python tests, against the package of
 # `make python`, follow.
 TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
-  -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON
+  -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
 test: deps python format-check
 	$(TEST_CONFIGURE)
 	cmake --build $(TEST_DIR) -j $(JOBS)

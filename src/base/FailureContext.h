@@ -1,17 +1,17 @@
 #pragma once
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 
-// Runs `step`, adding `where` to an other failure that leaves it, so that each layer
+// Runs `step`, adding `where` to a failure that leaves it, so that each layer
 // names only what it knows (the workbook, the part, the sheet) and the message stays
 // the one raised.
 template <class Step>
-decltype(auto) withContext(const FailureContext& where, Step&& step) {
+decltype(auto) withContext(const ErrorContext& where, Step&& step) {
   try {
     return step();
-  } catch (Failure& failure) {
+  } catch (Error& failure) {
     failure.addContext(where);
     throw;
   }

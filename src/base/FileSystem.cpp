@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -14,7 +14,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Utf8.h"
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -1,16 +1,16 @@
 #include <csignal>
+#include <exception>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
 #include "cli/HelpText.h"
 #include "cli/Listings.h"
-#include "cli/OptionParser.h"
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
+#include "options/GridwainCommand.h"
+#include "options/OptionParser.h"
 
 namespace {
 
@@ -52,20 +52,10 @@ int main(int argc, char** argv) {
 #endif
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const gridwain::UsageError& error) {
-    std::cerr << gridwain::formatUsage(gridwain::gridwainCommand())
-              << "gridwain: error: " << error.what() << '\n';
-    return 2;
-  } catch (const gridwain::InvalidOptionValue& error) {
-    std::cerr << error.what() << "\n\n";
-  } catch (const gridwain::SheetNameNotFound& error) {
-    std::cerr << error.what() << '\n';
-  } catch (const gridwain::XlsxException& error) {
-    std::cerr << error.what() << "\n\n";
-  } catch (const std::bad_alloc&) {
-    std::cerr << "gridwain: out of memory\n";
-  } catch (const std::exception& error) {
-    std::cerr << "gridwain: " << error.what() << '\n';
+  } catch (...) {
+    gridwain::FailureReport report = gridwain::reportFailure(std::current_exception());
+    if (report.usage) std::cerr << gridwain::formatUsage(gridwain::gridwainCommand());
+    std::cerr << report.text;
+    return report.status;
   }
-  return 1;
 }

@@ -109,12 +109,14 @@ std::vector<SheetInfo> Gridwain::Converter::sheets() const {
   return list;
 }
 
-void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
-                                  const std::optional<std::string>& sheetname) {
-  if (sheetname && !sheetname->empty()) {
-    auto found = getSheetIdByName(*sheetname);
-    if (!found) throw XlsxException("Sheet '" + *sheetname + "' not found");
+void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  int sheetid = 0;
+  if (const std::string* name = std::get_if<std::string>(&sheet)) {
+    auto found = getSheetIdByName(*name);
+    if (!found) throw SheetNotFoundException::named(*name);
     sheetid = *found;
+  } else {
+    sheetid = std::get<int>(sheet);
   }
   if (sheetid > 0)
     _convert(sheetid, outfile);

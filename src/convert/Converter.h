@@ -27,8 +27,7 @@ class Gridwain::Converter {
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets() const;
-  void convert(const OutputTarget& outfile, int sheetid,
-               const std::optional<std::string>& sheetname);
+  void convert(const OutputTarget& outfile, const SheetChoice& sheet);
 
  private:
   void readWorkbookParts();

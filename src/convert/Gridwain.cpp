@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "base/FailureContext.h"
+#include "base/InputCopy.h"
 #include "convert/Converter.h"
 #include "csv/OutputEncoding.h"
 #include "gridwain/gridwain.h"
@@ -23,7 +24,9 @@ Gridwain::Gridwain(const std::string& path, ConverterOptions options) : input_na
   auto archive = ZipArchive::openPath(path);
   if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + path);
   withContext({.workbook = input_name_}, [&] {
-    converter_ = std::make_unique<Converter>(std::move(archive), path, std::move(options));
+    std::optional<std::string> input_path;
+    if (!isStandardInput(path)) input_path = path;
+    converter_ = std::make_unique<Converter>(std::move(archive), input_path, std::move(options));
   });
 }
 
@@ -48,9 +51,16 @@ std::vector<SheetInfo> Gridwain::sheets() const {
   return converter_->sheets();
 }
 
+void Gridwain::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheet); });
+}
+
 void Gridwain::convert(const OutputTarget& outfile, int sheetid,
                        const std::optional<std::string>& sheetname) {
-  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheetid, sheetname); });
+  if (sheetname && !sheetname->empty())
+    convert(outfile, SheetChoice{*sheetname});
+  else
+    convert(outfile, SheetChoice{sheetid});
 }
 
 }  // namespace gridwain

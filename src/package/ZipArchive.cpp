@@ -1,7 +1,5 @@
 #include "package/ZipArchive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,7 +10,7 @@
 
 #include "base/ReadAhead.h"
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "package/RawInflater.h"
 
 namespace gridwain {
@@ -294,9 +292,7 @@ std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive, std::optional<std::u
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-    return openPipe(path);
+  if (needsCopy(path)) return openPipe(path);
   ErrorScope scope;
   if (auto archive =
           openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
@@ -310,9 +306,7 @@ std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return nullptr;
-  auto input = std::make_unique<InputCopy>(std::move(file), path);
+  auto input = std::make_unique<InputCopy>(openInput(path), path);
   auto archive = openStream(input->stream());
   if (archive) archive->owned_input_ = std::move(input);
   return archive;

@@ -59,9 +59,10 @@ class ZipMember {
 // A ZIP archive opened read-only, from a path or a seekable stream.
 class ZipArchive {
  public:
-  // Both return null when the input cannot be opened as a ZIP archive. A path that names
-  // a FIFO or a device is read to its end, as a stream is, rather than opened in place
-  // (see InputCopy, whose InputError a failed read throws).
+  // Both return null when the input cannot be opened as a ZIP archive. A path without
+  // random access ("-" for standard input, a FIFO, a device) is read to its end, as a
+  // stream is, rather than opened in place (see InputCopy, whose InputError a failed open
+  // or read throws).
   static std::unique_ptr<ZipArchive> openPath(const std::string& path);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   // `size`: the bytes of the archive, when known.

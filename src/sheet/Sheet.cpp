@@ -7,7 +7,7 @@
 #include "base/Utf8.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputEncoding.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
@@ -151,7 +151,7 @@ void Sheet::handleCharData(std::string_view text) {
     renderer.render(collected_string,
                     has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
                     has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
-  } catch (Failure& failure) {
+  } catch (Error& failure) {
     failure.addContext({.cell = currentCellReference()});
     throw;
   }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
 #include "support/Corpus.h"
 #include "support/Process.h"
 #include "support/XlsxBuilder.h"
@@ -47,15 +48,10 @@ TEST_P(CorpusWorkbooks, ConvertEverySheetOrFailCleanly) {
       options.hyperlinks = extras;
       options.escape_strings = extras;
       std::ostringstream out;
-      try {
+      refusedCleanly([&] {
         Gridwain book(kCorpusDir + "/" + file, options);
         book.convert(out, 0);
-      } catch (const XlsxException&) {
-      } catch (const ZipError&) {
-      } catch (const XmlError&) {
-      } catch (const DataError&) {
-      } catch (const OutputError&) {
-      }
+      });
     }
   }
 }

@@ -2,17 +2,22 @@
 """Fails when a source file includes a folder that its layer may not see.
 
 Layers run one way: base <- xml <- package, tables <- sheet/render <- sheet, csv <- sheet
-<- convert <- cli. Every folder may include the public header; the command line sees only
-the public header and base/. The folders around src/ are checked too: the Python module
-and the tools are front ends over the command line's vocabulary, the examples use the
-public header alone, the benchmarks the library, and the fuzzers anything plus the test
-support.
+<- convert <- options <- cli. Every layer may include the dependency-free public headers
+(errors, options), only convert and above the facade gridwain.h; the option vocabulary sees
+the public headers and base/, the command line those and the option vocabulary. The folders
+around src/ are checked too: the Python module and the tools are front ends over the option
+vocabulary, the examples use the public headers alone, the benchmarks the library, and the
+fuzzers anything plus the test support.
 """
 import pathlib
 import re
 import sys
 
-# What each folder of src/ may include, besides itself and the public header.
+# The facade header stands where the converter does: the layers below it see only the
+# dependency-free public headers.
+FACADE = "gridwain/gridwain.h"
+
+# What each folder of src/ may include, besides itself and the dependency-free public headers.
 ALLOWED = {
     "base": set(),
     "xml": {"base"},
@@ -21,26 +26,32 @@ ALLOWED = {
     "csv": {"base"},
     "sheet": {"base", "xml", "package", "tables", "csv", "sheet/render"},
     "sheet/render": {"base", "xml", "tables"},
-    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render"},
-    "cli": {"base"},
+    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render", FACADE},
+    "options": {"base", FACADE},
+    "cli": {"base", "options", FACADE},
 }
-LIBRARY = set(ALLOWED) - {"cli"}
+LIBRARY = (set(ALLOWED) - {"cli", "options"}) | {FACADE}
 
 # The same for the folders beside src/: each is one layer, and an include that names a
 # file next to the including one stays inside it.
 OUTER = {
-    "python": {"cli"},
-    "tools": {"cli"},
-    "examples": set(),
+    "python": {"options", "base", FACADE},
+    "tools": {"cli", "options", "base", FACADE},
+    "examples": {FACADE},
     "bench": LIBRARY,
-    "fuzz": LIBRARY | {"cli", "support"},
+    "fuzz": LIBRARY | {"cli", "options", "support"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = (".h", ".cpp")
 
 
-def included_folder(header: str) -> str:
+def included_layer(header: str) -> str | None:
+    """The layer a header belongs to; None for the dependency-free public headers."""
+    if header == FACADE:
+        return FACADE
+    if header.startswith("gridwain/"):
+        return None
     return str(pathlib.PurePosixPath(header).parent)
 
 
@@ -53,10 +64,10 @@ def src_violations(src: pathlib.Path):
         if layer not in ALLOWED:
             raise SystemExit(f"src/{relative}: folder {layer} has no layer; add it to ALLOWED")
         for header in INCLUDE.findall(path.read_text(encoding="utf-8")):
-            folder = included_folder(header)
-            if header.startswith("gridwain/") or folder == layer:
+            target = included_layer(header)
+            if target is None or target == layer:
                 continue
-            if folder not in ALLOWED[layer]:
+            if target not in ALLOWED[layer]:
                 yield f"src/{relative}: layer {layer} may not include {header}"
 
 
@@ -65,9 +76,10 @@ def outer_violations(root: pathlib.Path, layer: str):
         if path.suffix not in SOURCES:
             continue
         for header in INCLUDE.findall(path.read_text(encoding="utf-8")):
-            if header.startswith("gridwain/") or (path.parent / header).is_file():
+            target = included_layer(header)
+            if target is None or (path.parent / header).is_file():
                 continue
-            if included_folder(header) not in OUTER[layer]:
+            if target not in OUTER[layer]:
                 yield f"{path.relative_to(root)}: {layer} may not include {header}"
 
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "sheet/render/DateTimeFormat.h"
 #include "sheet/render/FloatFormat.h"
 #include "sheet/render/NumberFormat.h"

@@ -8,7 +8,7 @@
 
 #include "base/CLocale.h"
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

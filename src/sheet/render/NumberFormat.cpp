@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/Utf8.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "sheet/render/NumberText.h"
 
 namespace gridwain {

@@ -1,9 +1,9 @@
-#include "cli/OptionParser.h"
+#include "options/OptionParser.h"
 
 #include <charconv>
 
 #include "base/Text.h"
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -6,7 +6,7 @@
 
 namespace gridwain {
 
-FailureReport reportFailure(std::exception_ptr thrown) {
+FailureReport reportFailure(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const UsageError& error) {

@@ -229,7 +229,7 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
     if (!target_path)
       book->convert(gw::OutputTarget{&text}, number);
     else
-      book->convert(gw::OutputTarget{*target_path}, number);
+      book->convert(*target_path, number);
   }
   if (target_path) return py::none();
   return decodeCsv(std::move(text).str());

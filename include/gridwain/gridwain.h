@@ -4,8 +4,8 @@
 //   options.delimiter = ";";
 //   gridwain::Gridwain book("book.xlsx", options);
 //   book.convert(std::cout);             // first sheet to a stream
-//   book.convert("out.csv", 2);          // second sheet to a file
-//   book.convert("sheets", 0);           // every sheet into a directory
+//   book.convert(gridwain::FileOutput{"out.csv"}, 2);        // second sheet to a file
+//   book.convert(gridwain::DirectoryOutput{"sheets"}, 0);    // every sheet into a directory
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@
 namespace gridwain {
 
 enum class Quoting { minimal, all, nonnumeric, none };
+
+// What one run must not write over, and what it has written: shared by the converters of
+// a run over many workbooks, so that no output replaces an input or an earlier output.
+class OutputLedger;
+// A ledger for a run that converts each of `inputs` (paths): no output may replace one.
+std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& inputs);
 
 // How far the conversion of one sheet has come. Each sheet is reported first with no
 // rows, then now and then, then once finished.
@@ -58,16 +64,46 @@ struct ConverterOptions {
   bool encode_streams = false;
   // Called now and then during each sheet's conversion, and once when it ends.
   std::function<void(const ConversionProgress&)> progress;
-  // Refuse an output path that is a symbolic link, and an all-sheets output directory
-  // reached through one, instead of writing where the link points. Per-sheet files
-  // inside the output directory are never written through a link.
+  // Refuse an output directory reached through a symbolic link instead of writing where
+  // the link points. An output file is never written through a link, wherever it lies.
   bool refuse_output_links = false;
+  // Shared by the converters of one run (see OutputLedger); absent for a lone conversion.
+  std::shared_ptr<OutputLedger> ledger;
 };
 
-// The error kinds: each carries the message shown to the user.
+// Where an other failure happened, as far as the code it passed through knew; empty
+// fields (and a line of 0) are unknown.
+struct FailureContext {
+  std::string workbook{};  // the input path, or "<stream>"
+  std::string part{};      // the package part, such as xl/worksheets/sheet2.xml
+  std::string sheet{};     // the sheet's name
+  std::string cell{};      // a cell reference, such as B7
+  unsigned long line = 0;  // a position in the part
+  unsigned long column = 0;
+  std::string unwritten{};  // a file output removed unfinished because of the failure
+};
+
+// The context as one line, from the outside in: "book.xlsx: xl/worksheets/sheet2.xml:
+// sheet "Data": cell B7: " followed by `message` (without the last ": " when it is empty).
+std::string describeFailure(const FailureContext& where, const std::string& message);
+
+// The error kinds: each carries the message shown to the user, which stays as it is, and
+// may carry a cause and the context it arose in, which the command shows on a second line.
 class XlsxException : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit XlsxException(const std::string& message, std::string cause = {});
+  // Why, in words a user can act on ("no such file", the workbook's sheets); may be empty.
+  const std::string& cause() const noexcept { return cause_; }
+  const FailureContext& context() const noexcept { return context_; }
+  // Fills in the fields of the context that are still unknown.
+  void addContext(const FailureContext& outer);
+  // The context and the cause in one line, such as "book.xlsx: no such file"; empty when
+  // neither is known.
+  std::string detail() const;
+
+ private:
+  std::string cause_;
+  FailureContext context_;
 };
 class InvalidXlsxFileException : public XlsxException {
  public:
@@ -84,17 +120,6 @@ class OutFileAlreadyExistsException : public XlsxException {
 class XlsxValueError : public XlsxException {
  public:
   using XlsxException::XlsxException;
-};
-
-// Where an other failure happened, as far as the code it passed through knew; empty
-// fields (and a line of 0) are unknown.
-struct FailureContext {
-  std::string workbook{};  // the input path, or "<stream>"
-  std::string part{};      // the package part, such as xl/worksheets/sheet2.xml
-  std::string sheet{};     // the sheet's name
-  std::string cell{};      // a cell reference, such as B7
-  unsigned long line = 0;  // a position in the part
-  unsigned long column = 0;
 };
 
 // The base of the other failures, which are not error kinds: a message, and the context
@@ -132,8 +157,22 @@ class OutputError : public Failure {  // output that cannot be opened, encoded o
   using Failure::Failure;
 };
 
-// Where a conversion writes: a path the converter opens and closes, or a caller's stream.
-using OutputTarget = std::variant<std::string, std::ostream*>;
+// Where a conversion writes. A file output appears only complete: it is written under a
+// temporary name beside it and renamed into place when its last sheet is done.
+struct FileOutput {
+  std::string path;  // every sheet asked for, the delimiter lines between them as on a stream
+};
+struct DirectoryOutput {
+  std::string path;  // one file per sheet, named after the sheet; created when missing
+};
+using OutputTarget = std::variant<FileOutput, DirectoryOutput, std::ostream*>;
+
+// A path as the command line takes it: a file for one sheet (`sheetid` above 0), a
+// directory for every sheet.
+inline OutputTarget pathOutput(const std::string& path, int sheetid) {
+  if (sheetid > 0) return FileOutput{path};
+  return DirectoryOutput{path};
+}
 
 // One sheet of the workbook's sheet list, in workbook order.
 struct SheetInfo {
@@ -171,17 +210,20 @@ class Gridwain {
 
   // The 1-based number of the first sheet named exactly `name`.
   std::optional<int> getSheetIdByName(const std::string& name) const;
+  // The same, or XlsxException "Sheet '...' not found" whose cause lists the sheets.
+  int sheetNumber(const std::string& name) const;
 
   std::vector<SheetInfo> sheets() const;
 
   // Converts sheet `sheetid` (0 or less: every sheet) or the sheet named `sheetname`.
-  // A path output that is the input workbook itself is refused before it is touched.
+  // An output that is the input workbook itself is refused before it is touched.
   void convert(const OutputTarget& outfile, int sheetid = 1,
                const std::optional<std::string>& sheetname = std::nullopt);
-  void convert(const std::string& path, int sheetid = 1) { convert(OutputTarget{path}, sheetid); }
-  void convert(const char* path, int sheetid = 1) {
-    convert(OutputTarget{std::string(path)}, sheetid);
+  // A path, as the command line takes it (see pathOutput).
+  void convert(const std::string& path, int sheetid = 1) {
+    convert(pathOutput(path, sheetid), sheetid);
   }
+  void convert(const char* path, int sheetid = 1) { convert(std::string(path), sheetid); }
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
 
  private:

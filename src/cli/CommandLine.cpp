@@ -82,20 +82,22 @@ void runInvocation(const Invocation& invocation) {
   ConverterOptions options = invocation.options;
   if (invocation.progress)
     options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
-  OutputTarget target =
-      invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
   if (isDirectory(invocation.infile)) {
-    convert_recursive(invocation.infile, invocation.sheetid, target, options);
+    convertDirectory(invocation.infile, invocation.sheetid, invocation.outfile, options);
     return;
   }
   WorkbookInput input(invocation.infile, options);
   Gridwain& book = input.book();
   int sheetid = invocation.sheetid;
   if (invocation.sheetname) {
-    std::optional<int> found = book.getSheetIdByName(*invocation.sheetname);
-    if (!found) throw SheetNameNotFound("Sheet '" + *invocation.sheetname + "' not found");
-    sheetid = *found;
+    try {
+      sheetid = book.sheetNumber(*invocation.sheetname);
+    } catch (const XlsxException& error) {
+      throw SheetNameNotFound(error.what(), error.detail());  // shown with one line break
+    }
   }
+  OutputTarget target =
+      invocation.outfile ? pathOutput(*invocation.outfile, sheetid) : OutputTarget{&std::cout};
   book.convert(target, sheetid);
 }
 

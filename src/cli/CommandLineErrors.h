@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "base/InputCopy.h"  // InputError
 
@@ -18,10 +20,15 @@ class InvalidOptionValue : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `-n` names no sheet of the workbook.
+// `-n` names no sheet of the workbook; the detail names the workbook and its sheets.
 class SheetNameNotFound : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  SheetNameNotFound(const std::string& message, std::string detail)
+      : std::runtime_error(message), detail_(std::move(detail)) {}
+  const std::string& detail() const noexcept { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // A directory of the input tree that cannot be listed or leads back into itself, or an

@@ -20,6 +20,14 @@ void flushStandardOutput() {
   if (!std::cout) throw gridwain::OutputError("cannot write to standard output");
 }
 
+// After a failure's first line: the line saying where and why, when known, and the file
+// output the failure kept from being written.
+void printDetail(const std::string& detail, const gridwain::FailureContext& context) {
+  if (!detail.empty()) std::cerr << detail << '\n';
+  if (!context.unwritten.empty())
+    std::cerr << "gridwain: nothing was written to " << context.unwritten << '\n';
+}
+
 int run(const std::vector<std::string>& words) {
   using namespace gridwain;
   const CommandTable& command = gridwainCommand();
@@ -60,10 +68,16 @@ int main(int argc, char** argv) {
     std::cerr << error.what() << "\n\n";
   } catch (const gridwain::SheetNameNotFound& error) {
     std::cerr << error.what() << '\n';
+    printDetail(error.detail(), {});
   } catch (const gridwain::XlsxException& error) {
-    std::cerr << error.what() << "\n\n";
+    std::cerr << error.what() << '\n';
+    printDetail(error.detail(), error.context());
+    std::cerr << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "gridwain: out of memory\n";
+  } catch (const gridwain::Failure& failure) {
+    std::cerr << "gridwain: " << failure.what() << '\n';
+    printDetail("", failure.context());
   } catch (const std::exception& error) {
     std::cerr << "gridwain: " << error.what() << '\n';
   }

@@ -197,6 +197,13 @@ struct StreamSource {
   }
 };
 
+// A member name as most producers store it: "/" separators, no leading "/".
+std::string usualForm(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.starts_with('/')) name.erase(0, 1);
+  return name;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
@@ -205,7 +212,10 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     names_.emplace_back(name ? name : "");
     // The first of several names equal in lower case is the one found.
-    lower_names_.emplace(asciiLower(names_.back()), names_.size() - 1);
+    std::string lower = asciiLower(names_.back());
+    if (std::string usual = usualForm(lower); usual != lower)
+      unusual_names_.emplace(std::move(usual), names_.size() - 1);
+    lower_names_.emplace(std::move(lower), names_.size() - 1);
   }
 }
 
@@ -320,6 +330,12 @@ std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
 std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name) const {
   auto found = lower_names_.find(lower_name);
   if (found == lower_names_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::size_t> ZipArchive::findUnusual(std::string_view lower_name) const {
+  auto found = unusual_names_.find(lower_name);
+  if (found == unusual_names_.end()) return std::nullopt;
   return found->second;
 }
 

@@ -72,6 +72,9 @@ class ZipArchive {
   // Index of the first member, in archive order, whose lower-cased name (decoded as the
   // ZIP format defines names) equals `lower_name`.
   std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
+  // The same among the members stored with backslash separators or a leading "/", as some
+  // producers write them, compared as if stored the usual way.
+  std::optional<std::size_t> findUnusual(std::string_view lower_name) const;
   std::unique_ptr<ZipMember> open(std::size_t index) const;
 
  private:
@@ -93,6 +96,8 @@ class ZipArchive {
   std::vector<std::string> names_;
   // Lower-cased member name to the index of the first member of that name.
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> lower_names_;
+  // The same for the names stored in an unusual form, by their usual form.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> unusual_names_;
 };
 
 }  // namespace gridwain

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/FailureContext.h"
 #include "base/Text.h"
 #include "base/Utf8.h"
 #include "csv/CsvWriter.h"
@@ -147,14 +148,13 @@ void Sheet::to_csv(CsvWriter& out) {
 void Sheet::handleCharData(std::string_view text) {
   if (!in_cell_value) return;
   collected_string += text;
-  try {
-    renderer.render(collected_string,
-                    has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
-                    has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
-  } catch (Failure& failure) {
-    failure.addContext({.cell = currentCellReference()});
-    throw;
-  }
+  withContextOf([this] { return FailureContext{.cell = currentCellReference()}; },
+                [this] {
+                  renderer.render(
+                      collected_string,
+                      has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
+                      has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
+                });
 }
 
 std::string Sheet::currentCellReference() const {

@@ -113,6 +113,38 @@ TEST_F(DirectoryConversion, TwoInputsNeverShareOneOutput) {
   }
 }
 
+// All sheets of two workbooks of one name into one output directory: both write
+// out/book.csv/Sheet1.csv, and the second is refused.
+TEST_F(DirectoryConversion, AllSheetsOfTwoInputsNeverShareAFile) {
+  book("dir/a/book.xlsx", "from a");
+  book("dir/b/book.xlsx", "from b");
+  directory("out");
+  auto result = run({"-a", "dir", "out"});
+  EXPECT_EQ(result.status, 1);
+  auto lines = progressLines(result.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(result.err, "gridwain: " + lines[1].input +
+                            ": refusing to write out/book.csv/Sheet1.csv: it holds the output of " +
+                            lines[0].input + ", written earlier in this run\n");
+  EXPECT_EQ(read("out/book.csv/Sheet1.csv"), "from " + lines[0].input.substr(4, 1) + "\n");
+}
+
+// The sheet "data" of in/abcd goes to in/csv/data.csv, which is a workbook of the walk.
+TEST_F(DirectoryConversion, ASheetFileNeverReplacesAnInput) {
+  fs::create_directories(root.file("in/csv"));
+  test::XlsxBuilder::withSheets({{"data", test::stringRow(1, {"abcd"})}})
+      .write(root.file("in/abcd"));
+  book("in/csv/data.csv", "keep");
+  const std::string before = read("in/csv/data.csv");
+  auto result = run({"-a", "in"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("gridwain: in/abcd: refusing to write in/csv/data.csv: it is one of "
+                            "the files being converted\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(read("in/csv/data.csv"), before);
+}
+
 TEST_F(DirectoryConversion, ASecondRunStopsAtTheFirstCsvOutputOfTheFirst) {
   book("dir/one.xlsx", "one");
   book("dir/two.xlsx", "two");

@@ -75,7 +75,7 @@ struct FileStatus {
   bool regular;                   // a regular file
   bool directory;                 // a directory
   bool link = false;              // a symbolic link (only where links are not followed)
-  bool character_device = false;  // such as /dev/null
+  bool characterDevice = false;  // such as /dev/null
 };
 std::optional<FileStatus> fileStatus(const std::string& path);
 // Opens the character device `name` (relative to the open directory `directory`) for

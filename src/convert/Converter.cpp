@@ -33,11 +33,11 @@ Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive,
 }
 
 void Gridwain::Converter::readWorkbookParts() {
-  content_types = parts.parse<ContentTypes>(std::string(kContentTypesPart));
+  contentTypes = parts.parse<ContentTypes>(std::string(kContentTypesPart));
   // Without a content-types part, look where one would have pointed by default.
-  content_types.applyDefaults();
-  const ContentTypes::Types& types = content_types.types;
-  shared_strings = parts.parse<SharedStrings>(types.shared_strings);
+  contentTypes.applyDefaults();
+  const ContentTypes::Types& types = contentTypes.types;
+  sharedStrings = parts.parse<SharedStrings>(types.shared_strings);
   styles = parts.parse<Styles>(types.styles);
   workbook = parts.parse<Workbook>(types.workbook);
   for (const std::string& name : *types.relationships) {
@@ -46,9 +46,9 @@ void Gridwain::Converter::readWorkbookParts() {
     break;
   }
   if (options.no_line_breaks)
-    shared_strings.replace_line_breaks();
+    sharedStrings.replace_line_breaks();
   else if (options.escape_strings)
-    shared_strings.escape_strings();
+    sharedStrings.escape_strings();
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {
@@ -94,7 +94,7 @@ std::string Gridwain::Converter::whyNoSheets() const {
   if (isOpenDocument()) return "it is an OpenDocument file (such as .ods), not an XLSX workbook";
   if (parts.contains("/xl/workbook.bin"))
     return "it is an XLSB binary workbook, not an XLSX workbook";
-  const std::string& part = *content_types.types.workbook;
+  const std::string& part = *contentTypes.types.workbook;
   if (!parts.contains(part))
     return "the archive has no workbook part " + shownPartName(part) +
            (parts.contains(std::string(kContentTypesPart)) ? "" : " (nor a content-types part)");
@@ -218,7 +218,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& w
   // The sheet reads the part again for its rows after a pass for its merged ranges and
   // hyperlinks, and when its fast path gives up.
   ByteSourceOpener openPart = parts.reopenable(part->member, part->name);
-  Sheet sheet(workbook, shared_strings, styles, openPart,
+  Sheet sheet(workbook, sharedStrings, styles, openPart,
               parts.parse<Relationships>(relationshipsPartName(part->name)));
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {

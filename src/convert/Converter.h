@@ -56,11 +56,11 @@ class Gridwain::Converter {
   ConverterOptions options;
   PackageParts parts;
   OutputOpener opener;
-  ContentTypes content_types;
-  SharedStrings shared_strings;
+  ContentTypes contentTypes;
+  SharedStrings sharedStrings;
   Styles styles;
   Workbook workbook;
-  SheetPartResolver resolver{workbook, content_types, parts};
+  SheetPartResolver resolver{workbook, contentTypes, parts};
 };
 
 }  // namespace gridwain

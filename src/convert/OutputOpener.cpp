@@ -40,7 +40,7 @@ void OutputLedger::recordWritten(const FileIdentity& file, const std::string& wr
 
 OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
                        const std::string& shown, const std::string& encoding, bool device)
-    : owned_directory_(std::move(owned_directory)),
+    : ownedDirectory_(std::move(owned_directory)),
       directory_(directory),
       name_(name),
       shown_(shown) {
@@ -71,12 +71,12 @@ std::string systemError(const std::string& what) {
 OutputOpener::OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
                            std::string writer)
     : encoding_(options.outputencoding),
-      stream_encoding_(options.encode_streams ? options.outputencoding : "utf-8"),
-      refuse_directory_links_(options.refuse_output_links),
+      streamEncoding_(options.encode_streams ? options.outputencoding : "utf-8"),
+      refuseDirectoryLinks_(options.refuse_output_links),
       writer_(std::move(writer)),
       ledger_(options.ledger ? options.ledger : std::make_shared<OutputLedger>()) {
   if (!input) return;
-  input_name_ = *input;
+  inputName_ = *input;
   if (auto status = fileStatus(*input)) input_ = status->identity;
   ledger_->addInput(*input);
 }
@@ -90,9 +90,9 @@ bool OutputOpener::checkTarget(int directory, const std::string& name,
   if (!status) return false;
   if (status->link) refuse("it is a symbolic link");
   if (status->directory) refuse("it is a directory");
-  if (status->character_device) return true;
+  if (status->characterDevice) return true;
   if (!status->regular) refuse("it is not a regular file (a FIFO, socket or device)");
-  if (input_ == status->identity) refuse("it is the input file " + input_name_);
+  if (input_ == status->identity) refuse("it is the input file " + inputName_);
   if (ledger_->isInput(status->identity)) refuse("it is one of the files being converted");
   if (const std::string* other = ledger_->writtenByOther(status->identity, writer_))
     refuse("it holds the output of " + *other + ", written earlier in this run");
@@ -122,7 +122,7 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   auto refuseLink = [&] {
     throw OutputError("refusing to write into " + path + ": it is a symbolic link");
   };
-  if (refuse_directory_links_ && isSymbolicLink(path)) refuseLink();
+  if (refuseDirectoryLinks_ && isSymbolicLink(path)) refuseLink();
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     std::filesystem::create_directories(path, error);
@@ -132,10 +132,10 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   }
   // What was checked above may have been replaced since: the link is refused by the open
   // itself, and from here on only the directory opened is written into.
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuse_directory_links_ ? O_NOFOLLOW : 0);
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseDirectoryLinks_ ? O_NOFOLLOW : 0);
   FileDescriptor opened(::open(path.c_str(), flags));
   if (opened.valid()) return OutputDirectory{std::move(opened), SheetFileNames(path)};
-  if (refuse_directory_links_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
+  if (refuseDirectoryLinks_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
     refuseLink();
   throw OutputError(systemError("cannot open directory " + path));
 }
@@ -147,7 +147,7 @@ std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directo
 }
 
 std::unique_ptr<OutputSink> OutputOpener::openStream(std::ostream& stream) const {
-  return std::make_unique<OutputSink>(stream, stream_encoding_);
+  return std::make_unique<OutputSink>(stream, streamEncoding_);
 }
 
 namespace {
@@ -174,7 +174,7 @@ std::string SheetFileNames::claim(const std::string& sheet_name) {
   std::string name = fittedName(stem, "");
   if (!taken_.insert(name).second) {
     // Numbers already tried for this stem are skipped, so many equal names stay linear.
-    int& number = next_number_.try_emplace(stem, 2).first->second;
+    int& number = nextNumber_.try_emplace(stem, 2).first->second;
     do
       name = fittedName(stem, " (" + std::to_string(number++) + ")");
     while (!taken_.insert(name).second);

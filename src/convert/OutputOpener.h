@@ -45,7 +45,7 @@ class SheetFileNames {
  private:
   std::string directory_;
   std::unordered_set<std::string> taken_;             // file names handed out
-  std::unordered_map<std::string, int> next_number_;  // per stem, the next number to try
+  std::unordered_map<std::string, int> nextNumber_;  // per stem, the next number to try
 };
 
 // One file output being written: a sink over a temporary file beside the file's name,
@@ -62,7 +62,7 @@ class OutputFile {
   std::optional<FileIdentity> commit();
 
  private:
-  FileDescriptor owned_directory_;  // the directory, when this output opened it itself
+  FileDescriptor ownedDirectory_;  // the directory, when this output opened it itself
   int directory_;
   std::string name_;
   std::string shown_;
@@ -118,10 +118,10 @@ class OutputOpener {
   bool checkTarget(int directory, const std::string& name, const std::string& shown) const;
 
   std::string encoding_;
-  std::string stream_encoding_;
-  bool refuse_directory_links_;
+  std::string streamEncoding_;
+  bool refuseDirectoryLinks_;
   std::optional<FileIdentity> input_;
-  std::string input_name_;
+  std::string inputName_;
   std::string writer_;
   std::shared_ptr<OutputLedger> ledger_;
 };

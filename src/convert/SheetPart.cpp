@@ -16,13 +16,13 @@ std::optional<std::string> SheetPartResolver::relationshipPart(const SheetEntry&
 }
 
 bool SheetPartResolver::namedByRelationship(const std::string& name) const {
-  if (!related_parts_) {
-    related_parts_.emplace();
+  if (!relatedParts_) {
+    relatedParts_.emplace();
     for (std::size_t i = 0; i < workbook_.sheetCount(); ++i)
       if (auto part = relationshipPart(workbook_.sheet(i)))
-        related_parts_->insert(asciiLower(*part));
+        relatedParts_->insert(asciiLower(*part));
   }
-  return related_parts_->contains(asciiLower(name));
+  return relatedParts_->contains(asciiLower(name));
 }
 
 std::optional<SheetPart> SheetPartResolver::resolve(const SheetEntry& entry) const {
@@ -39,8 +39,8 @@ std::optional<SheetPart> SheetPartResolver::resolve(const SheetEntry& entry) con
   std::string n = std::to_string(entry.index);
   if (auto part = fallback("/xl/worksheets/sheet" + n + ".xml")) return part;
   if (auto part = fallback("/xl/worksheets/worksheet" + n + ".xml")) return part;
-  if (entry.index == 1 && content_types_.types.worksheet)
-    return fallback(*content_types_.types.worksheet);
+  if (entry.index == 1 && contentTypes_.types.worksheet)
+    return fallback(*contentTypes_.types.worksheet);
   return std::nullopt;
 }
 

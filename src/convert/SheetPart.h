@@ -25,7 +25,7 @@ class SheetPartResolver {
  public:
   SheetPartResolver(const Workbook& workbook, const ContentTypes& content_types,
                     const PackageParts& parts)
-      : workbook_(workbook), content_types_(content_types), parts_(parts) {}
+      : workbook_(workbook), contentTypes_(content_types), parts_(parts) {}
 
   std::optional<SheetPart> resolve(const SheetEntry& entry) const;
   // Why resolve() found nothing for `entry`, in a few words.
@@ -36,10 +36,10 @@ class SheetPartResolver {
   bool namedByRelationship(const std::string& name) const;
 
   const Workbook& workbook_;
-  const ContentTypes& content_types_;
+  const ContentTypes& contentTypes_;
   const PackageParts& parts_;
   // The lower-cased parts that sheets' relationships name; gathered on first need.
-  mutable std::optional<std::unordered_set<std::string>> related_parts_;
+  mutable std::optional<std::unordered_set<std::string>> relatedParts_;
 };
 
 }  // namespace gridwain

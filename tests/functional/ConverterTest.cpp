@@ -136,6 +136,19 @@ TEST_F(Converter, PathOutputIsClosedAndReplaced) {
   EXPECT_EQ(openDescriptorsOf(out), 0);
 }
 
+// The target says what a path is, whatever the number of sheets.
+TEST_F(Converter, TargetKindsAreExplicit) {
+  Gridwain book(threeSheets());
+  book.convert(FileOutput{dir.file("all.csv")}, 0);
+  EXPECT_EQ(readFile(dir.file("all.csv")),
+            "-------- 1 - First\none\n-------- 2 - Second\ntwo\n-------- 3 - First\nthree\n");
+  book.convert(DirectoryOutput{dir.file("one")}, 2);
+  EXPECT_EQ(readFile(dir.file("one/Second.csv")), "two\n");
+  book.convert(dir.file("by-path"),
+               0);  // a path and all sheets: a directory, as the command has it
+  EXPECT_EQ(readFile(dir.file("by-path/First (2).csv")), "three\n");
+}
+
 TEST_F(Converter, StreamOutputStaysOpenAndWritable) {
   Gridwain book(threeSheets());
   std::string path = dir.file("stream.csv");

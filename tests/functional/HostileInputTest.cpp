@@ -377,6 +377,32 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_EQ(sheets.size(), 1u);
                           EXPECT_EQ(sheets[0].name, "t");
                         }},
+        // A FIFO where an output goes would block the walk for ever: it is refused.
+        HostileCase{.name = "FifoAtAnOutputOfTheWalk",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          namedSheets(dir + "/in/book.xlsx", {"s"});
+                          ::mkfifo((dir + "/out.csv").c_str(), 0600);
+                          return std::vector<std::string>{"in", "out.csv"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: in/book.xlsx: refusing to write out.csv: it is not a "
+                               "regular file (a FIFO, socket or device)",
+                    .files = std::set<std::string>{"in/book.xlsx", "out.csv"}},
+        HostileCase{.name = "FifoAtASheetFileOfTheWalk",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directories(dir + "/in");
+                          fs::create_directories(dir + "/out/book.csv");
+                          namedSheets(dir + "/in/book.xlsx", {"s"});
+                          ::mkfifo((dir + "/out/book.csv/s.csv").c_str(), 0600);
+                          return std::vector<std::string>{"-a", "in", "out"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: in/book.xlsx: refusing to write out/book.csv/s.csv: it "
+                               "is not a regular file (a FIFO, socket or device)",
+                    .files = std::set<std::string>{"in/book.xlsx", "out/book.csv/s.csv"}},
         HostileCase{.name = "FifoInsideTheWalk",
                     .prepare =
                         [](const std::string& dir) {

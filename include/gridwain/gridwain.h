@@ -80,12 +80,8 @@ struct FailureContext {
   std::string cell{};      // a cell reference, such as B7
   unsigned long line = 0;  // a position in the part
   unsigned long column = 0;
-  std::string unwritten{};  // a file output removed unfinished because of the failure
+  std::string unwritten{};  // a file output the failure kept from being written
 };
-
-// The context as one line, from the outside in: "book.xlsx: xl/worksheets/sheet2.xml:
-// sheet "Data": cell B7: " followed by `message` (without the last ": " when it is empty).
-std::string describeFailure(const FailureContext& where, const std::string& message);
 
 // The error kinds: each carries the message shown to the user, which stays as it is, and
 // may carry a cause and the context it arose in, which the command shows on a second line.

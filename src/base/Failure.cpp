@@ -21,8 +21,8 @@ void fillUnknown(FailureContext& inner, const FailureContext& outer) {
   }
 }
 
-}  // namespace
-
+// The context as one line, from the outside in: "book.xlsx: xl/worksheets/sheet2.xml:
+// sheet "Data": cell B7: " followed by `message` (without the last ": " when it is empty).
 std::string describeFailure(const FailureContext& where, const std::string& message) {
   std::string text;
   auto add = [&text](const std::string& piece) {
@@ -37,6 +37,8 @@ std::string describeFailure(const FailureContext& where, const std::string& mess
   if (message.empty() && !text.empty()) text.resize(text.size() - 2);
   return text + message;
 }
+
+}  // namespace
 
 Failure::Failure(const std::string& message, FailureContext context)
     : std::runtime_error(message),

@@ -111,44 +111,30 @@ void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
 }
 
 void Gridwain::Converter::convertOne(int sheet_index, const OutputTarget& outfile) {
-  std::visit(
-      Overloaded{
-          [&](const FileOutput& target) {
-            auto file = opener.openFile(target.path);
-            opener.writeWhole(*file, [&](OutputSink& sink) { convertSheet(sheet_index, sink); });
-          },
-          [&](const DirectoryOutput& target) {
-            SheetEntry entry = requireSheet(sheet_index);
-            OutputDirectory directory = opener.openDirectory(target.path);
-            auto file = opener.openSheetFile(directory, entry.name);
-            opener.writeWhole(*file, [&](OutputSink& sink) { convertSheet(sheet_index, sink); });
-          },
-          [&](std::ostream* stream) {
-            auto sink = opener.openStream(*stream);
-            convertSheet(sheet_index, *sink);
-            sink->close();
-          },
-      },
-      outfile);
+  auto write = [&](OutputSink& sink) { convertSheet(sheet_index, sink); };
+  std::visit(Overloaded{
+                 [&](const FileOutput& target) { opener.writeFile(target.path, write); },
+                 [&](const DirectoryOutput& target) {
+                   SheetEntry entry = requireSheet(sheet_index);
+                   OutputDirectory directory = opener.openDirectory(target.path);
+                   opener.writeSheetFile(directory, entry.name, write);
+                 },
+                 [&](std::ostream* stream) { opener.writeStream(*stream, write); },
+             },
+             outfile);
 }
 
 void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
   // Asked for every sheet of a workbook that has none, the run must not look successful.
   if (workbook.sheetCount() == 0) throw DataError("nothing to convert: " + whyNoSheets());
+  auto write = [&](OutputSink& sink) { writeAllTo(sink); };
   std::visit(Overloaded{
-                 [&](const FileOutput& target) {
-                   auto file = opener.openFile(target.path);
-                   opener.writeWhole(*file, [&](OutputSink& sink) { writeAllTo(sink); });
-                 },
+                 [&](const FileOutput& target) { opener.writeFile(target.path, write); },
                  [&](const DirectoryOutput& target) {
                    OutputDirectory directory = opener.openDirectory(target.path);
                    writeAllInto(directory);
                  },
-                 [&](std::ostream* stream) {
-                   auto sink = opener.openStream(*stream);
-                   writeAllTo(*sink);
-                   sink->close();
-                 },
+                 [&](std::ostream* stream) { opener.writeStream(*stream, write); },
              },
              outfile);
 }
@@ -168,8 +154,8 @@ void Gridwain::Converter::writeAllInto(OutputDirectory& directory) {
   for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
     SheetEntry sheet = workbook.sheet(i);
     if (!selection.admits(sheet)) continue;
-    auto file = opener.openSheetFile(directory, sheet.name);
-    opener.writeWhole(*file, [&](OutputSink& sink) { convertSheet(sheet.index, sink); });
+    opener.writeSheetFile(directory, sheet.name,
+                          [&](OutputSink& sink) { convertSheet(sheet.index, sink); });
   }
 }
 

@@ -146,10 +146,6 @@ std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directo
   return open(FileDescriptor(), directory.descriptor.get(), name, directory.names.shown(name));
 }
 
-std::unique_ptr<OutputSink> OutputOpener::openStream(std::ostream& stream) const {
-  return std::make_unique<OutputSink>(stream, streamEncoding_);
-}
-
 namespace {
 
 constexpr std::string_view kExtension = ".csv";

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/FailureContext.h"
 #include "base/FileSystem.h"
 #include "csv/OutputSink.h"
 #include "gridwain/gridwain.h"
@@ -44,7 +45,7 @@ class SheetFileNames {
 
  private:
   std::string directory_;
-  std::unordered_set<std::string> taken_;             // file names handed out
+  std::unordered_set<std::string> taken_;            // file names handed out
   std::unordered_map<std::string, int> nextNumber_;  // per stem, the next number to try
 };
 
@@ -88,30 +89,41 @@ class OutputOpener {
   OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
                std::string writer);
 
-  std::unique_ptr<OutputFile> openFile(const std::string& path) const;
   // Creates the directory when missing; a regular file in its place is
   // OutFileAlreadyExistsException.
   OutputDirectory openDirectory(const std::string& path) const;
-  std::unique_ptr<OutputFile> openSheetFile(OutputDirectory& directory,
-                                            const std::string& sheet_name) const;
-  std::unique_ptr<OutputSink> openStream(std::ostream& stream) const;
-  // Runs `write` over `file` and puts the file in place; when `write` fails, the failure
-  // says that the file was not written.
+  // Runs `write` over a sink for a caller's stream, which stays open.
   template <class Write>
-  void writeWhole(OutputFile& file, Write&& write) const {
-    try {
-      write(file.sink());
-      if (auto written = file.commit()) ledger_->recordWritten(*written, writer_);
-    } catch (Failure& failure) {
-      failure.addContext({.unwritten = file.shown()});
-      throw;
-    } catch (XlsxException& error) {
-      error.addContext({.unwritten = file.shown()});
-      throw;
-    }
+  void writeStream(std::ostream& stream, Write&& write) const {
+    OutputSink sink(stream, streamEncoding_);
+    write(sink);
+    sink.close();
+  }
+
+  // Runs `write` over a sink for the file `path` and puts the file in place; when `write`
+  // fails, nothing is written and the failure says so.
+  template <class Write>
+  void writeFile(const std::string& path, Write&& write) const {
+    writeWhole(*openFile(path), std::forward<Write>(write));
+  }
+  // The same for the file of the sheet `sheet_name` in `directory`.
+  template <class Write>
+  void writeSheetFile(OutputDirectory& directory, const std::string& sheet_name,
+                      Write&& write) const {
+    writeWhole(*openSheetFile(directory, sheet_name), std::forward<Write>(write));
   }
 
  private:
+  std::unique_ptr<OutputFile> openFile(const std::string& path) const;
+  std::unique_ptr<OutputFile> openSheetFile(OutputDirectory& directory,
+                                            const std::string& sheet_name) const;
+  template <class Write>
+  void writeWhole(OutputFile& file, Write&& write) const {
+    withContext({.unwritten = file.shown()}, [&] {
+      write(file.sink());
+      if (auto written = file.commit()) ledger_->recordWritten(*written, writer_);
+    });
+  }
   std::unique_ptr<OutputFile> open(FileDescriptor owned, int directory, const std::string& name,
                                    const std::string& shown) const;
   // Refuses what must not be replaced; returns whether `name` is a character device.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "gridwain/gridwain.h"
 
@@ -76,23 +77,29 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
       {status.st_dev, status.st_ino}, S_ISREG(status.st_mode), S_ISDIR(status.st_mode)};
 }
 
-FileDescriptor openDevice(int directory, const std::string& name, const std::string& shown) {
+FileDescriptor openInPlace(int directory, const std::string& name, const std::string& shown) {
   // Not blocking on the open, and never taken as the controlling terminal.
-  int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  FileDescriptor device(::openat(directory, name.c_str(), flags));
-  if (!device.valid() || ::fcntl(device.get(), F_SETFL, O_WRONLY) != 0)
-    throw OutputError("cannot open " + shown + ": " + std::strerror(errno));
-  return device;
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // A reader starting at the same time as the run is given a moment to open its end.
+  constexpr int kAttempts = 20;
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  for (int attempt = 1;; ++attempt) {
+    FileDescriptor file(::openat(directory, name.c_str(), kFlags));
+    if (file.valid() && ::fcntl(file.get(), F_SETFL, O_WRONLY) == 0) return file;
+    if (file.valid() || errno != ENXIO)
+      throw OutputError("cannot open " + shown + ": " + std::strerror(errno));
+    if (attempt == kAttempts)
+      throw OutputError("refusing to write " + shown + ": it is a FIFO that no process reads");
+    std::this_thread::sleep_for(kPause);
+  }
 }
 
 std::optional<FileStatus> entryStatus(int directory, const std::string& name) {
   struct stat status;
   if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return FileStatus{{status.st_dev, status.st_ino},
-                    S_ISREG(status.st_mode),
-                    S_ISDIR(status.st_mode),
-                    S_ISLNK(status.st_mode),
-                    S_ISCHR(status.st_mode)};
+  return FileStatus{{status.st_dev, status.st_ino}, S_ISREG(status.st_mode),
+                    S_ISDIR(status.st_mode),        S_ISLNK(status.st_mode),
+                    S_ISCHR(status.st_mode),        S_ISFIFO(status.st_mode)};
 }
 
 }  // namespace gridwain

@@ -72,15 +72,17 @@ struct FileIdentityHash {
 // The kind of file a path leads to, following links; absent when it leads nowhere.
 struct FileStatus {
   FileIdentity identity;
-  bool regular;                   // a regular file
-  bool directory;                 // a directory
-  bool link = false;              // a symbolic link (only where links are not followed)
+  bool regular;                  // a regular file
+  bool directory;                // a directory
+  bool link = false;             // a symbolic link (only where links are not followed)
   bool characterDevice = false;  // such as /dev/null
+  bool fifo = false;
 };
 std::optional<FileStatus> fileStatus(const std::string& path);
-// Opens the character device `name` (relative to the open directory `directory`) for
-// writing, in place. Throws OutputError naming `shown`.
-FileDescriptor openDevice(int directory, const std::string& name, const std::string& shown);
+// Opens the character device or FIFO `name` (relative to the open directory `directory`)
+// for writing, in place, never blocking: a FIFO that no process reads (within a moment) is
+// refused. Throws OutputError naming `shown`.
+FileDescriptor openInPlace(int directory, const std::string& name, const std::string& shown);
 
 // What `name`, relative to the open directory `directory`, itself is: links not followed.
 std::optional<FileStatus> entryStatus(int directory, const std::string& name);

@@ -39,14 +39,14 @@ void OutputLedger::recordWritten(const FileIdentity& file, const std::string& wr
 }
 
 OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
-                       const std::string& shown, const std::string& encoding, bool device)
+                       const std::string& shown, const std::string& encoding, bool in_place)
     : ownedDirectory_(std::move(owned_directory)),
       directory_(directory),
       name_(name),
       shown_(shown) {
-  if (!device) pending_.emplace(directory, name, shown);
+  if (!in_place) pending_.emplace(directory, name, shown);
   auto create = [&] {
-    return pending_ ? pending_->create() : openDevice(directory_, name_, shown_);
+    return pending_ ? pending_->create() : openInPlace(directory_, name_, shown_);
   };
   sink_ = std::make_unique<OutputSink>(create, shown, encoding);
 }
@@ -90,8 +90,8 @@ bool OutputOpener::checkTarget(int directory, const std::string& name,
   if (!status) return false;
   if (status->link) refuse("it is a symbolic link");
   if (status->directory) refuse("it is a directory");
-  if (status->characterDevice) return true;
-  if (!status->regular) refuse("it is not a regular file (a FIFO, socket or device)");
+  if (status->characterDevice || status->fifo) return true;
+  if (!status->regular) refuse("it is not a regular file, a FIFO or a character device");
   if (input_ == status->identity) refuse("it is the input file " + inputName_);
   if (ledger_->isInput(status->identity)) refuse("it is one of the files being converted");
   if (const std::string* other = ledger_->writtenByOther(status->identity, writer_))
@@ -102,8 +102,9 @@ bool OutputOpener::checkTarget(int directory, const std::string& name,
 std::unique_ptr<OutputFile> OutputOpener::open(FileDescriptor owned, int directory,
                                                const std::string& name,
                                                const std::string& shown) const {
-  bool device = checkTarget(directory, name, shown);
-  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_, device);
+  bool in_place = checkTarget(directory, name, shown);
+  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_,
+                                      in_place);
 }
 
 std::unique_ptr<OutputFile> OutputOpener::openFile(const std::string& path) const {

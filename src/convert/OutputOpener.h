@@ -51,15 +51,15 @@ class SheetFileNames {
 
 // One file output being written: a sink over a temporary file beside the file's name,
 // renamed into place by commit() and removed when dropped before; or, for a character
-// device such as /dev/null, over the device itself.
+// device such as /dev/null or a FIFO, over it in place.
 class OutputFile {
  public:
   OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
-             const std::string& shown, const std::string& encoding, bool device);
+             const std::string& shown, const std::string& encoding, bool in_place);
   OutputSink& sink() { return *sink_; }
   const std::string& shown() const { return shown_; }
   // Closes the sink and puts the file in place; returns the file now there (absent for a
-  // device, which many inputs may share).
+  // device or FIFO, which many inputs may share).
   std::optional<FileIdentity> commit();
 
  private:
@@ -67,7 +67,7 @@ class OutputFile {
   int directory_;
   std::string name_;
   std::string shown_;
-  std::optional<PendingFile> pending_;  // absent for a device
+  std::optional<PendingFile> pending_;  // absent when written in place
   std::unique_ptr<OutputSink> sink_;
 };
 
@@ -78,8 +78,8 @@ struct OutputDirectory {
 };
 
 // Every rule about where output may be written. An output file is never written through a
-// link, never opened when it is a FIFO, socket or block device (a FIFO would block; a
-// character device such as /dev/null is written in place), never replaces
+// link, never opened blocking (a FIFO that no process reads is refused; a FIFO read, or a
+// character device such as /dev/null, is written in place), never replaces
 // an input of the run or a file another input of the run wrote, and appears only complete.
 // The directory of an all-sheets conversion is opened once and its files created through
 // it, so that it cannot be swapped for another (or for a link) between sheets.
@@ -126,7 +126,7 @@ class OutputOpener {
   }
   std::unique_ptr<OutputFile> open(FileDescriptor owned, int directory, const std::string& name,
                                    const std::string& shown) const;
-  // Refuses what must not be replaced; returns whether `name` is a character device.
+  // Refuses what must not be replaced; returns whether `name` is written in place.
   bool checkTarget(int directory, const std::string& name, const std::string& shown) const;
 
   std::string encoding_;

@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_EQ(sheets.size(), 1u);
                           EXPECT_EQ(sheets[0].name, "t");
                         }},
-        // A FIFO where an output goes would block the walk for ever: it is refused.
+        // A FIFO where an output goes would block the walk for ever: unread, it is refused.
         HostileCase{.name = "FifoAtAnOutputOfTheWalk",
                     .prepare =
                         [](const std::string& dir) {
@@ -387,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"in", "out.csv"};
                         },
                     .status = 1,
-                    .message = "gridwain: in/book.xlsx: refusing to write out.csv: it is not a "
-                               "regular file (a FIFO, socket or device)",
+                    .message = "gridwain: in/book.xlsx: refusing to write out.csv: it is a FIFO "
+                               "that no process reads",
                     .files = std::set<std::string>{"in/book.xlsx", "out.csv"}},
         HostileCase{.name = "FifoAtASheetFileOfTheWalk",
                     .prepare =
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "gridwain: in/book.xlsx: refusing to write out/book.csv/s.csv: it "
-                               "is not a regular file (a FIFO, socket or device)",
+                               "is a FIFO that no process reads",
                     .files = std::set<std::string>{"in/book.xlsx", "out/book.csv/s.csv"}},
         HostileCase{.name = "FifoInsideTheWalk",
                     .prepare =

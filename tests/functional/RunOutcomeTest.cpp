@@ -249,8 +249,7 @@ std::vector<OutcomeCase> outcomeCases() {
        withOutput([](const std::string& dir) { ::mkfifo((dir + "/o.csv").c_str(), 0600); }),
        {"book.xlsx", "o.csv"},
        1,
-       "gridwain: book.xlsx: refusing to write o.csv: it is not a regular file (a FIFO, socket "
-       "or device)",
+       "gridwain: book.xlsx: refusing to write o.csv: it is a FIFO that no process reads",
        "",
        {"book.xlsx", "o.csv"}},
       {"LinkAtTheOutputPath",
@@ -328,6 +327,19 @@ TEST_P(RunOutcomes, StatusMessageCauseAndFilesLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunOutcomes, ::testing::ValuesIn(outcomeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO that a process reads is written in place, as a pipeline expects.
+TEST(RunOutcomes, AFifoWithAReaderIsWrittenInPlace) {
+  test::TempDir dir;
+  twoSheets(dir.path());
+  auto result = test::runProcess(
+      {"/bin/sh", "-c",
+       "G=" GRIDWAIN_BINARY "; mkfifo o.csv; cat o.csv > got & \"$G\" book.xlsx o.csv; wait"},
+      dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::readFile(dir.file("got")), "d\n");
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"book.xlsx", "got", "o.csv"}));
+}
 
 // Two runs writing every sheet into one directory at once: each file is wholly one
 // run's, never a mixture, and no temporary file stays.

@@ -13,6 +13,7 @@ PYTHON ?= /usr/bin/python3
 
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 PYTHON_DIR := build/python
 BINARY := $(RELEASE_DIR)/gridwain
@@ -21,13 +22,13 @@ SAMPLE := examples/sample.xlsx
 # `time` is not needed: the benchmark driver measures with its own runner.
 PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev libisal-dev \
             libgtest-dev libgmock-dev libbenchmark-dev python3 \
-            pybind11-dev python3-dev python3-distributed python3-pytest parallel
+            pybind11-dev python3-dev python3-distributed python3-pytest parallel clang-format clang-tidy
 # What the same packages provide, as checked without apt.
-TOOLS := c++ cmake ninja pkg-config python3 parallel
+TOOLS := c++ cmake ninja pkg-config python3 parallel clang-format clang-tidy run-clang-tidy
 PKG_CONFIG_MODULES := libzip expat libpcre2-8 libisal zlib gtest gmock benchmark pybind11 python3
 PYTHON_MODULES := distributed pytest
 
-.PHONY: deps build run test bench install uninstall clean fuzz python
+.PHONY: deps build run test format-check tidy tsan bench install uninstall clean fuzz python
 
 # On Debian-like systems installs only what is missing; apt lists are fetched only then,
 # so a machine that already has everything needs neither network nor root. Elsewhere it
@@ -82,13 +83,32 @@ python: deps
 
 # Debug keeps assertions on; the sanitizers check every corpus run of the binary too.
 # The benchmarks and the fuzz replay driver are compiled as well, so they cannot rot.
-# The Python tests follow, against the package of `make python`.
-test: deps python
-	cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_SANITIZE=ON \
-	  -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON
+# Warnings in src/ are errors there (GRIDWAIN_WERROR follows GRIDWAIN_TESTS). The format,
+# clang-tidy and ThreadSanitizer checks and the Python tests, against the package of
+# `make python`, follow.
+TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
+  -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
+test: deps python format-check
+	$(TEST_CONFIGURE)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory tidy tsan
 	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+
+# Every tracked C++ file in the style of .clang-format.
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# The checks of .clang-tidy over src/, from the compile commands of the test build.
+tidy: deps
+	$(TEST_CONFIGURE) >/dev/null
+	run-clang-tidy -quiet -j $(JOBS) -p $(TEST_DIR) '$(CURDIR)/src/' >&2
+
+# The tests of the reading threads under ThreadSanitizer, in a build of their own.
+tsan: deps
+	cmake -G Ninja -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_threads
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
 bench: deps python
 	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON
@@ -136,5 +156,5 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(PYTHON_DIR) build/bench-data
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(PYTHON_DIR) build/bench-data
 	@rmdir build 2>/dev/null || true

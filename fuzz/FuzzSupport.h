@@ -9,22 +9,14 @@
 #include <string>
 
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
 
 namespace gridwain::fuzz {
 
-// Runs `body`, accepting the library's typed failures. Any other exception (a
-// std::out_of_range, a std::bad_alloc, ...) escapes to libFuzzer as a finding.
-template <class Body>
-void refusedCleanly(Body&& body) {
-  try {
-    body();
-  } catch (const XlsxException&) {
-  } catch (const ZipError&) {
-  } catch (const XmlError&) {
-  } catch (const DataError&) {
-  } catch (const OutputError&) {
-  }
-}
+// Runs `body`, accepting the library's typed failures as the command's catch list judges
+// them. Any other exception (a std::out_of_range, a std::bad_alloc, ...) escapes to
+// libFuzzer as a finding.
+using gridwain::refusedCleanly;
 
 // An output stream that fails once it has taken `limit` bytes: an input whose output
 // grows without end (long row gaps, wide padding) then ends in an OutputError instead of

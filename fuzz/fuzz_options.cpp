@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "cli/CommandLine.h"
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
-#include "cli/OptionParser.h"
-#include "cli/OptionValues.h"
+#include "options/ConversionOptions.h"
+#include "options/GridwainCommand.h"
+#include "options/OptionParser.h"
+#include "options/OptionValues.h"
 
 namespace {
 
@@ -23,30 +22,20 @@ std::vector<std::string> wordsOf(const std::string& bytes) {
   return words;
 }
 
-// The command line's own failures, besides the library's.
-template <class Body>
-void refusedByCommandLine(Body&& body) {
-  try {
-    gridwain::fuzz::refusedCleanly(body);
-  } catch (const gridwain::UsageError&) {
-  } catch (const gridwain::InvalidOptionValue&) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> words = wordsOf(gridwain::fuzz::bytesOf(data, size));
-  refusedByCommandLine([&] {
+  gridwain::fuzz::refusedCleanly([&] {
     gridwain::ParseResult parsed = gridwain::OptionParser(gridwain::gridwainCommand()).parse(words);
     if (parsed.action == gridwain::ParseResult::Action::run)
-      gridwain::makeInvocation(parsed.arguments);
+      gridwain::makeConversionOptions(parsed.arguments);
   });
   for (const std::string& word : words) {
-    refusedByCommandLine([&] { gridwain::normaliseDelimiter(word); });
-    refusedByCommandLine([&] { gridwain::normaliseQuoting(word); });
-    refusedByCommandLine([&] { gridwain::normaliseLineTerminator(word); });
-    refusedByCommandLine([&] { gridwain::normaliseSheetDelimiter(word); });
+    gridwain::fuzz::refusedCleanly([&] { gridwain::normaliseDelimiter(word); });
+    gridwain::fuzz::refusedCleanly([&] { gridwain::normaliseQuoting(word); });
+    gridwain::fuzz::refusedCleanly([&] { gridwain::normaliseLineTerminator(word); });
+    gridwain::fuzz::refusedCleanly([&] { gridwain::normaliseSheetDelimiter(word); });
   }
   return 0;
 }

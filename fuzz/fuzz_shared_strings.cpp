@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool scanned_read = true;
   try {
     scanned.parse([&] { return gridwain::textSource(xml); });
-  } catch (const gridwain::Failure&) {
+  } catch (const gridwain::Error&) {
     scanned_read = false;
   }
   gridwain::fuzz::refusedCleanly([&] {
     gridwain::SharedStrings strings;
     try {
       strings.parse(gridwain::textSource(xml));
-    } catch (const gridwain::Failure&) {
+    } catch (const gridwain::Error&) {
       if (scanned_read) __builtin_trap();
       throw;
     }

@@ -2,14 +2,13 @@
 // command line's options as keywords, and one Python exception per error kind.
 //
 // The keywords are the command line's long option names ("-" written "_") taking the
-// command line's own words, and they go through the command line's parser tables and
-// normalisation, so the two front ends cannot drift apart.
+// command line's own words, and they go through the option vocabulary the command line
+// uses, so the two front ends cannot drift apart.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -17,58 +16,21 @@
 #include <variant>
 #include <vector>
 
-#include "cli/CommandLine.h"
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
-#include "cli/OptionParser.h"
 #include "gridwain/gridwain.h"
+#include "options/ConversionOptions.h"
 
 namespace py = pybind11;
 namespace gw = gridwain;
 
 namespace {
 
-// Stands in for the workbook when only the options are parsed.
-constexpr const char* kWorkbookPlaceholder = "<workbook>";
-
 // ---- options -------------------------------------------------------------------------
-
-// Every option of the command line becomes a keyword, except help, version, the sheet
-// choice (-a, -s, -n), which is `convert`'s `sheet`, and what only the command does
-// (listing sheets, reporting progress).
-const std::vector<const gw::OptionSpec*>& keywordOptions() {
-  static const std::vector<const gw::OptionSpec*> options = [] {
-    std::vector<const gw::OptionSpec*> chosen;
-    for (const gw::OptionSpec& option : gw::gridwainCommand().options) {
-      bool converts = option.kind == gw::OptionKind::flag || option.kind == gw::OptionKind::value ||
-                      option.kind == gw::OptionKind::list;
-      static const std::set<std::string> kCommandOnly = {"all", "sheetname", "print_sheets",
-                                                         "print_sheets_json", "progress"};
-      if (converts && !kCommandOnly.contains(option.key)) chosen.push_back(&option);
-    }
-    return chosen;
-  }();
-  return options;
-}
 
 std::string keywordName(const gw::OptionSpec& option) {
   std::string name = option.long_word;
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
-}
-
-// The command line's options with a placeholder for the workbook after them, parsed by
-// the command line's own rules and defaults. File names among the words are refused.
-gw::ParsedArguments parseOptionWords(std::vector<std::string> words) {
-  words.insert(words.end(), {"--", kWorkbookPlaceholder});
-  gw::ParseResult parsed = gw::OptionParser(gw::gridwainCommand()).parse(words);
-  if (parsed.action != gw::ParseResult::Action::run)
-    throw gw::UsageError("help and version convert nothing");
-  const gw::ParsedArguments& arguments = parsed.arguments;
-  if (arguments.value("infile") != kWorkbookPlaceholder || arguments.value("outfile"))
-    throw gw::UsageError("the options must not name files");
-  return parsed.arguments;
 }
 
 gw::ParsedArguments::Value argumentFromKeyword(const gw::OptionSpec& option,
@@ -111,43 +73,25 @@ py::object keywordFromArgument(const gw::OptionSpec& option, const gw::ParsedArg
 }
 
 gw::ConverterOptions optionsFromKeywords(const py::kwargs& keywords) {
-  static const gw::ParsedArguments defaults = parseOptionWords({});
+  static const gw::ParsedArguments defaults = gw::parseOptionWords({});
   gw::ParsedArguments arguments = defaults;
   for (auto [key, given] : keywords) {
     std::string name = key.cast<std::string>();
     const gw::OptionSpec* found = nullptr;
-    for (const gw::OptionSpec* option : keywordOptions())
+    for (const gw::OptionSpec* option : gw::conversionOptions())
       if (keywordName(*option) == name) found = option;
     if (!found) throw py::type_error("convert() got an unexpected keyword argument '" + name + "'");
     arguments.set(found->key, argumentFromKeyword(*found, name, given));
   }
-  return gw::makeInvocation(arguments).options;
+  return gw::makeConversionOptions(arguments).converter;
 }
 
 // ---- sheet choice --------------------------------------------------------------------
 
-using SheetChoice = std::variant<int, std::string>;  // a number (0 or less: all) or a name
-
-SheetChoice sheetChoiceFromArguments(const gw::ParsedArguments& arguments) {
-  const std::optional<std::string>& name = arguments.value("sheetname");
-  if (name && !name->empty()) return *name;
-  return arguments.flag("all") ? 0 : arguments.integer("sheetid");
-}
-
-SheetChoice readSheetChoice(py::handle sheet) {
+gw::SheetChoice readSheetChoice(py::handle sheet) {
   if (py::isinstance<py::str>(sheet)) return sheet.cast<std::string>();
   if (py::isinstance<py::int_>(sheet) && !PyBool_Check(sheet.ptr())) return sheet.cast<int>();
   throw py::type_error("sheet takes a sheet number (0 for all sheets) or a sheet name");
-}
-
-// The library reports an unknown name as a bare XlsxException; here it is the kind that
-// says so, with the same message.
-int sheetNumber(const gw::Gridwain& book, const SheetChoice& choice) {
-  if (const int* number = std::get_if<int>(&choice)) return *number;
-  const std::string& name = std::get<std::string>(choice);
-  std::optional<int> found = book.getSheetIdByName(name);
-  if (!found) throw gw::SheetNotFoundException("Sheet '" + name + "' not found");
-  return *found;
 }
 
 // ---- workbook sources and targets ----------------------------------------------------
@@ -211,7 +155,7 @@ py::str decodeCsv(const std::string& csv) {
 py::object convert(py::handle source, py::handle sheet, py::handle target,
                    const py::kwargs& keywords) {
   gw::ConverterOptions options = optionsFromKeywords(keywords);
-  SheetChoice choice = readSheetChoice(sheet);
+  gw::SheetChoice choice = readSheetChoice(sheet);
   Source input(source);
   std::optional<std::string> target_path;
   if (!target.is_none()) {
@@ -224,12 +168,11 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
   {
     py::gil_scoped_release released;
     std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
-    int number = sheetNumber(*book, choice);
     // The converter itself refuses a target that is the input workbook.
     if (!target_path)
-      book->convert(gw::OutputTarget{&text}, number);
+      book->convert(gw::OutputTarget{&text}, choice);
     else
-      book->convert(*target_path, number);
+      book->convert(gw::pathOutput(*target_path, choice), choice);
   }
   if (target_path) return py::none();
   return decodeCsv(std::move(text).str());
@@ -249,12 +192,13 @@ std::vector<std::tuple<int, std::string, std::string>> listSheets(py::handle sou
 }
 
 py::tuple parseCommandLine(const std::vector<std::string>& words) {
-  gw::ParsedArguments arguments = parseOptionWords(words);
-  gw::makeInvocation(arguments);  // refuses the values the converter would refuse
+  gw::ParsedArguments arguments = gw::parseOptionWords(words);
+  // Refuses the values the converter would refuse.
+  gw::SheetChoice sheet = gw::makeConversionOptions(arguments).sheet;
   py::dict keywords;
-  for (const gw::OptionSpec* option : keywordOptions())
+  for (const gw::OptionSpec* option : gw::conversionOptions())
     keywords[py::str(keywordName(*option))] = keywordFromArgument(*option, arguments);
-  return py::make_tuple(py::cast(sheetChoiceFromArguments(arguments)), keywords);
+  return py::make_tuple(py::cast(sheet), keywords);
 }
 
 // ---- exceptions ----------------------------------------------------------------------
@@ -268,12 +212,7 @@ py::handle addErrorKind(py::module_& module, const char* name, py::handle base) 
 
 // Translators run newest first, so each base is registered before its kinds.
 void addErrorKinds(py::module_& module) {
-  // The base of them all has no C++ counterpart: std::exception would also catch
-  // pybind11's own errors.
-  auto error = py::reinterpret_steal<py::object>(
-      PyErr_NewException("gridwain.Error", PyExc_Exception, nullptr));
-  if (!error) throw py::error_already_set();
-  module.add_object("Error", error);
+  py::handle error = addErrorKind<gw::Error>(module, "Error", PyExc_Exception);
   py::handle xlsx = addErrorKind<gw::XlsxException>(module, "XlsxException", error);
   addErrorKind<gw::InvalidXlsxFileException>(module, "InvalidXlsxFileException", xlsx);
   addErrorKind<gw::SheetNotFoundException>(module, "SheetNotFoundException", xlsx);
@@ -283,22 +222,15 @@ void addErrorKinds(py::module_& module) {
   addErrorKind<gw::XmlError>(module, "XmlError", error);
   addErrorKind<gw::DataError>(module, "DataError", error);
   addErrorKind<gw::OutputError>(module, "OutputError", error);
-  static py::handle option_error = addErrorKind<gw::UsageError>(
-      module, "OptionError", py::make_tuple(error, py::handle(PyExc_ValueError)));
-  py::register_local_exception_translator([](std::exception_ptr thrown) {
-    try {
-      if (thrown) std::rethrow_exception(thrown);
-    } catch (const gw::InvalidOptionValue& invalid) {
-      PyErr_SetString(option_error.ptr(), invalid.what());
-    }
-  });
+  addErrorKind<gw::OptionError>(module, "OptionError",
+                                py::make_tuple(error, py::handle(PyExc_ValueError)));
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_gridwain, module) {
   module.doc() = "gridwain's converter; use it through the package `gridwain`";
-  module.attr("__version__") = gw::gridwainCommand().version;
+  module.attr("__version__") = gw::version();
   addErrorKinds(module);
   module.def("convert", &convert, py::arg("source"), py::arg("sheet") = 1,
              py::arg("target") = py::none());

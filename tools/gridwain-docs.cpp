@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "cli/Documents.h"
-#include "cli/GridwainCommand.h"
 #include "gridwain/gridwain.h"
+#include "options/GridwainCommand.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

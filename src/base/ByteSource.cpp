@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

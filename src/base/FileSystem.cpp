@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,7 @@ namespace gridwain {
 namespace {
 
 std::string readError(const std::string& name, const std::string& what) {
-  return (name == "-" ? std::string("standard input") : name) + ": " + what + ": " +
+  return (isStandardInput(name) ? std::string("standard input") : name) + ": " + what + ": " +
          std::strerror(errno);
 }
 
@@ -48,9 +49,15 @@ FileDescriptor anonymousTemporaryFile(const std::string& name) {
 
 }  // namespace
 
+bool needsCopy(const std::string& name) {
+  if (isStandardInput(name)) return true;
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 FileDescriptor openInput(const std::string& name) {
-  FileDescriptor input(name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                   : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor input(isStandardInput(name) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                             : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input.valid()) throw InputError(readError(name, "cannot open"));
   return input;
 }

@@ -3,20 +3,23 @@
 #include <cstddef>
 #include <istream>
 #include <optional>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "base/FileSystem.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 
-// An input that is not a regular file (standard input, a pipe) and cannot be read.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Whether the input `name` is standard input: "-".
+inline bool isStandardInput(const std::string& name) {
+  return name == "-";
+}
+
+// Whether `name` has to be copied before it can be read as a workbook: "-" (standard
+// input), or a path that exists and is neither a regular file nor a directory.
+bool needsCopy(const std::string& name);
 
 // Opens the input `name` for reading: "-" is standard input. Throws InputError.
 FileDescriptor openInput(const std::string& name);

@@ -1,6 +1,6 @@
 #include "base/PackedTexts.h"
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

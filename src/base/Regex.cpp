@@ -3,7 +3,7 @@
 
 #include <pcre2.h>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

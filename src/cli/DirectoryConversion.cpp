@@ -13,7 +13,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Utf8.h"
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 
@@ -128,8 +128,8 @@ class DirectoryWalk {
       Gridwain book(full_path, options_);
       book.convert(pathOutput(output, sheetid_), sheetid_);
     } catch (const ZipError& failure) {
-      InvalidXlsxFileException error("File " + full_path + " is not a zip file", failure.message());
-      error.addContext(failure.context());
+      InvalidXlsxFileException error("File " + full_path + " is not a zip file", failure.context());
+      error.setCause(failure.message());
       throw error;
     }
   }

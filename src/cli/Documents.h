@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CommandTable.h"
+#include "options/CommandTable.h"
 
 namespace gridwain {
 

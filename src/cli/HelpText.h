@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/CommandTable.h"
+#include "options/CommandTable.h"
 
 namespace gridwain {
 

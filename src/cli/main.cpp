@@ -1,16 +1,16 @@
 #include <csignal>
+#include <exception>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
 #include "cli/HelpText.h"
 #include "cli/Listings.h"
-#include "cli/OptionParser.h"
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
+#include "options/GridwainCommand.h"
+#include "options/OptionParser.h"
 
 namespace {
 
@@ -18,14 +18,6 @@ namespace {
 void flushStandardOutput() {
   std::cout.flush();
   if (!std::cout) throw gridwain::OutputError("cannot write to standard output");
-}
-
-// After a failure's first line: the line saying where and why, when known, and the file
-// output the failure kept from being written.
-void printDetail(const std::string& detail, const gridwain::FailureContext& context) {
-  if (!detail.empty()) std::cerr << detail << '\n';
-  if (!context.unwritten.empty())
-    std::cerr << "gridwain: nothing was written to " << context.unwritten << '\n';
 }
 
 int run(const std::vector<std::string>& words) {
@@ -60,26 +52,10 @@ int main(int argc, char** argv) {
 #endif
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const gridwain::UsageError& error) {
-    std::cerr << gridwain::formatUsage(gridwain::gridwainCommand())
-              << "gridwain: error: " << error.what() << '\n';
-    return 2;
-  } catch (const gridwain::InvalidOptionValue& error) {
-    std::cerr << error.what() << "\n\n";
-  } catch (const gridwain::SheetNameNotFound& error) {
-    std::cerr << error.what() << '\n';
-    printDetail(error.detail(), {});
-  } catch (const gridwain::XlsxException& error) {
-    std::cerr << error.what() << '\n';
-    printDetail(error.detail(), error.context());
-    std::cerr << '\n';
-  } catch (const std::bad_alloc&) {
-    std::cerr << "gridwain: out of memory\n";
-  } catch (const gridwain::Failure& failure) {
-    std::cerr << "gridwain: " << failure.what() << '\n';
-    printDetail("", failure.context());
-  } catch (const std::exception& error) {
-    std::cerr << "gridwain: " << error.what() << '\n';
+  } catch (...) {
+    gridwain::FailureReport report = gridwain::reportFailure(std::current_exception());
+    if (report.usage) std::cerr << gridwain::formatUsage(gridwain::gridwainCommand());
+    std::cerr << report.text;
+    return report.status;
   }
-  return 1;
 }

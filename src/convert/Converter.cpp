@@ -59,7 +59,11 @@ std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name
 
 int Gridwain::Converter::sheetNumber(const std::string& name) const {
   auto found = getSheetIdByName(name);
-  if (!found) throw XlsxException("Sheet '" + name + "' not found", sheetListCause());
+  if (!found) {
+    SheetNotFoundException error = SheetNotFoundException::named(name);
+    error.setCause(sheetListCause());
+    throw error;
+  }
   return *found;
 }
 
@@ -85,7 +89,7 @@ bool Gridwain::Converter::isOpenDocument() const {
     auto mimetype = parts.open("/mimetype");
     char start[kType.size()];
     return mimetype && std::string_view(start, mimetype->read(start, sizeof start)) == kType;
-  } catch (const Failure&) {
+  } catch (const Error&) {
     return false;  // a damaged member tells nothing; the message goes on without it
   }
 }
@@ -101,9 +105,9 @@ std::string Gridwain::Converter::whyNoSheets() const {
   return "its workbook part " + shownPartName(part) + " lists no sheets";
 }
 
-void Gridwain::Converter::convert(const OutputTarget& outfile, int sheetid,
-                                  const std::optional<std::string>& sheetname) {
-  if (sheetname && !sheetname->empty()) sheetid = sheetNumber(*sheetname);
+void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  const std::string* name = std::get_if<std::string>(&sheet);
+  int sheetid = name ? sheetNumber(*name) : std::get<int>(sheet);
   if (sheetid > 0)
     convertOne(sheetid, outfile);
   else
@@ -174,10 +178,12 @@ void Gridwain::Converter::writeDelimiterLine(OutputSink& sink, const SheetEntry&
 
 SheetEntry Gridwain::Converter::requireSheet(int sheet_index) const {
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
-  if (!entry)
-    throw XlsxValueError(
-        "Sheet with index " + std::to_string(sheet_index) + " not found or can't be handled",
-        sheetListCause());
+  if (!entry) {
+    XlsxValueError error("Sheet with index " + std::to_string(sheet_index) +
+                         " not found or can't be handled");
+    error.setCause(sheetListCause());
+    throw error;
+  }
   return *entry;
 }
 
@@ -197,9 +203,11 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
 
 void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& writer) {
   auto part = resolver.resolve(entry);
-  if (!part)
-    throw SheetNotFoundException("Sheet " + std::to_string(entry.index) + " not found",
-                                 resolver.whyMissing(entry));
+  if (!part) {
+    SheetNotFoundException error("Sheet " + std::to_string(entry.index) + " not found");
+    error.setCause(resolver.whyMissing(entry));
+    throw error;
+  }
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
   // hyperlinks, and when its fast path gives up.

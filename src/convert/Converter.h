@@ -29,10 +29,8 @@ class Gridwain::Converter {
             const std::string& input_name, ConverterOptions options);
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
-  int sheetNumber(const std::string& name) const;
   std::vector<SheetInfo> sheets(std::size_t limit = SIZE_MAX) const;
-  void convert(const OutputTarget& outfile, int sheetid,
-               const std::optional<std::string>& sheetname);
+  void convert(const OutputTarget& outfile, const SheetChoice& sheet);
 
  private:
   void readWorkbookParts();
@@ -44,6 +42,7 @@ class Gridwain::Converter {
   void writeAllInto(OutputDirectory& directory);
   void writeDelimiterLine(OutputSink& sink, const SheetEntry& sheet) const;
   SheetEntry requireSheet(int sheet_index) const;
+  int sheetNumber(const std::string& name) const;
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
   void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "base/FailureContext.h"
+#include "base/InputCopy.h"
 #include "convert/Converter.h"
 #include "csv/OutputEncoding.h"
 #include "gridwain/gridwain.h"
@@ -23,18 +24,22 @@ std::vector<EncodingInfo> outputEncodings() {
 namespace {
 
 InvalidXlsxFileException invalidInput(const std::string& name, std::string cause) {
-  InvalidXlsxFileException error("Invalid xlsx file: " + name, std::move(cause));
-  error.addContext({.workbook = name});
+  InvalidXlsxFileException error("Invalid xlsx file: " + name, {.workbook = name});
+  error.setCause(std::move(cause));
   return error;
 }
 
 }  // namespace
 
 Gridwain::Gridwain(const std::string& path, ConverterOptions options) : input_name_(path) {
-  auto archive = ZipArchive::openPath(path);
-  if (!archive) throw invalidInput(path, diagnoseUnreadablePath(path));
+  std::string why_not;
+  auto archive = ZipArchive::openPath(path, &why_not);
+  if (!archive) throw invalidInput(path, why_not);
   withContext({.workbook = input_name_}, [&] {
-    converter_ = std::make_unique<Converter>(std::move(archive), path, path, std::move(options));
+    std::optional<std::string> input_path;
+    if (!isStandardInput(path)) input_path = path;
+    converter_ = std::make_unique<Converter>(std::move(archive), input_path, input_name_,
+                                             std::move(options));
   });
 }
 
@@ -56,17 +61,20 @@ std::optional<int> Gridwain::getSheetIdByName(const std::string& name) const {
   return converter_->getSheetIdByName(name);
 }
 
-int Gridwain::sheetNumber(const std::string& name) const {
-  return withContext({.workbook = input_name_}, [&] { return converter_->sheetNumber(name); });
-}
-
 std::vector<SheetInfo> Gridwain::sheets() const {
   return converter_->sheets();
 }
 
+void Gridwain::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheet); });
+}
+
 void Gridwain::convert(const OutputTarget& outfile, int sheetid,
                        const std::optional<std::string>& sheetname) {
-  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheetid, sheetname); });
+  if (sheetname && !sheetname->empty())
+    convert(outfile, SheetChoice{*sheetname});
+  else
+    convert(outfile, SheetChoice{sheetid});
 }
 
 }  // namespace gridwain

@@ -26,10 +26,10 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
   special_['"'] = true;
   // Bytes of the delimiter and of the line terminator; a byte of a multi-byte character
   // is confirmed by comparing whole characters in needsQuotes.
-  for (unsigned char c : delimiter_)
-    special_[c] = true;
-  for (unsigned char c : lineterminator_)
-    special_[c] = true;
+  for (char c : delimiter_)
+    special_[static_cast<unsigned char>(c)] = true;
+  for (char c : lineterminator_)
+    special_[static_cast<unsigned char>(c)] = true;
   std::string distinct;
   for (int c = 0; c < 256; ++c)
     if (special_[static_cast<std::size_t>(c)]) distinct += static_cast<char>(c);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "csv/OutputSink.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
+#include "gridwain/options.h"
 
 namespace gridwain {
 

@@ -20,6 +20,7 @@ iconv_t openIconv(const std::string& iconv_name) {
 }
 
 bool opened(iconv_t cd) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports failure as (iconv_t)-1.
   return cd != reinterpret_cast<iconv_t>(-1);
 }
 
@@ -86,11 +87,6 @@ std::string normaliseEncodingName(std::string_view name) {
   return normal;
 }
 
-UnencodableCharacter::UnencodableCharacter(char32_t character, const std::string& encoding)
-    : OutputError("the character " + codePointName(character) + " has no representation in " +
-                  encoding),
-      character_(character) {}
-
 OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
   if (const EncodingEntry* listed = findListed(name)) {
     byte_order_mark_ = listed->byte_order_mark;
@@ -139,7 +135,9 @@ void OutputEncoder::encode(std::string_view text, std::string& out) {
     produced = static_cast<std::size_t>(to - out.data());
     if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     out.resize(kept);
-    throw UnencodableCharacter(leadingCharacter(std::string_view(in, in_left)).code, name_);
+    char32_t code = leadingCharacter(std::string_view(in, in_left)).code;
+    throw UnencodableCharacter(
+        code, "the character " + codePointName(code) + " has no representation in " + name_);
   }
   out.resize(produced);
 }

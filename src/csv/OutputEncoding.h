@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 
@@ -22,17 +22,6 @@ const std::vector<EncodingEntry>& encodingTable();
 
 // An encoding name as users write it: lower case, with "_" and " " written as "-".
 std::string normaliseEncodingName(std::string_view name);
-
-// A character the output encoding has no representation for; the record holding it was
-// not written.
-class UnencodableCharacter : public OutputError {
- public:
-  UnencodableCharacter(char32_t character, const std::string& encoding);
-  char32_t character() const { return character_; }
-
- private:
-  char32_t character_;
-};
 
 // Converts UTF-8 text into an output encoding, piece by piece.
 class OutputEncoder {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <utility>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

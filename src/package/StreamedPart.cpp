@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

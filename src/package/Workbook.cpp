@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "package/StreamedPart.h"
 
 namespace gridwain {

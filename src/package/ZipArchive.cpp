@@ -1,7 +1,5 @@
 #include "package/ZipArchive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,7 +10,8 @@
 
 #include "base/ReadAhead.h"
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
+#include "package/InputDiagnosis.h"
 #include "package/RawInflater.h"
 
 namespace gridwain {
@@ -293,28 +292,30 @@ std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) {
   return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-    return openPipe(path);
+std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* why_not) {
+  if (needsCopy(path)) return openPipe(path, why_not);
   ErrorScope scope;
   if (auto archive =
           openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
     return archive;
   std::ifstream file(path, std::ios::binary);
   auto window = shiftedArchive(file);
-  if (!window) return nullptr;
-  return openSource(zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(window->start),
-                                           window->length, &scope.error),
-                    scope.error);
+  auto archive = window ? openSource(zip_source_file_create(
+                                         path.c_str(), static_cast<zip_uint64_t>(window->start),
+                                         window->length, &scope.error),
+                                     scope.error)
+                        : nullptr;
+  if (!archive && why_not) *why_not = diagnoseUnreadablePath(path);
+  return archive;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return nullptr;
-  auto input = std::make_unique<InputCopy>(std::move(file), path);
+std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path, std::string* why_not) {
+  auto input = std::make_unique<InputCopy>(openInput(path), path);
   auto archive = openStream(input->stream());
-  if (archive) archive->owned_input_ = std::move(input);
+  if (archive)
+    archive->owned_input_ = std::move(input);
+  else if (why_not)
+    *why_not = diagnoseUnreadableStream(input->stream());
   return archive;
 }
 

@@ -59,10 +59,12 @@ class ZipMember {
 // A ZIP archive opened read-only, from a path or a seekable stream.
 class ZipArchive {
  public:
-  // Both return null when the input cannot be opened as a ZIP archive. A path that names
-  // a FIFO or a device is read to its end, as a stream is, rather than opened in place
-  // (see InputCopy, whose InputError a failed read throws).
-  static std::unique_ptr<ZipArchive> openPath(const std::string& path);
+  // Both return null when the input cannot be opened as a ZIP archive. A path without
+  // random access ("-" for standard input, a FIFO, a device) is read to its end, as a
+  // stream is, rather than opened in place (see InputCopy, whose InputError a failed open
+  // or read throws). When null, `why_not` (if given) says why, as InputDiagnosis words it.
+  static std::unique_ptr<ZipArchive> openPath(const std::string& path,
+                                              std::string* why_not = nullptr);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   static std::unique_ptr<ZipArchive> adopt(zip* archive);
   ~ZipArchive();
@@ -79,7 +81,7 @@ class ZipArchive {
 
  private:
   explicit ZipArchive(zip* archive);
-  static std::unique_ptr<ZipArchive> openPipe(const std::string& path);
+  static std::unique_ptr<ZipArchive> openPipe(const std::string& path, std::string* why_not);
 
   std::unique_ptr<InputCopy>
       owned_input_;  // what openPipe read, for as long as the archive reads it

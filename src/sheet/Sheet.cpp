@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "base/FailureContext.h"
 #include "base/Text.h"
 #include "base/Utf8.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputEncoding.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
 #include "sheet/EscapePrepass.h"
@@ -74,9 +73,9 @@ std::string_view columnPart(std::string_view reference, std::string_view row) {
 }  // namespace
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-             ByteSourceOpener filehandle, Relationships relationships)
-    : filehandle(std::move(filehandle)),
-      relationships(std::move(relationships)),
+             ByteSourceOpener opener, Relationships sheetRelationships)
+    : filehandle(std::move(opener)),
+      relationships(std::move(sheetRelationships)),
       renderer(sharedStrings, styles, workbook.date1904) {}
 
 Sheet::~Sheet() = default;
@@ -148,13 +147,14 @@ void Sheet::to_csv(CsvWriter& out) {
 void Sheet::handleCharData(std::string_view text) {
   if (!in_cell_value) return;
   collected_string += text;
-  withContextOf([this] { return FailureContext{.cell = currentCellReference()}; },
-                [this] {
-                  renderer.render(
-                      collected_string,
-                      has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
-                      has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
-                });
+  try {
+    renderer.render(collected_string,
+                    has_colType ? std::optional<std::string_view>(colType) : std::nullopt,
+                    has_s_attr ? std::optional<std::string_view>(s_attr) : std::nullopt, data);
+  } catch (Error& failure) {
+    failure.addContext({.cell = currentCellReference()});
+    throw;
+  }
 }
 
 std::string Sheet::currentCellReference() const {
@@ -235,7 +235,7 @@ std::size_t Sheet::plainCellLength(std::string_view bytes, std::size_t& events) 
   if (!value.empty()) handleCharData(value);
   in_cell_value = false;
   cellEnd();
-  events += value.empty() ? 4 : 5;
+  events += value.empty() ? 4U : 5U;
   return i + 8;
 }
 

@@ -30,10 +30,10 @@ class Workbook;
 // collected by a first pass over the part; the rows stream in a second one.
 class Sheet {
  public:
-  // `filehandle` opens the part (the conversion may read it up to three times);
-  // `relationships` are the sheet's own.
+  // `opener` opens the part (the conversion may read it up to three times);
+  // `sheetRelationships` are the sheet's own.
   Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-        ByteSourceOpener filehandle, Relationships relationships = {});
+        ByteSourceOpener opener, Relationships sheetRelationships = {});
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -47,11 +47,11 @@ class Sheet {
   void set_ignore_formats(std::vector<std::string> ignore_formats);
   void set_merge_cells(bool mergecells);
   void set_scifloat(bool scifloat);
-  void set_include_hyperlinks(bool hyperlinks);
+  void set_include_hyperlinks(bool include);
   // Escapes the line-break references of the sheet's values, when merged ranges or
   // hyperlinks are read too.
   void set_escape_strings(bool escape);
-  void to_csv(CsvWriter& writer);
+  void to_csv(CsvWriter& out);
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);

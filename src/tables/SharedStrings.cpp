@@ -96,7 +96,7 @@ ContentReader::Taken SharedStrings::readContent(std::string_view bytes) {
     std::size_t length = plainItemLength(bytes.substr(taken.bytes));
     if (length == 0) return taken;
     taken.bytes += length;
-    taken.events += offsets_.back() == begin ? 4 : 5;
+    taken.events += offsets_.back() == begin ? 4U : 5U;
   }
 }
 

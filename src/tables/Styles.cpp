@@ -7,7 +7,7 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "tables/Formats.h"
 #include "xml/StreamParser.h"
 #include "xml/XmlDocument.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "xml/FastScanner.h"
 #include "xml/XmlNames.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "xml/ExpatGuard.h"
 #include "xml/XmlNames.h"
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 
@@ -73,6 +74,18 @@ TEST_F(InputCopyTest, FailuresNameTheInput) {
     EXPECT_EQ(std::string(e.what()),
               "standard input: cannot create a temporary file for it: No such file or directory");
   }
+}
+
+TEST_F(InputCopyTest, OnlyInputsWithoutRandomAccessAreCopied) {
+  test::TempDir dir;
+  std::string file = dir.file("book.xlsx");
+  { std::ofstream(file) << "PK"; }
+  test::PipeInput pipe("PK");
+  EXPECT_TRUE(needsCopy("-"));
+  EXPECT_TRUE(needsCopy(pipe.path()));
+  EXPECT_FALSE(needsCopy(file));
+  EXPECT_FALSE(needsCopy(dir.path()));           // a directory is walked instead
+  EXPECT_FALSE(needsCopy(dir.file("missing")));  // fails as an invalid workbook, by its path
 }
 
 }  // namespace

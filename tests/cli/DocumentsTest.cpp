@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "cli/GridwainCommand.h"
+#include "options/GridwainCommand.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 

@@ -110,10 +110,24 @@ TEST_F(Converter, ChoosesSheetByNumberOrName) {
   EXPECT_EQ(book.getSheetIdByName("second"), std::nullopt);
 }
 
+TEST_F(Converter, TakesATypedSheetChoice) {
+  Gridwain book(threeSheets());
+  auto convert = [&](const SheetChoice& sheet) {
+    std::ostringstream out;
+    book.convert(OutputTarget{&out}, sheet);
+    return out.str();
+  };
+  EXPECT_EQ(convert(2), "two\n");
+  EXPECT_EQ(convert("First"), "one\n");
+  EXPECT_THROW(convert(""), SheetNotFoundException);  // a typed name is a name, even empty
+  EXPECT_EQ(convert(kAllSheets),
+            "-------- 1 - First\none\n-------- 2 - Second\ntwo\n-------- 3 - First\nthree\n");
+}
+
 TEST_F(Converter, UnknownNameFailsBeforeOpeningTheOutput) {
   Gridwain book(threeSheets());
   std::string out = dir.file("out.csv");
-  EXPECT_EQ(messageOf<XlsxException>([&] { book.convert(FileOutput{out}, 1, "second"); }),
+  EXPECT_EQ(messageOf<SheetNotFoundException>([&] { book.convert(FileOutput{out}, 1, "second"); }),
             "Sheet 'second' not found");
   EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -1,6 +1,5 @@
 // Real workbooks from many producers: every one converts or fails cleanly, and the
 // command prints exactly the expected text for each of the recorded option sets.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,27 +8,16 @@
 #include <sstream>
 
 #include "gridwain/gridwain.h"
+#include "options/FailureReport.h"
+#include "support/Corpus.h"
 #include "support/Process.h"
 #include "support/XlsxBuilder.h"
 
 namespace gridwain {
 namespace {
 
-const std::string kCorpus = GRIDWAIN_CORPUS_DIR;
+using test::kCorpusDir;
 const std::string kExpected = GRIDWAIN_EXPECTED_DIR;
-
-std::vector<std::string> corpusFiles() {
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(kCorpus.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.find(".xl") != std::string::npos) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::string testName(std::string name) {
   for (char& c : name)
@@ -52,7 +40,7 @@ class CorpusWorkbooks : public ::testing::TestWithParam<int> {};
 
 // In-process, so that the sanitizers of a test build watch every byte of it.
 TEST_P(CorpusWorkbooks, ConvertEverySheetOrFailCleanly) {
-  for (const std::string& file : shardOf(corpusFiles(), GetParam())) {
+  for (const std::string& file : shardOf(test::corpusWorkbooks(), GetParam())) {
     SCOPED_TRACE(file);
     for (bool extras : {false, true}) {
       ConverterOptions options;
@@ -60,15 +48,10 @@ TEST_P(CorpusWorkbooks, ConvertEverySheetOrFailCleanly) {
       options.hyperlinks = extras;
       options.escape_strings = extras;
       std::ostringstream out;
-      try {
-        Gridwain book(kCorpus + "/" + file, options);
+      refusedCleanly([&] {
+        Gridwain book(kCorpusDir + "/" + file, options);
         book.convert(out, 0);
-      } catch (const XlsxException&) {
-      } catch (const ZipError&) {
-      } catch (const XmlError&) {
-      } catch (const DataError&) {
-      } catch (const OutputError&) {
-      }
+      });
     }
   }
 }
@@ -108,7 +91,7 @@ void expectRecordedOutput(const Expectation& e) {
   SCOPED_TRACE(e.file + " [" + e.set + "]");
   std::vector<std::string> args = kOptionSets.at(e.set);
   args.push_back(e.file);
-  test::ProcessResult run = test::runGridwain(args, kCorpus, 120);
+  test::ProcessResult run = test::runGridwain(args, kCorpusDir, 120);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(std::to_string(run.status), e.status);
   std::string want = e.stdout_path.empty() ? "" : test::readFile(kExpected + "/" + e.stdout_path);

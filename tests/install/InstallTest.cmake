@@ -21,7 +21,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(installed bin/gridwain include/gridwain/gridwain.h share/man/man1/gridwain.1
+foreach(installed bin/gridwain include/gridwain/gridwain.h include/gridwain/errors.h
+                  include/gridwain/options.h share/man/man1/gridwain.1
                   share/bash-completion/completions/gridwain share/doc/gridwain/LICENSE)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")

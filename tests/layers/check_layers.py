@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a folder that its layer may not see.
 
-Layers run one way: base <- xml <- package, tables <- csv, sheet <- convert <- cli.
-Every layer may include the public header; the command line sees only the public
-header and base/.
+Layers run one way: base <- xml <- package, tables <- sheet/render <- sheet, csv <- sheet
+<- convert <- options <- cli. Every layer may include the dependency-free public headers
+(errors, options), only convert and above the facade gridwain.h; the option vocabulary sees
+the public headers and base/, the command line those and the option vocabulary. The folders
+around src/ are checked too: the Python module and the tools are front ends over the option
+vocabulary, the examples use the public headers alone, the benchmarks the library, and the
+fuzzers anything plus the test support.
 """
 import pathlib
 import re
 import sys
 
-# What each folder of src/ may include, besides itself and the public header.
+# The facade header stands where the converter does: the layers below it see only the
+# dependency-free public headers.
+FACADE = "gridwain/gridwain.h"
+
+# What each folder of src/ may include, besides itself and the dependency-free public headers.
 ALLOWED = {
     "base": set(),
     "xml": {"base"},
@@ -18,33 +26,43 @@ ALLOWED = {
     "csv": {"base"},
     "sheet": {"base", "xml", "package", "tables", "csv", "sheet/render"},
     "sheet/render": {"base", "xml", "tables"},
-    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render"},
-    "cli": {"base"},
+    "convert": {"base", "xml", "package", "tables", "csv", "sheet", "sheet/render", FACADE},
+    "options": {"base", FACADE},
+    "cli": {"base", "options", FACADE},
+}
+LIBRARY = (set(ALLOWED) - {"cli", "options"}) | {FACADE}
+
+# The same for the folders beside src/: each is one layer, and an include that names a
+# file next to the including one stays inside it.
+OUTER = {
+    "python": {"options", "base", FACADE},
+    "tools": {"cli", "options", "base", FACADE},
+    "examples": {FACADE},
+    "bench": LIBRARY,
+    "fuzz": LIBRARY | {"cli", "options", "support"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-
-
-def layer_of(relative: pathlib.PurePosixPath) -> str:
-    folder = str(relative.parent)
-    if folder not in ALLOWED:
-        raise SystemExit(f"{relative}: folder {folder} has no layer; add it to ALLOWED")
-    return folder
+SOURCES = (".h", ".cpp")
 
 
 def included_layer(header: str) -> str | None:
+    """The layer a header belongs to; None for the dependency-free public headers."""
+    if header == FACADE:
+        return FACADE
     if header.startswith("gridwain/"):
         return None
-    folder = str(pathlib.PurePosixPath(header).parent)
-    return folder if folder in ALLOWED else header
+    return str(pathlib.PurePosixPath(header).parent)
 
 
-def violations(src: pathlib.Path):
+def src_violations(src: pathlib.Path):
     for path in sorted(src.rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
+        if path.suffix not in SOURCES:
             continue
         relative = pathlib.PurePosixPath(path.relative_to(src).as_posix())
-        layer = layer_of(relative)
+        layer = str(relative.parent)
+        if layer not in ALLOWED:
+            raise SystemExit(f"src/{relative}: folder {layer} has no layer; add it to ALLOWED")
         for header in INCLUDE.findall(path.read_text(encoding="utf-8")):
             target = included_layer(header)
             if target is None or target == layer:
@@ -53,9 +71,23 @@ def violations(src: pathlib.Path):
                 yield f"src/{relative}: layer {layer} may not include {header}"
 
 
+def outer_violations(root: pathlib.Path, layer: str):
+    for path in sorted((root / layer).rglob("*")):
+        if path.suffix not in SOURCES:
+            continue
+        for header in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target = included_layer(header)
+            if target is None or (path.parent / header).is_file():
+                continue
+            if target not in OUTER[layer]:
+                yield f"{path.relative_to(root)}: {layer} may not include {header}"
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-    found = list(violations(root / "src"))
+    found = list(src_violations(root / "src"))
+    for layer in OUTER:
+        found += outer_violations(root, layer)
     for line in found:
         print(line)
     print(f"{len(found)} layer violations")

@@ -2,7 +2,6 @@
 // replaced, kept here as the reference: the same sheet list, date system and
 // relationships, or the same failure, on every such part of the shared corpus, on
 // mutations of them, and on hand-made shapes. Then the bounds a hostile part meets.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "package/Relationships.h"
 #include "package/Workbook.h"
 #include "package/ZipArchive.h"
+#include "support/Corpus.h"
 #include "support/Mutation.h"
 #include "support/XlsxBuilder.h"
 #include "xml/XmlDocument.h"
@@ -154,12 +154,8 @@ struct CorpusPart {
 // The workbook part and its relationships part of every workbook of the shared corpus.
 std::vector<CorpusPart> corpusParts() {
   std::vector<CorpusPart> parts;
-  const std::string corpus = GRIDWAIN_CORPUS_DIR;
-  DIR* dir = opendir(corpus.c_str());
-  if (!dir) return parts;
-  while (dirent* entry = readdir(dir)) {
-    auto archive =
-        entry->d_name[0] == '.' ? nullptr : ZipArchive::openPath(corpus + "/" + entry->d_name);
+  for (const std::string& workbook : test::corpusWorkbooks()) {
+    auto archive = ZipArchive::openPath(test::kCorpusDir + "/" + workbook);
     if (!archive) continue;
     try {
       ContentTypes content_types;
@@ -168,7 +164,7 @@ std::vector<CorpusPart> corpusParts() {
       content_types.applyDefaults();
       auto read = [&](const std::string& name, bool relationships) {
         if (auto index = archive->findLowercase(asciiLower(std::string_view(name).substr(1))))
-          parts.push_back({entry->d_name, readAll(archive->open(*index)->source()), relationships});
+          parts.push_back({workbook, readAll(archive->open(*index)->source()), relationships});
       };
       read(*content_types.types.workbook, false);
       for (const std::string& name : *content_types.types.relationships)
@@ -177,7 +173,6 @@ std::vector<CorpusPart> corpusParts() {
       // A damaged workbook of the corpus: its parts are not reachable.
     }
   }
-  closedir(dir);
   std::sort(parts.begin(), parts.end(),
             [](const CorpusPart& a, const CorpusPart& b) { return a.workbook < b.workbook; });
   return parts;
@@ -192,7 +187,7 @@ void expectSameAsTree(const std::string& xml, bool relationships, const std::str
 
 TEST(PartStream, SameAsTheTreeOnEveryCorpusPart) {
   auto parts = corpusParts();
-  if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
+  ASSERT_FALSE(parts.empty());
   for (const CorpusPart& part : parts)
     expectSameAsTree(part.xml, part.relationships, part.workbook);
 }
@@ -201,7 +196,7 @@ using test::mutated;
 
 TEST(PartStream, SameAsTheTreeOnMutatedCorpusParts) {
   auto parts = corpusParts();
-  if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
+  ASSERT_FALSE(parts.empty());
   std::mt19937 random(7);
   for (const CorpusPart& part : parts) {
     if (part.xml.empty()) continue;

@@ -1,7 +1,6 @@
 // The streaming styles reader against the whole-tree reading it replaced, kept here as
 // the reference: the same tables, or the same failure, on every styles part of the
 // shared corpus, on mutations of them, and on hand-made orderings of the containers.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "gridwain/gridwain.h"
 #include "package/ContentTypes.h"
 #include "package/ZipArchive.h"
+#include "support/Corpus.h"
 #include "support/Mutation.h"
 #include "tables/Styles.h"
 #include "xml/XmlDocument.h"
@@ -110,12 +110,8 @@ Outcome stream(const std::string& xml) {
 // The styles part of every workbook of the shared corpus that has one.
 std::vector<std::pair<std::string, std::string>> corpusStyles() {
   std::vector<std::pair<std::string, std::string>> parts;
-  const std::string corpus = GRIDWAIN_CORPUS_DIR;
-  DIR* dir = opendir(corpus.c_str());
-  if (!dir) return parts;
-  while (dirent* entry = readdir(dir)) {
-    std::string path = corpus + "/" + entry->d_name;
-    auto archive = entry->d_name[0] == '.' ? nullptr : ZipArchive::openPath(path);
+  for (const std::string& workbook : test::corpusWorkbooks()) {
+    auto archive = ZipArchive::openPath(test::kCorpusDir + "/" + workbook);
     if (!archive) continue;
     try {
       ContentTypes content_types;
@@ -124,19 +120,18 @@ std::vector<std::pair<std::string, std::string>> corpusStyles() {
       const auto& name = content_types.types.styles;
       auto index = name && !name->empty() ? archive->findLowercase(asciiLower(name->substr(1)))
                                           : std::nullopt;
-      if (index) parts.emplace_back(entry->d_name, readAll(archive->open(*index)->source()));
+      if (index) parts.emplace_back(workbook, readAll(archive->open(*index)->source()));
     } catch (const std::exception&) {
       // A damaged workbook of the corpus: its styles part is not reachable.
     }
   }
-  closedir(dir);
   std::sort(parts.begin(), parts.end());
   return parts;
 }
 
 TEST(StylesStream, SameTablesAsTheTreeOnEveryCorpusPart) {
   auto parts = corpusStyles();
-  if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
+  ASSERT_FALSE(parts.empty());
   for (const auto& [workbook, xml] : parts)
     EXPECT_EQ(stream(xml), tree(xml)) << workbook;
 }
@@ -145,7 +140,7 @@ using test::mutated;
 
 TEST(StylesStream, SameOutcomeAsTheTreeOnMutatedCorpusParts) {
   auto parts = corpusStyles();
-  if (parts.empty()) GTEST_SKIP() << "no shared corpus at " << GRIDWAIN_CORPUS_DIR;
+  ASSERT_FALSE(parts.empty());
   std::mt19937 random(12);
   for (const auto& [workbook, xml] : parts) {
     if (xml.empty()) continue;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/Text.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 #include "sheet/render/DateTimeFormat.h"
 #include "sheet/render/FloatFormat.h"
 #include "sheet/render/NumberFormat.h"
@@ -94,8 +94,8 @@ void renderFloat(const std::optional<std::string>& floatformat, std::string_view
 }  // namespace
 
 struct CellRenderer::Impl {
-  Impl(const SharedStrings& sharedStrings, const Styles& styles, bool date1904)
-      : sharedStrings(sharedStrings), styles(styles), date1904(date1904) {}
+  Impl(const SharedStrings& strings, const Styles& styleTable, bool dates1904)
+      : sharedStrings(strings), styles(styleTable), date1904(dates1904) {}
 
   void resolveSharedString(std::string_view text, std::string& data) const;
   const NumberFormat& formatOfStyle(std::string_view s_attr);

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "base/CLocale.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

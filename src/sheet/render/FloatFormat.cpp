@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "base/CLocale.h"
-#include "gridwain/gridwain.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -1,8 +1,8 @@
-#include "cli/OptionParser.h"
+#include "options/OptionParser.h"
 
 #include <charconv>
 
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gridwain/gridwain.h"
+#include "gridwain/options.h"
 
 namespace gridwain {
 

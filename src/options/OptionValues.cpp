@@ -1,10 +1,10 @@
-#include "cli/OptionValues.h"
+#include "options/OptionValues.h"
 
 #include <optional>
 #include <string_view>
 
 #include "base/Utf8.h"
-#include "cli/CommandLineErrors.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
-#include "cli/OptionParser.h"
+#include "gridwain/errors.h"
+#include "options/GridwainCommand.h"
+#include "options/OptionParser.h"
 
 namespace gridwain {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/ParsedArguments.h"
+#include "options/ParsedArguments.h"
 
 #include <stdexcept>
 

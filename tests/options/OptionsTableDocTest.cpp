@@ -1,11 +1,11 @@
-// The README's options table follows the parser's own table, row for row.
+// The command-line guide's options table follows the parser's own table, row for row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "cli/GridwainCommand.h"
+#include "options/GridwainCommand.h"
 
 namespace gridwain {
 namespace {
@@ -40,25 +40,25 @@ std::vector<std::string> codeSpans(const std::string& cell) {
   return spans;
 }
 
-std::vector<std::string> tableRows(const std::string& readme) {
-  std::size_t begin = readme.find(kBegin), end = readme.find(kEnd);
+std::vector<std::string> tableRows(const std::string& guide) {
+  std::size_t begin = guide.find(kBegin), end = guide.find(kEnd);
   std::vector<std::string> rows;
-  std::istringstream lines(readme.substr(begin + kBegin.size(), end - begin - kBegin.size()));
+  std::istringstream lines(guide.substr(begin + kBegin.size(), end - begin - kBegin.size()));
   for (std::string line; std::getline(lines, line);)
     if (line.starts_with("|")) rows.push_back(line);
   return rows;
 }
 
-TEST(ReadmeOptionsTableTest, ListsEveryOptionWithItsWordsValueAndHelp) {
-  auto readme_path = std::filesystem::path(__FILE__).parent_path() / "../../README.md";
-  std::ifstream in(readme_path);
+TEST(OptionsTableDocTest, ListsEveryOptionWithItsWordsValueAndHelp) {
+  auto docPath = std::filesystem::path(GRIDWAIN_SOURCE_DIR) / "docs/command-line.md";
+  std::ifstream in(docPath);
   std::stringstream content;
   content << in.rdbuf();
-  std::string readme = content.str();
-  if (readme.find(kBegin) == std::string::npos || readme.find(kEnd) == std::string::npos)
-    GTEST_SKIP() << "no options table in " << readme_path;
+  std::string guide = content.str();
+  if (guide.find(kBegin) == std::string::npos || guide.find(kEnd) == std::string::npos)
+    FAIL() << "no options table in " << docPath;
 
-  std::vector<std::string> rows = tableRows(readme);
+  std::vector<std::string> rows = tableRows(guide);
   const std::vector<OptionSpec>& options = gridwainCommand().options;
   ASSERT_EQ(rows.size(), options.size() + 2);  // a header and its separator first
   for (std::size_t i = 0; i < options.size(); ++i) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/CommandTable.h"
-#include "cli/ParsedArguments.h"
+#include "options/CommandTable.h"
+#include "options/ParsedArguments.h"
 
 namespace gridwain {
 

@@ -1,4 +1,4 @@
-#include "cli/GridwainCommand.h"
+#include "options/GridwainCommand.h"
 
 #include "gridwain/gridwain.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/CommandLineErrors.h"
-#include "cli/GridwainCommand.h"
 #include "cli/HelpText.h"
-#include "cli/OptionParser.h"
+#include "gridwain/errors.h"
+#include "options/GridwainCommand.h"
+#include "options/OptionParser.h"
 
 namespace gridwain {
 namespace {

@@ -1,0 +1,65 @@
+// The options of a conversion. Needs nothing but the standard library, so that the
+// layers of the converter can take them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridwain {
+
+enum class Quoting { minimal, all, nonnumeric, none };
+
+// How far the conversion of one sheet has come. Each sheet is reported first with no
+// rows, then now and then, then once finished.
+// What one run must not write over, and what it has written: shared by the converters of
+// a run over many workbooks, so that no output replaces an input or an earlier output.
+class OutputLedger;
+// A ledger for a run that converts each of `inputs` (paths): no output may replace one.
+std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& inputs);
+
+struct ConversionProgress {
+  int sheet;            // the sheet's number
+  std::uint64_t rows;   // records of the sheet written, empty ones included
+  std::uint64_t bytes;  // bytes of CSV text (before encoding) given to the output so far
+  bool finished;        // the sheet's last report
+};
+
+// Every field starts at the converter's default; a caller changes only what it needs.
+struct ConverterOptions {
+  std::string delimiter = ",";  // exactly one character (UTF-8)
+  Quoting quoting = Quoting::minimal;
+  std::optional<std::string> sheetdelimiter = std::string("--------");
+  std::optional<std::string> dateformat;   // strftime template, or "float"
+  std::optional<std::string> timeformat;   // absent or empty keeps "%H:%M"
+  std::optional<std::string> floatformat;  // printf template for one double
+  bool scifloat = false;
+  bool skip_empty_lines = false;
+  bool skip_trailing_columns = false;
+  bool escape_strings = false;
+  bool no_line_breaks = false;
+  bool hyperlinks = false;
+  std::vector<std::string> include_sheet_pattern{"^.*$"};
+  std::vector<std::string> exclude_sheet_pattern{};
+  bool exclude_hidden_sheets = false;
+  bool merge_cells = false;
+  std::vector<std::string> ignore_formats{""};
+  std::string lineterminator = "\n";
+  std::string outputencoding =
+      "utf-8";  // see outputEncodings(); "utf-8-sig" adds a byte-order mark
+  // A stream output is written in UTF-8 whatever `outputencoding` says, unless this is on
+  // (the command line turns it on when -c is given, so that -c also encodes standard output).
+  bool encode_streams = false;
+  // Called now and then during each sheet's conversion, and once when it ends.
+  std::function<void(const ConversionProgress&)> progress;
+  // Refuse an output directory reached through a symbolic link instead of writing where
+  // the link points. An output file is never written through a link, wherever it lies.
+  bool refuse_output_links = false;
+  // Shared by the converters of one run (see OutputLedger); absent for a lone conversion.
+  std::shared_ptr<OutputLedger> ledger;
+};
+
+}  // namespace gridwain

@@ -35,7 +35,7 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
     py::gil_scoped_release released;
     try {
       std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
-      book->convert(output.outputTarget(), choice);
+      book->convert(output.outputTarget(choice), choice);
     } catch (...) {
       failure = std::current_exception();
     }

@@ -18,6 +18,7 @@ struct ErrorContext {
   std::string cell{};      // a cell reference, such as B7
   unsigned long line = 0;  // a position in the part
   unsigned long column = 0;
+  std::string unwritten{};  // a file output that the failure kept from being written
 };
 
 // The base of every failure gridwain raises: a message, and the context that the
@@ -41,11 +42,24 @@ class Error : public std::runtime_error {
     fill(context_.part, outer.part);
     fill(context_.sheet, outer.sheet);
     fill(context_.cell, outer.cell);
+    fill(context_.unwritten, outer.unwritten);
     if (context_.line == 0) {
       context_.line = outer.line;
       context_.column = outer.column;
     }
     text_ = describe();
+  }
+  // Why, in words a user can act on, when the message alone does not say.
+  const std::string& cause() const noexcept { return cause_; }
+  void setCause(std::string cause) { cause_ = std::move(cause); }
+  // The line shown after the message: for the kinds shown exactly as raised, the context
+  // and the cause ("book.xlsx: no such file"); for the others, the cause. Empty when it
+  // would add nothing.
+  std::string detail() const {
+    if (shown_ == Shown::withContext) return cause_;
+    bool located = !context_.part.empty() || !context_.sheet.empty() || !context_.cell.empty();
+    if (cause_.empty() && !located) return "";
+    return locate(cause_);
   }
 
  protected:
@@ -58,9 +72,13 @@ class Error : public std::runtime_error {
         text_(describe()) {}
 
  private:
-  // The context from the outside in, then the message, each followed by ": ".
   std::string describe() const {
-    if (shown_ == Shown::messageOnly) return message_;
+    return shown_ == Shown::messageOnly ? message_ : locate(message_);
+  }
+
+  // The context from the outside in, then `text`, each followed by ": " (the last
+  // ": " dropped when `text` is empty).
+  std::string locate(const std::string& last) const {
     std::string text;
     auto add = [&text](const std::string& piece) {
       if (!piece.empty()) text += piece + ": ";
@@ -71,10 +89,12 @@ class Error : public std::runtime_error {
     if (!context_.cell.empty()) add("cell " + context_.cell);
     if (context_.line != 0)
       add("line " + std::to_string(context_.line) + ", column " + std::to_string(context_.column));
-    return text + message_;
+    if (last.empty() && !text.empty()) text.resize(text.size() - 2);
+    return text + last;
   }
 
   std::string message_;
+  std::string cause_;
   ErrorContext context_;
   Shown shown_;
   std::string text_;

@@ -4,8 +4,8 @@
 //   options.delimiter = ";";
 //   gridwain::Gridwain book("book.xlsx", options);
 //   book.convert(std::cout);             // first sheet to a stream
-//   book.convert("out.csv", 2);          // second sheet to a file
-//   book.convert("sheets", 0);           // every sheet into a directory
+//   book.convert(gridwain::FileOutput{"out.csv"}, 2);        // second sheet to a file
+//   book.convert(gridwain::DirectoryOutput{"sheets"}, 0);    // every sheet into a directory
 #pragma once
 
 #include <functional>
@@ -22,13 +22,28 @@
 
 namespace gridwain {
 
-// Where a conversion writes: a path the converter opens and closes, or a caller's stream.
-using OutputTarget = std::variant<std::string, std::ostream*>;
-
 // Which sheets one conversion writes: the sheet numbered from 1, every sheet (0 or less,
 // such as kAllSheets), or the first sheet in the workbook's list named exactly so.
 using SheetChoice = std::variant<int, std::string>;
 inline constexpr int kAllSheets = 0;
+
+// Where a conversion writes. A file output appears only complete: it is written under a
+// temporary name beside it and renamed into place when its last sheet is done.
+struct FileOutput {
+  std::string path;  // every sheet asked for, the delimiter lines between them as on a stream
+};
+struct DirectoryOutput {
+  std::string path;  // one file per sheet, named after the sheet; created when missing
+};
+using OutputTarget = std::variant<FileOutput, DirectoryOutput, std::ostream*>;
+
+// A path as the command line takes it: a directory when every sheet is asked for, else a
+// file.
+inline OutputTarget pathOutput(const std::string& path, const SheetChoice& sheet) {
+  const int* number = std::get_if<int>(&sheet);
+  if (number && *number <= 0) return DirectoryOutput{path};
+  return FileOutput{path};
+}
 
 // One sheet of the workbook's sheet list, in workbook order.
 struct SheetInfo {
@@ -77,17 +92,18 @@ class Gridwain {
   std::vector<SheetInfo> sheets() const;
 
   // Converts the chosen sheets; a name that no sheet bears is SheetNotFoundException,
-  // before anything is opened. A path output that is the input workbook itself is refused
+  // before anything is opened. An output that is the input workbook itself is refused
   // before it is touched.
   void convert(const OutputTarget& outfile, const SheetChoice& sheet);
   // Converts sheet `sheetid` (0 or less: every sheet), or the sheet named `sheetname` when
   // that is given and not empty.
   void convert(const OutputTarget& outfile, int sheetid = 1,
                const std::optional<std::string>& sheetname = std::nullopt);
-  void convert(const std::string& path, int sheetid = 1) { convert(OutputTarget{path}, sheetid); }
-  void convert(const char* path, int sheetid = 1) {
-    convert(OutputTarget{std::string(path)}, sheetid);
+  // A path, as the command line takes it (see pathOutput).
+  void convert(const std::string& path, int sheetid = 1) {
+    convert(pathOutput(path, sheetid), sheetid);
   }
+  void convert(const char* path, int sheetid = 1) { convert(std::string(path), sheetid); }
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
 
   // Reads the chosen sheet record by record, with no CSV text in between: the CSV writer

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ enum class Quoting { minimal, all, nonnumeric, none };
 
 // How far the conversion of one sheet has come. Each sheet is reported first with no
 // rows, then now and then, then once finished.
+// What one run must not write over, and what it has written: shared by the converters of
+// a run over many workbooks, so that no output replaces an input or an earlier output.
+class OutputLedger;
+// A ledger for a run that converts each of `inputs` (paths): no output may replace one.
+std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& inputs);
+
 struct ConversionProgress {
   int sheet;            // the sheet's number
   std::uint64_t rows;   // records of the sheet written, empty ones included
@@ -48,10 +55,11 @@ struct ConverterOptions {
   bool encode_streams = false;
   // Called now and then during each sheet's conversion, and once when it ends.
   std::function<void(const ConversionProgress&)> progress;
-  // Refuse an output path that is a symbolic link, and an all-sheets output directory
-  // reached through one, instead of writing where the link points. Per-sheet files
-  // inside the output directory are never written through a link.
+  // Refuse an output directory reached through a symbolic link instead of writing where
+  // the link points. An output file is never written through a link, wherever it lies.
   bool refuse_output_links = false;
+  // Shared by the converters of one run (see OutputLedger); absent for a lone conversion.
+  std::shared_ptr<OutputLedger> ledger;
 };
 
 }  // namespace gridwain

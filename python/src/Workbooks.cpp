@@ -129,8 +129,8 @@ Target::Target(py::handle target) {
   stream_ = std::make_unique<std::ostream>(writer_.get());
 }
 
-OutputTarget Target::outputTarget() {
-  if (path_) return *path_;
+OutputTarget Target::outputTarget(const SheetChoice& sheet) {
+  if (path_) return pathOutput(*path_, sheet);
   if (stream_) return stream_.get();
   return &returned_;
 }

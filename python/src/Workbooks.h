@@ -58,7 +58,7 @@ class Target {
  public:
   explicit Target(py::handle target);
   // The converter's target, and whether a stream output is encoded (bytes only).
-  OutputTarget outputTarget();
+  OutputTarget outputTarget(const SheetChoice& sheet);
   bool encodesStream() const { return !path_ && !text_; }
   // With the GIL after the conversion: the returned value, or the failure of a write.
   py::object finish();

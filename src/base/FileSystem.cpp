@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "gridwain/errors.h"
 
@@ -15,14 +19,45 @@ FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-FileDescriptor createOutputFile(int directory, const std::string& name, const std::string& shown,
-                                bool refuse_link) {
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (refuse_link ? O_NOFOLLOW : 0);
-  FileDescriptor file(::openat(directory, name.c_str(), flags, 0666));
-  if (file.valid()) return file;
-  if (errno == ELOOP && refuse_link)
-    throw OutputError("refusing to write " + shown + ": it is a symbolic link");
-  throw OutputError("cannot open " + shown + ": " + std::strerror(errno));
+namespace {
+
+// A name no other writer picks: the process, a counter and the clock.
+std::string temporaryName() {
+  static std::atomic<unsigned> counter{0};
+  auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+  char name[64];
+  std::snprintf(name, sizeof name, ".gridwain-%ld-%u-%llx.tmp", static_cast<long>(::getpid()),
+                counter++, static_cast<unsigned long long>(clock) & 0xffffffu);
+  return name;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(int directory, std::string name, std::string shown)
+    : directory_(directory), name_(std::move(name)), shown_(std::move(shown)) {}
+
+PendingFile::~PendingFile() {
+  if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
+}
+
+FileDescriptor PendingFile::create() {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = temporaryName();
+    FileDescriptor file(::openat(directory_, name.c_str(), kFlags, 0666));
+    if (file.valid()) {
+      temporary_ = std::move(name);
+      return file;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw OutputError("cannot create a file beside " + shown_ + ": " + std::strerror(errno));
+}
+
+void PendingFile::commit() {
+  if (::renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0)
+    throw OutputError("cannot write " + shown_ + ": " + std::strerror(errno));
+  temporary_.clear();
 }
 
 bool isDirectory(const std::string& path) {
@@ -40,6 +75,31 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   return FileStatus{
       {status.st_dev, status.st_ino}, S_ISREG(status.st_mode), S_ISDIR(status.st_mode)};
+}
+
+FileDescriptor openInPlace(int directory, const std::string& name, const std::string& shown) {
+  // Not blocking on the open, and never taken as the controlling terminal.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // A reader starting at the same time as the run is given a moment to open its end.
+  constexpr int kAttempts = 20;
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  for (int attempt = 1;; ++attempt) {
+    FileDescriptor file(::openat(directory, name.c_str(), kFlags));
+    if (file.valid() && ::fcntl(file.get(), F_SETFL, O_WRONLY) == 0) return file;
+    if (file.valid() || errno != ENXIO)
+      throw OutputError("cannot open " + shown + ": " + std::strerror(errno));
+    if (attempt == kAttempts)
+      throw OutputError("refusing to write " + shown + ": it is a FIFO that no process reads");
+    std::this_thread::sleep_for(kPause);
+  }
+}
+
+std::optional<FileStatus> entryStatus(int directory, const std::string& name) {
+  struct stat status;
+  if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return FileStatus{{status.st_dev, status.st_ino}, S_ISREG(status.st_mode),
+                    S_ISDIR(status.st_mode),        S_ISLNK(status.st_mode),
+                    S_ISCHR(status.st_mode),        S_ISFIFO(status.st_mode)};
 }
 
 }  // namespace gridwain

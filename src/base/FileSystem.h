@@ -28,11 +28,27 @@ class FileDescriptor {
   int fd_;
 };
 
-// Creates or empties the file `name` for writing, relative to the open directory
-// `directory` (AT_FDCWD: the working directory). With `refuse_link` a symbolic link in its
-// place is refused rather than written through. Throws OutputError naming `shown`.
-FileDescriptor createOutputFile(int directory, const std::string& name, const std::string& shown,
-                                bool refuse_link);
+// A file written under a temporary name in its directory, created exclusively (so never
+// through a link or into a FIFO), and renamed to `name` by commit(): readers see either
+// the old file or the complete new one. Removed when destroyed uncommitted. `directory`
+// (an open directory, or AT_FDCWD) must outlive it. Throws OutputError naming `shown`.
+class PendingFile {
+ public:
+  PendingFile(int directory, std::string name, std::string shown);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Creates the temporary file; the caller writes and closes it before commit().
+  FileDescriptor create();
+  void commit();
+
+ private:
+  int directory_;
+  std::string name_;
+  std::string shown_;
+  std::string temporary_;  // empty until created, and again once committed or removed
+};
 
 // Whether `path` names a directory, following links.
 bool isDirectory(const std::string& path);
@@ -56,9 +72,19 @@ struct FileIdentityHash {
 // The kind of file a path leads to, following links; absent when it leads nowhere.
 struct FileStatus {
   FileIdentity identity;
-  bool regular;    // a regular file
-  bool directory;  // a directory
+  bool regular;                  // a regular file
+  bool directory;                // a directory
+  bool link = false;             // a symbolic link (only where links are not followed)
+  bool characterDevice = false;  // such as /dev/null
+  bool fifo = false;
 };
 std::optional<FileStatus> fileStatus(const std::string& path);
+// Opens the character device or FIFO `name` (relative to the open directory `directory`)
+// for writing, in place, never blocking: a FIFO that no process reads (within a moment) is
+// refused. Throws OutputError naming `shown`.
+FileDescriptor openInPlace(int directory, const std::string& name, const std::string& shown);
+
+// What `name`, relative to the open directory `directory`, itself is: links not followed.
+std::optional<FileStatus> entryStatus(int directory, const std::string& name);
 
 }  // namespace gridwain

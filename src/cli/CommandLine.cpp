@@ -44,13 +44,15 @@ void runInvocation(const Invocation& invocation) {
   ConverterOptions options = invocation.conversion.converter;
   if (invocation.progress)
     options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
-  OutputTarget target =
-      invocation.outfile ? OutputTarget{*invocation.outfile} : OutputTarget{&std::cout};
   if (isDirectory(invocation.infile)) {
-    convert_recursive(invocation.infile, invocation.conversion.sheetNumber, target, options);
+    convertDirectory(invocation.infile, invocation.conversion.sheetNumber, invocation.outfile,
+                     options);
     return;
   }
-  Gridwain(invocation.infile, options).convert(target, invocation.conversion.sheet);
+  const SheetChoice& sheet = invocation.conversion.sheet;
+  OutputTarget target =
+      invocation.outfile ? pathOutput(*invocation.outfile, sheet) : OutputTarget{&std::cout};
+  Gridwain(invocation.infile, options).convert(target, sheet);
 }
 
 }  // namespace gridwain

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -53,8 +52,7 @@ std::vector<std::string> readEntryNames(const std::string& path) {
 // path itself. A name too short to lose four characters keeps its whole name and gains
 // ".csv", so the output stays inside the entry's own directory and never is the input.
 std::string entryOutputPath(const std::string& full_path, const std::string& name,
-                            const OutputTarget& outfile) {
-  const std::string* output = std::get_if<std::string>(&outfile);
+                            const std::optional<std::string>& output) {
   if (!output) {
     if (characterCount(name) < 4) return full_path + ".csv";
     return std::string(dropLastCharacters(full_path, 4)) + "csv";
@@ -66,14 +64,16 @@ std::string entryOutputPath(const std::string& full_path, const std::string& nam
 
 class DirectoryWalk {
  public:
-  DirectoryWalk(int sheetid, const OutputTarget& outfile, ConverterOptions options)
+  DirectoryWalk(int sheetid, const std::optional<std::string>& outfile, ConverterOptions options)
       : sheetid_(sheetid), outfile_(outfile), options_(std::move(options)) {
     // Links planted in the walked tree must not redirect an output.
     options_.refuse_output_links = true;
   }
 
   void run(const std::string& path) {
-    collectInputs(path);
+    // Every file the walk is going to convert, found before anything is written, so that
+    // no output replaces one of them, and no output is written twice.
+    options_.ledger = makeOutputLedger(collectInputs(path));
     visit(path, [this](const std::string& full_path, const std::string& name) {
       convertFile(full_path, name);
     });
@@ -98,17 +98,17 @@ class DirectoryWalk {
     walk_path_.pop_back();
   }
 
-  // Every file the walk is going to convert, found before anything is written, so that
-  // no output replaces one of them. The walk proper meets the same failure at the same
-  // point and reports it, having reached no file beyond it.
-  void collectInputs(const std::string& path) {
+  // The walk proper meets a failure of this listing at the same point and reports it,
+  // having reached no file beyond it.
+  std::vector<std::string> collectInputs(const std::string& path) {
+    std::vector<std::string> inputs;
     try {
-      visit(path, [this](const std::string& full_path, const std::string&) {
-        if (auto status = fileStatus(full_path)) inputs_.insert(status->identity);
-      });
+      visit(path,
+            [&](const std::string& full_path, const std::string&) { inputs.push_back(full_path); });
     } catch (const DirectoryWalkError&) {
       walk_path_.clear();
     }
+    return inputs;
   }
 
   static FileIdentity identify(const std::string& path) {
@@ -124,34 +124,26 @@ class DirectoryWalk {
     auto status = fileStatus(full_path);
     if (status && !status->regular)
       throw DirectoryWalkError("refusing to read " + full_path + ": not a regular file");
-    if (sheetid_ > 0) refuseOverwritingInput(output);
     try {
       Gridwain book(full_path, options_);
-      book.convert(OutputTarget{output}, sheetid_);
-    } catch (const ZipError&) {
-      throw InvalidXlsxFileException("File " + full_path + " is not a zip file");
+      book.convert(pathOutput(output, sheetid_), sheetid_);
+    } catch (const ZipError& failure) {
+      InvalidXlsxFileException error("File " + full_path + " is not a zip file", failure.context());
+      error.setCause(failure.message());
+      throw error;
     }
   }
 
-  // A link in the output's place is refused when the output is opened, as a link.
-  void refuseOverwritingInput(const std::string& output) const {
-    if (isSymbolicLink(output)) return;
-    auto status = fileStatus(output);
-    if (status && inputs_.contains(status->identity))
-      throw OutputError("refusing to write " + output + ": it is one of the files being converted");
-  }
-
   int sheetid_;
-  const OutputTarget& outfile_;
+  const std::optional<std::string>& outfile_;
   ConverterOptions options_;
   std::vector<FileIdentity> walk_path_;  // the directories from the top down to the current one
-  std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
 };
 
 }  // namespace
 
-void convert_recursive(const std::string& path, int sheetid, const OutputTarget& outfile,
-                       const ConverterOptions& options) {
+void convertDirectory(const std::string& path, int sheetid,
+                      const std::optional<std::string>& outfile, const ConverterOptions& options) {
   DirectoryWalk(sheetid, outfile, options).run(path);
 }
 

@@ -5,70 +5,67 @@
 #include <string>
 #include <vector>
 
+#include "convert/OutputOpener.h"
+#include "convert/PackageParts.h"
+#include "convert/SheetPart.h"
 #include "gridwain/gridwain.h"
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
-#include "package/ZipArchive.h"
 #include "sheet/SheetOptions.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
 namespace gridwain {
 
-class OutputSink;
 class RecordSink;
+class OutputSink;
 class Sheet;
 
 // What the public Gridwain hides: the workbook-wide tables, read once at construction,
 // and the conversion of one sheet or all sheets to an output target.
 class Gridwain::Converter {
  public:
-  Converter(std::unique_ptr<ZipArchive> archive, std::optional<std::string> input_path,
-            ConverterOptions options);
+  // `input_path` is absent for a stream input; `input_name` names the input in messages.
+  Converter(std::unique_ptr<ZipArchive> archive, const std::optional<std::string>& input_path,
+            const std::string& input_name, ConverterOptions options);
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
-  std::vector<SheetInfo> sheets() const;
+  std::vector<SheetInfo> sheets(std::size_t limit = SIZE_MAX) const;
   void convert(const OutputTarget& outfile, const SheetChoice& sheet);
   void readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                    const SheetHandler& onSheet);
 
  private:
   void readWorkbookParts();
-  // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
-  // is SheetNotFoundException.
-  int sheetNumber(const SheetChoice& sheet) const;
+  void convertOne(int sheet_index, const OutputTarget& outfile);
   void convertAll(const OutputTarget& outfile);
-  void _convert(int sheet_index, const OutputTarget& outfile);
+  // Every selected sheet into one sink, each after its delimiter line.
+  void writeAllTo(OutputSink& sink);
+  // Every selected sheet into a file of its own, each put in place when complete.
+  void writeAllInto(OutputDirectory& directory);
+  void writeDelimiterLine(OutputSink& sink, const SheetEntry& sheet) const;
+  SheetEntry requireSheet(int sheet_index) const;
+  int sheetNumber(const std::string& name) const;
+  // The number of the chosen sheet (0 or less: every sheet).
+  int sheetNumber(const SheetChoice& sheet) const;
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
-  // The entry of sheet `sheet_index`; throws XlsxValueError when the list has none.
-  SheetEntry sheetEntry(int sheet_index) const;
   void readSheet(const SheetEntry& entry, RecordSink& records);
   void convertSheetPart(const SheetEntry& entry, RecordSink& records);
   SheetOptions sheetOptions() const;
-  std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
-  // Creates the file `name` inside the open output directory `directory`.
-  std::unique_ptr<OutputSink> openSheetFile(int directory, const std::string& name,
-                                            const std::string& shown) const;
-  std::unique_ptr<OutputSink> openStreamOutput(std::ostream& stream) const;
-  std::unique_ptr<ZipMember> _filehandle(const std::optional<std::string>& name) const;
-  // Opens the part `name` for reading from its start, as often as called: the first time
-  // `member`, already open, and afterwards a fresh one in its place.
-  ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
-  template <class Reader>
-  Reader _parse(const std::optional<std::string>& name) const;
-  // Runs `action`, naming the part and the workbook in its XmlError or DataError, and
-  // turning an exhausted memory into a DataError that names them.
-  template <class Action>
-  void inPart(const std::string& name, Action&& action) const;
+  // For messages: the workbook's sheets, or why it has none.
+  std::string sheetListCause() const;
+  std::string whyNoSheets() const;
+  bool isOpenDocument() const;
 
   ConverterOptions options;
-  std::unique_ptr<ZipArchive> ziphandle;
-  std::optional<std::string> input_path;  // absent for a stream input
-  ContentTypes content_types;
-  SharedStrings shared_strings;
+  PackageParts parts;
+  OutputOpener opener;
+  ContentTypes contentTypes;
+  SharedStrings sharedStrings;
   Styles styles;
   Workbook workbook;
+  SheetPartResolver resolver{workbook, contentTypes, parts};
 };
 
 }  // namespace gridwain

@@ -5,6 +5,7 @@
 #include "convert/Converter.h"
 #include "csv/OutputEncoding.h"
 #include "gridwain/gridwain.h"
+#include "package/InputDiagnosis.h"
 #include "package/ZipArchive.h"
 
 namespace gridwain {
@@ -20,22 +21,35 @@ std::vector<EncodingInfo> outputEncodings() {
   return list;
 }
 
+namespace {
+
+InvalidXlsxFileException invalidInput(const std::string& name, std::string cause) {
+  InvalidXlsxFileException error("Invalid xlsx file: " + name, {.workbook = name});
+  error.setCause(std::move(cause));
+  return error;
+}
+
+}  // namespace
+
 Gridwain::Gridwain(const std::string& path, ConverterOptions options) : input_name_(path) {
-  auto archive = ZipArchive::openPath(path);
-  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + path);
+  std::string why_not;
+  auto archive = ZipArchive::openPath(path, &why_not);
+  if (!archive) throw invalidInput(path, why_not);
   withContext({.workbook = input_name_}, [&] {
     std::optional<std::string> input_path;
     if (!isStandardInput(path)) input_path = path;
-    converter_ = std::make_unique<Converter>(std::move(archive), input_path, std::move(options));
+    converter_ = std::make_unique<Converter>(std::move(archive), input_path, input_name_,
+                                             std::move(options));
   });
 }
 
 Gridwain::Gridwain(std::istream& stream, ConverterOptions options, std::string input_name)
     : input_name_(std::move(input_name)) {
   auto archive = ZipArchive::openStream(stream);
-  if (!archive) throw InvalidXlsxFileException("Invalid xlsx file: " + input_name_);
+  if (!archive) throw invalidInput(input_name_, diagnoseUnreadableStream(stream));
   withContext({.workbook = input_name_}, [&] {
-    converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, std::move(options));
+    converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, input_name_,
+                                             std::move(options));
   });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
+#include "convert/PackageParts.h"
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
 #include "package/ZipArchive.h"
@@ -17,13 +18,28 @@ struct SheetPart {
   std::unique_ptr<ZipMember> member;
 };
 
-using PartOpener = std::function<std::unique_ptr<ZipMember>(const std::string& name)>;
+// Finds the part of each sheet: through its relationship when it has a usable one; else
+// by the numbered names, then (sheet 1) the last worksheet part listed. A numbered name
+// that another sheet's relationship names belongs to that sheet and is never taken.
+class SheetPartResolver {
+ public:
+  SheetPartResolver(const Workbook& workbook, const ContentTypes& content_types,
+                    const PackageParts& parts)
+      : workbook_(workbook), contentTypes_(content_types), parts_(parts) {}
 
-// Finds and opens the part of sheet `number`: through its relationship when it has a
-// usable one, else by the numbered names, else (sheet 1) the last worksheet part listed.
-std::optional<SheetPart> resolveSheetPart(const SheetEntry& entry, int number,
-                                          const Workbook& workbook,
-                                          const ContentTypes& content_types,
-                                          const PartOpener& open);
+  std::optional<SheetPart> resolve(const SheetEntry& entry) const;
+  // Why resolve() found nothing for `entry`, in a few words.
+  std::string whyMissing(const SheetEntry& entry) const;
+
+ private:
+  std::optional<std::string> relationshipPart(const SheetEntry& entry) const;
+  bool namedByRelationship(const std::string& name) const;
+
+  const Workbook& workbook_;
+  const ContentTypes& contentTypes_;
+  const PackageParts& parts_;
+  // The lower-cased parts that sheets' relationships name; gathered on first need.
+  mutable std::optional<std::unordered_set<std::string>> relatedParts_;
+};
 
 }  // namespace gridwain

@@ -21,10 +21,6 @@ std::string systemError(const std::string& what) {
 
 }  // namespace
 
-OutputSink::OutputSink(const std::string& path, const FileOptions& options)
-    : OutputSink([&] { return createOutputFile(AT_FDCWD, path, path, options.refuse_symlink); },
-                 path, options.encoding) {}
-
 OutputSink::OutputSink(const std::function<FileDescriptor()>& create, std::string path,
                        const std::string& encoding)
     : encoder_(encoding), path_(std::move(path)) {

@@ -20,12 +20,6 @@ namespace gridwain {
 // representation leaves exactly the records before it in the output.
 class OutputSink {
  public:
-  struct FileOptions {
-    std::string encoding = "utf-8";
-    bool refuse_symlink = false;  // fail rather than write through a link at `path`
-  };
-
-  OutputSink(const std::string& path, const FileOptions& options);  // throws OutputError
   // A file that `create` opens once the encoding is known to work; `path` names it in messages.
   OutputSink(const std::function<FileDescriptor()>& create, std::string path,
              const std::string& encoding);

@@ -11,6 +11,7 @@
 #include "base/ReadAhead.h"
 #include "base/Text.h"
 #include "gridwain/errors.h"
+#include "package/InputDiagnosis.h"
 #include "package/RawInflater.h"
 
 namespace gridwain {
@@ -195,6 +196,13 @@ struct StreamSource {
   }
 };
 
+// A member name as most producers store it: "/" separators, no leading "/".
+std::string usualForm(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.starts_with('/')) name.erase(0, 1);
+  return name;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(zip* archive, std::optional<std::uint64_t> size) : archive_(archive) {
@@ -208,7 +216,10 @@ ZipArchive::ZipArchive(zip* archive, std::optional<std::uint64_t> size) : archiv
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     names_.emplace_back(name ? name : "");
     // The first of several names equal in lower case is the one found.
-    lower_names_.emplace(asciiLower(names_.back()), names_.size() - 1);
+    std::string lower = asciiLower(names_.back());
+    if (std::string usual = usualForm(lower); usual != lower)
+      unusual_names_.emplace(std::move(usual), names_.size() - 1);
+    lower_names_.emplace(std::move(lower), names_.size() - 1);
   }
   shared_data_ = size && compressed > *size;
 }
@@ -291,24 +302,30 @@ std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive, std::optional<std::u
   return std::unique_ptr<ZipArchive>(new ZipArchive(archive, size));
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path) {
-  if (needsCopy(path)) return openPipe(path);
+std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* why_not) {
+  if (needsCopy(path)) return openPipe(path, why_not);
   ErrorScope scope;
   if (auto archive =
           openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
     return archive;
   std::ifstream file(path, std::ios::binary);
   auto window = shiftedArchive(file);
-  if (!window) return nullptr;
-  return openSource(zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(window->start),
-                                           window->length, &scope.error),
-                    scope.error);
+  auto archive = window ? openSource(zip_source_file_create(
+                                         path.c_str(), static_cast<zip_uint64_t>(window->start),
+                                         window->length, &scope.error),
+                                     scope.error)
+                        : nullptr;
+  if (!archive && why_not) *why_not = diagnoseUnreadablePath(path);
+  return archive;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path) {
+std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path, std::string* why_not) {
   auto input = std::make_unique<InputCopy>(openInput(path), path);
   auto archive = openStream(input->stream());
-  if (archive) archive->owned_input_ = std::move(input);
+  if (archive)
+    archive->owned_input_ = std::move(input);
+  else if (why_not)
+    *why_not = diagnoseUnreadableStream(input->stream());
   return archive;
 }
 
@@ -324,6 +341,12 @@ std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
 std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name) const {
   auto found = lower_names_.find(lower_name);
   if (found == lower_names_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::size_t> ZipArchive::findUnusual(std::string_view lower_name) const {
+  auto found = unusual_names_.find(lower_name);
+  if (found == unusual_names_.end()) return std::nullopt;
   return found->second;
 }
 

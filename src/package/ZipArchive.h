@@ -62,8 +62,9 @@ class ZipArchive {
   // Both return null when the input cannot be opened as a ZIP archive. A path without
   // random access ("-" for standard input, a FIFO, a device) is read to its end, as a
   // stream is, rather than opened in place (see InputCopy, whose InputError a failed open
-  // or read throws).
-  static std::unique_ptr<ZipArchive> openPath(const std::string& path);
+  // or read throws). When null, `why_not` (if given) says why, as InputDiagnosis words it.
+  static std::unique_ptr<ZipArchive> openPath(const std::string& path,
+                                              std::string* why_not = nullptr);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   // `size`: the bytes of the archive, when known.
   static std::unique_ptr<ZipArchive> adopt(zip* archive, std::optional<std::uint64_t> size);
@@ -74,12 +75,15 @@ class ZipArchive {
   // Index of the first member, in archive order, whose lower-cased name (decoded as the
   // ZIP format defines names) equals `lower_name`.
   std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
+  // The same among the members stored with backslash separators or a leading "/", as some
+  // producers write them, compared as if stored the usual way.
+  std::optional<std::size_t> findUnusual(std::string_view lower_name) const;
   // Throws ZipError when the members' data overlap (see shared_data_).
   std::unique_ptr<ZipMember> open(std::size_t index) const;
 
  private:
   ZipArchive(zip* archive, std::optional<std::uint64_t> size);
-  static std::unique_ptr<ZipArchive> openPipe(const std::string& path);
+  static std::unique_ptr<ZipArchive> openPipe(const std::string& path, std::string* why_not);
 
   std::unique_ptr<InputCopy>
       owned_input_;  // what openPipe read, for as long as the archive reads it
@@ -101,6 +105,8 @@ class ZipArchive {
   std::vector<std::string> names_;
   // Lower-cased member name to the index of the first member of that name.
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> lower_names_;
+  // The same for the names stored in an unusual form, by their usual form.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> unusual_names_;
 };
 
 }  // namespace gridwain

@@ -133,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"NameWrittenUnquoted",
                    {{"a,&quot;b", stringRow(1, {"x"})}},
                    nullptr,
-                   "-------- 1 - a,\"b\nx\n"},
-        StreamCase{"NoSheets", {}, nullptr, ""}),
+                   "-------- 1 - a,\"b\nx\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class AllSheetsToDirectory : public ::testing::Test {
@@ -208,9 +207,9 @@ TEST_F(AllSheetsToDirectory, FailingSheetEndsTheRun) {
   std::string path = b.write(dir.file("book.xlsx"));
   std::string out = dir.file("out");
   EXPECT_THROW(Gridwain(path).convert(out, 0), SheetNotFoundException);
-  EXPECT_EQ(entries(out), (std::set<std::string>{"A.csv", "B.csv"}));
+  // The failing sheet's file never appears.
+  EXPECT_EQ(entries(out), (std::set<std::string>{"A.csv"}));
   EXPECT_EQ(readFile(out + "/A.csv"), "A\n");
-  EXPECT_EQ(readFile(out + "/B.csv"), "");
 
   std::ostringstream stream;
   EXPECT_THROW(Gridwain(path).convert(stream, 0), SheetNotFoundException);

@@ -2,6 +2,9 @@
 // written before the failure stays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <fstream>
 #include <sstream>
 
@@ -138,14 +141,21 @@ TEST(BadInput, TruncatedArchiveIsNotAnArchive) {
   }
 }
 
-TEST(BadInput, DamagedSheetToAFileKeepsItClosedAndPartlyWritten) {
+TEST(BadInput, DamagedSheetToAFileLeavesTheOldFileAlone) {
   test::TempDir dir;
   std::string path =
       damagedPackage({"", "xl/worksheets/sheet2.xml", Damage::malformedXml}, dir.file("book.xlsx"));
   Gridwain book(path);
   std::string out = dir.file("out.csv");
-  EXPECT_THROW(book.convert(out, 2), XmlError);
-  EXPECT_EQ(readFile(out), "b\n");
+  std::ofstream(out) << "earlier\n";
+  try {
+    book.convert(out, 2);
+    ADD_FAILURE() << "converted a malformed sheet";
+  } catch (const XmlError& error) {
+    EXPECT_EQ(error.context().unwritten, out);
+  }
+  EXPECT_EQ(readFile(out), "earlier\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 }  // namespace

@@ -91,11 +91,15 @@ TEST_F(CommandLineEndToEnd, InvalidValuesEndTheRunBeforeTheInputIsRead) {
 
 TEST_F(CommandLineEndToEnd, InputsThatAreNoWorkbook) {
   std::ofstream(dir.file("notes.txt")) << "just text\n";
-  for (const std::string& input : {dir.file("missing.xlsx"), dir.file("notes.txt")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("missing.xlsx"), "no such file"},
+      {dir.file("notes.txt"), "not a ZIP archive but a text file, such as CSV"},
+  };
+  for (const auto& [input, cause] : cases) {
     auto result = runGridwain({input});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Invalid xlsx file: " + input + "\n\n");
+    EXPECT_EQ(result.err, "Invalid xlsx file: " + input + "\n" + input + ": " + cause + "\n\n");
   }
 }
 
@@ -134,7 +138,8 @@ TEST_F(CommandLineEndToEnd, ASheetNameThatNoSheetBearsEndsTheRun) {
     auto result = runGridwain({"-a", "-n", name, book, dir.file("out.csv")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("Sheet '") + name + "' not found\n");
+    EXPECT_EQ(result.err, std::string("Sheet '") + name + "' not found\n" + book +
+                              ": its 2 sheets are 1 \"Sheet1\" and 2 \"Sheet2\"\n");
   }
 }
 
@@ -158,7 +163,8 @@ TEST_F(CommandLineEndToEnd, WritesToTheOutputPathUnlessItIsEmptyOrAHyphen) {
 TEST_F(CommandLineEndToEnd, ErrorKindsOfTheConverterEndInTwoLineBreaks) {
   auto result = runGridwain({"-s", "5", book});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Sheet with index 5 not found or can't be handled\n\n");
+  EXPECT_EQ(result.err, "Sheet with index 5 not found or can't be handled\n" + book +
+                            ": its 2 sheets are 1 \"Sheet1\" and 2 \"Sheet2\"\n\n");
 
   std::ofstream(dir.file("exists.csv")) << "keep";
   auto exists = runGridwain({"-a", book, dir.file("exists.csv")});

@@ -127,20 +127,18 @@ TEST_F(Converter, TakesATypedSheetChoice) {
 TEST_F(Converter, UnknownNameFailsBeforeOpeningTheOutput) {
   Gridwain book(threeSheets());
   std::string out = dir.file("out.csv");
-  EXPECT_EQ(
-      messageOf<SheetNotFoundException>([&] { book.convert(OutputTarget{out}, 1, "second"); }),
-      "Sheet 'second' not found");
+  EXPECT_EQ(messageOf<SheetNotFoundException>([&] { book.convert(FileOutput{out}, 1, "second"); }),
+            "Sheet 'second' not found");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(Converter, SheetNumberOutsideTheListLeavesAnEmptyFile) {
+TEST_F(Converter, SheetNumberOutsideTheListLeavesNoFile) {
   Gridwain book(threeSheets());
   std::string out = dir.file("out.csv");
   EXPECT_EQ(messageOf<XlsxValueError>([&] { book.convert(out, 5); }),
             "Sheet with index 5 not found or can't be handled");
-  ASSERT_TRUE(std::filesystem::exists(out));
-  EXPECT_EQ(readFile(out), "");
-  EXPECT_EQ(openDescriptorsOf(out), 0);
+  // Nothing beside the workbook: neither the output nor a temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(Converter, PathOutputIsClosedAndReplaced) {
@@ -150,6 +148,19 @@ TEST_F(Converter, PathOutputIsClosedAndReplaced) {
   book.convert(out, 2);
   EXPECT_EQ(readFile(out), "two\n");
   EXPECT_EQ(openDescriptorsOf(out), 0);
+}
+
+// The target says what a path is, whatever the number of sheets.
+TEST_F(Converter, TargetKindsAreExplicit) {
+  Gridwain book(threeSheets());
+  book.convert(FileOutput{dir.file("all.csv")}, 0);
+  EXPECT_EQ(readFile(dir.file("all.csv")),
+            "-------- 1 - First\none\n-------- 2 - Second\ntwo\n-------- 3 - First\nthree\n");
+  book.convert(DirectoryOutput{dir.file("one")}, 2);
+  EXPECT_EQ(readFile(dir.file("one/Second.csv")), "two\n");
+  book.convert(dir.file("by-path"),
+               0);  // a path and all sheets: a directory, as the command has it
+  EXPECT_EQ(readFile(dir.file("by-path/First (2).csv")), "three\n");
 }
 
 TEST_F(Converter, StreamOutputStaysOpenAndWritable) {
@@ -302,17 +313,17 @@ TEST_F(Converter, UnknownEncodingIsAnOtherFailure) {
 TEST_F(Converter, UnrepresentableCharacterKeepsWhatCameBefore) {
   ConverterOptions options;
   options.outputencoding = "latin1";
+  options.encode_streams = true;
   Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"}) + stringRow(2, {"\xc3\xa9"}) +
                                       stringRow(3, {"\xe2\x82\xac"}) + stringRow(4, {"z"})})
                     .write(dir.file("book.xlsx")),
                 options);
-  std::string out = dir.file("out.csv");
+  std::ostringstream out;
   EXPECT_EQ(messageOf<OutputError>([&] { book.convert(out); }),
             dir.file("book.xlsx") +
                 ": xl/worksheets/sheet1.xml: sheet \"Sheet1\": cell A3: the character U+20AC has "
                 "no representation in latin1");
-  EXPECT_EQ(readFile(out), "a\n\xe9\n");
-  EXPECT_EQ(openDescriptorsOf(out), 0);
+  EXPECT_EQ(out.str(), "a\n\xe9\n");
 }
 
 TEST_F(Converter, OutputThatCannotBeOpenedIsAnOtherFailure) {

@@ -86,29 +86,63 @@ TEST_F(DirectoryConversion, OutputNamesLoseTheirLastFourCharacters) {
   EXPECT_EQ(read("dir/ab.csv"), "two\n");
 }
 
-TEST_F(DirectoryConversion, AnExistingOutputDirectoryGathersAllOutputsFlat) {
+// Two inputs that map to one output: the second is refused, naming both, and the
+// first output stays as written.
+TEST_F(DirectoryConversion, TwoInputsNeverShareOneOutput) {
+  struct Case {
+    std::vector<std::string> books;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  for (const Case& c : {Case{{"d1/a/book.xlsx", "d1/b/book.xlsx"}, {"d1", "out"}, "out/book.csv"},
+                        Case{{"d2/one.xlsx", "d2/two.xlsx"}, {"d2", "all.csv"}, "all.csv"}}) {
+    SCOPED_TRACE(c.output);
+    for (const std::string& path : c.books)
+      book(path, "from " + path);
+    if (c.args[1] == "out") directory("out");
+    auto result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    auto lines = progressLines(result.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].output, c.output);
+    EXPECT_EQ(lines[1].output, c.output);
+    EXPECT_EQ(result.err, "gridwain: " + lines[1].input + ": refusing to write " + c.output +
+                              ": it holds the output of " + lines[0].input +
+                              ", written earlier in this run\n");
+    EXPECT_EQ(read(c.output), "from " + lines[0].input + "\n");
+  }
+}
+
+// All sheets of two workbooks of one name into one output directory: both write
+// out/book.csv/Sheet1.csv, and the second is refused.
+TEST_F(DirectoryConversion, AllSheetsOfTwoInputsNeverShareAFile) {
   book("dir/a/book.xlsx", "from a");
   book("dir/b/book.xlsx", "from b");
   directory("out");
-  auto result = run({"dir", "out"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  auto result = run({"-a", "dir", "out"});
+  EXPECT_EQ(result.status, 1);
   auto lines = progressLines(result.out);
   ASSERT_EQ(lines.size(), 2u);
-  for (const Progress& line : lines)
-    EXPECT_EQ(line.output, "out/book.csv");
-  EXPECT_EQ(read("out/book.csv"), lines[1].input == "dir/a/book.xlsx" ? "from a\n" : "from b\n");
+  EXPECT_EQ(result.err, "gridwain: " + lines[1].input +
+                            ": refusing to write out/book.csv/Sheet1.csv: it holds the output of " +
+                            lines[0].input + ", written earlier in this run\n");
+  EXPECT_EQ(read("out/book.csv/Sheet1.csv"), "from " + lines[0].input.substr(4, 1) + "\n");
 }
 
-TEST_F(DirectoryConversion, OneOutputPathServesEveryFileInTurn) {
-  book("dir/one.xlsx", "one");
-  book("dir/two.xlsx", "two");
-  auto result = run({"dir", "all.csv"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  auto lines = progressLines(result.out);
-  ASSERT_EQ(lines.size(), 2u);
-  for (const Progress& line : lines)
-    EXPECT_EQ(line.output, "all.csv");
-  EXPECT_EQ(read("all.csv"), lines[1].input == "dir/one.xlsx" ? "one\n" : "two\n");
+// The sheet "data" of in/abcd goes to in/csv/data.csv, which is a workbook of the walk.
+TEST_F(DirectoryConversion, ASheetFileNeverReplacesAnInput) {
+  fs::create_directories(root.file("in/csv"));
+  test::XlsxBuilder::withSheets({{"data", test::stringRow(1, {"abcd"})}})
+      .write(root.file("in/abcd"));
+  book("in/csv/data.csv", "keep");
+  const std::string before = read("in/csv/data.csv");
+  auto result = run({"-a", "in"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("gridwain: in/abcd: refusing to write in/csv/data.csv: it is one of "
+                            "the files being converted\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(read("in/csv/data.csv"), before);
 }
 
 TEST_F(DirectoryConversion, ASecondRunStopsAtTheFirstCsvOutputOfTheFirst) {
@@ -123,7 +157,8 @@ TEST_F(DirectoryConversion, ASecondRunStopsAtTheFirstCsvOutputOfTheFirst) {
   EXPECT_TRUE(failed.ends_with(".csv")) << failed;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     EXPECT_TRUE(lines[i].input.ends_with(".xlsx"));
-  EXPECT_EQ(second.err, "Invalid xlsx file: " + failed + "\n\n");
+  EXPECT_EQ(second.err, "Invalid xlsx file: " + failed + "\n" + failed +
+                            ": not a ZIP archive but a text file, such as CSV\n\n");
 }
 
 TEST_F(DirectoryConversion, AllSheetsBesideEachInputBecomeADirectory) {
@@ -187,7 +222,12 @@ TEST_F(DirectoryConversion, ADamagedArchiveIsNoZipFile) {
   auto result = run({"dir"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Converting dir/bad.xlsx to dir/bad.csv\n");
-  EXPECT_EQ(result.err, "File dir/bad.xlsx is not a zip file\n\n");
+  EXPECT_EQ(result.err,
+            "File dir/bad.xlsx is not a zip file\n"
+            "dir/bad.xlsx: xl/worksheets/sheet1.xml: sheet \"Sheet1\": cannot read the archive "
+            "member: Zlib error: data error\n"
+            "gridwain: nothing was written to dir/bad.csv\n\n");
+  EXPECT_FALSE(fs::exists(root.file("dir/bad.csv")));
 }
 
 TEST_F(DirectoryConversion, ALinkThatLeadsNowhereIsNoWorkbook) {
@@ -195,7 +235,9 @@ TEST_F(DirectoryConversion, ALinkThatLeadsNowhereIsNoWorkbook) {
   fs::create_symlink("missing.xlsx", root.file("dir/dangling.xlsx"));
   auto result = run({"dir"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Invalid xlsx file: dir/dangling.xlsx\n\n");
+  EXPECT_EQ(result.err,
+            "Invalid xlsx file: dir/dangling.xlsx\n"
+            "dir/dangling.xlsx: a symbolic link that leads nowhere\n\n");
 }
 
 TEST_F(DirectoryConversion, AnOutputPathNamingAnInputIsRefused) {

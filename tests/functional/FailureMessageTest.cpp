@@ -91,13 +91,24 @@ std::vector<MessageCase> messageCases() {
       {"SheetIndexNotFound",
        nullptr,
        {"-s", "5"},
-       "Sheet with index 5 not found or can't be handled\n\n"},
-      {"SheetPartNotFound", [](XlsxBuilder& b) { b.remove(kSheet); }, {}, "Sheet 1 not found\n\n"},
-      {"SheetNameNotFound", nullptr, {"-n", "Other"}, "Sheet 'Other' not found\n"},
+       "Sheet with index 5 not found or can't be handled\n"
+       "book.xlsx: its one sheet is 1 \"Sheet1\"\n\n"},
+      {"SheetPartNotFound",
+       [](XlsxBuilder& b) { b.remove(kSheet); },
+       {},
+       "Sheet 1 not found\n"
+       "book.xlsx: sheet \"Sheet1\": its relationship names the part xl/worksheets/sheet1.xml, "
+       "which the archive lacks\n\n"},
+      {"SheetNameNotFound",
+       nullptr,
+       {"-n", "Other"},
+       "Sheet 'Other' not found\nbook.xlsx: its one sheet is 1 \"Sheet1\"\n"},
+      // The error kinds of a cell name where they arose on a line of their own.
       {"InvalidDateValue",
        sheetBody(R"(<row r="1"><c r="A1" s="1"><v>x</v></c></row>)"),
        {},
-       "Error: potential invalid date format.\n\n"},
+       "Error: potential invalid date format.\n"
+       "book.xlsx: xl/worksheets/sheet1.xml: sheet \"Sheet1\": cell A1\n\n"},
   };
 }
 
@@ -125,7 +136,7 @@ TEST(FailureMessages, AnInputOutsideAWorkbookIsNamedAsGiven) {
   test::TempDir dir;
   auto result = test::runGridwain({"missing.xlsx"}, dir.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Invalid xlsx file: missing.xlsx\n\n");
+  EXPECT_EQ(result.err, "Invalid xlsx file: missing.xlsx\nmissing.xlsx: no such file\n\n");
   XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx"));
   auto output = test::runGridwain({"book.xlsx", "no/such/dir/out.csv"}, dir.path());
   EXPECT_EQ(output.status, 1);

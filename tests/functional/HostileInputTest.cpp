@@ -447,24 +447,51 @@ INSTANTIATE_TEST_SUITE_P(
             .files = std::set<std::string>{"in/book.xlsx", "in/book.csv -> ../elsewhere"}},
         // Which of the two the walk reaches first is up to the file system; either way
         // the workbook "csv" must survive.
-        HostileCase{
-            .name = "OutputNamedLikeAnotherInput",
-            .prepare =
-                [](const std::string& dir) {
-                  fs::create_directory(dir + "/in");
-                  namedSheets(dir + "/in/abcd", {"s"});
-                  namedSheets(dir + "/in/csv", {"t"});
-                  return std::vector<std::string>{"in"};
-                },
-            .status = 1,
-            .message = "gridwain: refusing to write in/csv: it is one of the files being converted",
-            .check =
-                [](const std::string& dir) {
-                  // Still the workbook it was (its bytes would differ in the ZIP time stamps).
-                  std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
-                  ASSERT_EQ(sheets.size(), 1u);
-                  EXPECT_EQ(sheets[0].name, "t");
-                }},
+        HostileCase{.name = "OutputNamedLikeAnotherInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          namedSheets(dir + "/in/abcd", {"s"});
+                          namedSheets(dir + "/in/csv", {"t"});
+                          return std::vector<std::string>{"in"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: in/abcd: refusing to write in/csv: it is one of the "
+                               "files being converted",
+                    .check =
+                        [](const std::string& dir) {
+                          // Still the workbook it was (its bytes would differ in the ZIP time
+                          // stamps).
+                          std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
+                          ASSERT_EQ(sheets.size(), 1u);
+                          EXPECT_EQ(sheets[0].name, "t");
+                        }},
+        // A FIFO where an output goes would block the walk for ever: unread, it is refused.
+        HostileCase{.name = "FifoAtAnOutputOfTheWalk",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directory(dir + "/in");
+                          namedSheets(dir + "/in/book.xlsx", {"s"});
+                          ::mkfifo((dir + "/out.csv").c_str(), 0600);
+                          return std::vector<std::string>{"in", "out.csv"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: in/book.xlsx: refusing to write out.csv: it is a FIFO "
+                               "that no process reads",
+                    .files = std::set<std::string>{"in/book.xlsx", "out.csv"}},
+        HostileCase{.name = "FifoAtASheetFileOfTheWalk",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directories(dir + "/in");
+                          fs::create_directories(dir + "/out/book.csv");
+                          namedSheets(dir + "/in/book.xlsx", {"s"});
+                          ::mkfifo((dir + "/out/book.csv/s.csv").c_str(), 0600);
+                          return std::vector<std::string>{"-a", "in", "out"};
+                        },
+                    .status = 1,
+                    .message = "gridwain: in/book.xlsx: refusing to write out/book.csv/s.csv: it "
+                               "is a FIFO that no process reads",
+                    .files = std::set<std::string>{"in/book.xlsx", "out/book.csv/s.csv"}},
         HostileCase{.name = "FifoInsideTheWalk",
                     .prepare =
                         [](const std::string& dir) {

@@ -45,15 +45,42 @@ TEST(PartLookup, FirstOfTwoNamesDifferingInCaseWins) {
   }
 }
 
-TEST(PartLookup, MemberStoredWithLeadingSlashIsNotFound) {
-  XlsxBuilder b = XlsxBuilder::minimal({});
-  b.replace("xl/workbook.xml", workbookPart(R"(<sheet name="S" r:id="rId1"/>)"));
-  b.replace("xl/_rels/workbook.xml.rels",
-            relationshipsPart(R"(<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>)"));
-  b.add("/xl/worksheets/sheet1.xml", worksheet(stringRow(1, {"one"})));
+// Some producers store member names with a leading "/" or backslash separators: such a
+// member is found, but only when no member matches the usual way.
+TEST(PartLookup, UnusualMemberNamesAreFoundWhenNothingElseMatches) {
+  struct Case {
+    const char* stored;
+    bool usual_too;  // a member of the usual name exists as well
+    const char* out;
+  };
+  const Case cases[] = {
+      {"/xl/worksheets/sheet1.xml", false, "unusual\n"},
+      {"xl\\worksheets\\sheet1.xml", false, "unusual\n"},
+      {"/XL\\Worksheets\\Sheet1.xml", false, "unusual\n"},
+      {"/xl/worksheets/sheet1.xml", true, "usual\n"},
+      {"xl\\worksheets\\sheet1.xml", true, "usual\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    XlsxBuilder b = XlsxBuilder::minimal({""});
+    b.remove("xl/worksheets/sheet1.xml");
+    b.add(c.stored, worksheet(stringRow(1, {"unusual"})));
+    if (c.usual_too) b.add("xl/worksheets/sheet1.xml", worksheet(stringRow(1, {"usual"})));
+    test::TempDir dir;
+    EXPECT_EQ(test::convertToString(b.write(dir.file("book.xlsx"))), c.out);
+  }
+}
+
+// A whole workbook stored with backslashes converts, its workbook-wide parts included.
+TEST(PartLookup, AWorkbookStoredWithBackslashesConverts) {
+  XlsxBuilder b = XlsxBuilder::withSheets({{"Data", stringRow(1, {"x", "y"})}});
+  for (auto& member : b.members)
+    if (member.name != "[Content_Types].xml")
+      std::replace(member.name.begin(), member.name.end(), '/', '\\');
   test::TempDir dir;
   std::string book = b.write(dir.file("book.xlsx"));
-  EXPECT_THROW(test::convertToString(book), SheetNotFoundException);
+  EXPECT_EQ(test::convertToString(book), "x,y\n");
+  EXPECT_EQ(Gridwain(book).sheets().size(), 1u);
 }
 
 // The relationship names the sheet part in UTF-8; the member's name bytes are stored

@@ -53,8 +53,11 @@ TEST_F(StandardInput, EveryKindOfStreamConvertsLikeTheFile) {
 
 TEST_F(StandardInput, FailuresNameTheInputAsGiven) {
   const std::pair<const char*, const char*> cases[] = {
-      {"echo not a workbook | \"$G\" -", "Invalid xlsx file: -\n\n"},
-      {"echo not a workbook | \"$G\" /dev/stdin", "Invalid xlsx file: /dev/stdin\n\n"},
+      {"echo not a workbook | \"$G\" -",
+       "Invalid xlsx file: -\n-: not a ZIP archive but a text file, such as CSV\n\n"},
+      {"echo not a workbook | \"$G\" /dev/stdin",
+       "Invalid xlsx file: /dev/stdin\n/dev/stdin: not a ZIP archive but a text file, such as "
+       "CSV\n\n"},
       {"\"$G\" - <&-", "gridwain: standard input: cannot open: Bad file descriptor\n"},
       {"\"$G\" - < /", "gridwain: standard input: cannot read: Is a directory\n"},
   };

@@ -1,0 +1,182 @@
+#include "convert/OutputOpener.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "base/FileSystem.h"
+#include "base/Utf8.h"
+#include "gridwain/gridwain.h"
+
+namespace gridwain {
+
+std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& inputs) {
+  auto ledger = std::make_shared<OutputLedger>();
+  for (const std::string& input : inputs)
+    ledger->addInput(input);
+  return ledger;
+}
+
+void OutputLedger::addInput(const std::string& path) {
+  if (auto status = fileStatus(path)) inputs_.insert(status->identity);
+}
+
+const std::string* OutputLedger::writtenByOther(const FileIdentity& file,
+                                                const std::string& writer) const {
+  auto found = written_.find(file);
+  if (found == written_.end() || found->second == writer) return nullptr;
+  return &found->second;
+}
+
+void OutputLedger::recordWritten(const FileIdentity& file, const std::string& writer) {
+  written_.insert_or_assign(file, writer);
+}
+
+OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
+                       const std::string& shown, const std::string& encoding, bool in_place)
+    : ownedDirectory_(std::move(owned_directory)),
+      directory_(directory),
+      name_(name),
+      shown_(shown) {
+  if (!in_place) pending_.emplace(directory, name, shown);
+  auto create = [&] {
+    return pending_ ? pending_->create() : openInPlace(directory_, name_, shown_);
+  };
+  sink_ = std::make_unique<OutputSink>(create, shown, encoding);
+}
+
+std::optional<FileIdentity> OutputFile::commit() {
+  sink_->close();
+  if (!pending_) return std::nullopt;
+  pending_->commit();
+  auto status = entryStatus(directory_, name_);
+  if (!status) throw OutputError("cannot write " + shown_ + ": it vanished as it was written");
+  return status->identity;
+}
+
+namespace {
+
+std::string systemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+OutputOpener::OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
+                           std::string writer)
+    : encoding_(options.outputencoding),
+      streamEncoding_(options.encode_streams ? options.outputencoding : "utf-8"),
+      refuseDirectoryLinks_(options.refuse_output_links),
+      writer_(std::move(writer)),
+      ledger_(options.ledger ? options.ledger : std::make_shared<OutputLedger>()) {
+  if (!input) return;
+  inputName_ = *input;
+  if (auto status = fileStatus(*input)) input_ = status->identity;
+  ledger_->addInput(*input);
+}
+
+bool OutputOpener::checkTarget(int directory, const std::string& name,
+                               const std::string& shown) const {
+  auto refuse = [&](const std::string& why) {
+    throw OutputError("refusing to write " + shown + ": " + why);
+  };
+  auto status = entryStatus(directory, name);
+  if (!status) return false;
+  if (status->link) refuse("it is a symbolic link");
+  if (status->directory) refuse("it is a directory");
+  if (status->characterDevice || status->fifo) return true;
+  if (!status->regular) refuse("it is not a regular file, a FIFO or a character device");
+  if (input_ == status->identity) refuse("it is the input file " + inputName_);
+  if (ledger_->isInput(status->identity)) refuse("it is one of the files being converted");
+  if (const std::string* other = ledger_->writtenByOther(status->identity, writer_))
+    refuse("it holds the output of " + *other + ", written earlier in this run");
+  return false;
+}
+
+std::unique_ptr<OutputFile> OutputOpener::open(FileDescriptor owned, int directory,
+                                               const std::string& name,
+                                               const std::string& shown) const {
+  bool in_place = checkTarget(directory, name, shown);
+  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_,
+                                      in_place);
+}
+
+std::unique_ptr<OutputFile> OutputOpener::openFile(const std::string& path) const {
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..")
+    throw OutputError("refusing to write " + path + ": it is a directory");
+  FileDescriptor directory(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) throw OutputError(systemError("cannot open " + path));
+  int fd = directory.get();
+  return open(std::move(directory), fd, name, path);
+}
+
+OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
+  auto refuseLink = [&] {
+    throw OutputError("refusing to write into " + path + ": it is a symbolic link");
+  };
+  if (refuseDirectoryLinks_ && isSymbolicLink(path)) refuseLink();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    std::filesystem::create_directories(path, error);
+    if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
+  } else if (std::filesystem::is_regular_file(path, error)) {
+    throw OutFileAlreadyExistsException("File " + path + " already exists!");
+  }
+  // What was checked above may have been replaced since: the link is refused by the open
+  // itself, and from here on only the directory opened is written into.
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseDirectoryLinks_ ? O_NOFOLLOW : 0);
+  FileDescriptor opened(::open(path.c_str(), flags));
+  if (opened.valid()) return OutputDirectory{std::move(opened), SheetFileNames(path)};
+  if (refuseDirectoryLinks_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
+    refuseLink();
+  throw OutputError(systemError("cannot open directory " + path));
+}
+
+std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directory,
+                                                        const std::string& sheet_name) const {
+  std::string name = directory.names.claim(sheet_name);
+  return open(FileDescriptor(), directory.descriptor.get(), name, directory.names.shown(name));
+}
+
+namespace {
+
+constexpr std::string_view kExtension = ".csv";
+
+// `stem` + `suffix` + ".csv", the stem shortened so that the whole fits in NAME_MAX bytes.
+std::string fittedName(const std::string& stem, const std::string& suffix) {
+  std::size_t room = NAME_MAX - suffix.size() - kExtension.size();
+  std::string name(leadingCharactersWithin(stem, room));
+  return name + suffix + std::string(kExtension);
+}
+
+}  // namespace
+
+SheetFileNames::SheetFileNames(std::string directory) : directory_(std::move(directory)) {
+  if (directory_.empty() || directory_.back() != '/') directory_ += '/';
+}
+
+std::string SheetFileNames::claim(const std::string& sheet_name) {
+  std::string stem = sheet_name;
+  std::replace_if(
+      stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  std::string name = fittedName(stem, "");
+  if (!taken_.insert(name).second) {
+    // Numbers already tried for this stem are skipped, so many equal names stay linear.
+    int& number = nextNumber_.try_emplace(stem, 2).first->second;
+    do
+      name = fittedName(stem, " (" + std::to_string(number++) + ")");
+    while (!taken_.insert(name).second);
+  }
+  return name;
+}
+
+}  // namespace gridwain

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/FailureContext.h"
+#include "base/FileSystem.h"
+#include "csv/OutputSink.h"
+#include "gridwain/gridwain.h"
+
+namespace gridwain {
+
+// What one run must not write over (its inputs) and what it has written, by file identity,
+// so that however a path is spelt no output replaces an input or another input's output.
+// Used from one thread at a time.
+class OutputLedger {
+ public:
+  void addInput(const std::string& path);
+  bool isInput(const FileIdentity& file) const { return inputs_.contains(file); }
+  // The input whose output `file` is, when another input than `writer` wrote it.
+  const std::string* writtenByOther(const FileIdentity& file, const std::string& writer) const;
+  void recordWritten(const FileIdentity& file, const std::string& writer);
+
+ private:
+  std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
+  std::unordered_map<FileIdentity, std::string, FileIdentityHash> written_;
+};
+
+// The files of the sheets of one all-sheets conversion, directly inside the output
+// directory: the sheet name with path separators turned into underscores, shortened at a
+// character boundary to fit the file system's name limit, then " (2)", " (3)", ... when an
+// earlier sheet of the same conversion already took the name, then ".csv". The ".csv"
+// always appended keeps "." and ".." inside the directory.
+class SheetFileNames {
+ public:
+  explicit SheetFileNames(std::string directory);
+  // The name of the next sheet's file inside the directory; never one handed out before.
+  std::string claim(const std::string& sheet_name);
+  // The path of a file of the directory, as messages show it.
+  std::string shown(const std::string& name) const { return directory_ + name; }
+
+ private:
+  std::string directory_;
+  std::unordered_set<std::string> taken_;            // file names handed out
+  std::unordered_map<std::string, int> nextNumber_;  // per stem, the next number to try
+};
+
+// One file output being written: a sink over a temporary file beside the file's name,
+// renamed into place by commit() and removed when dropped before; or, for a character
+// device such as /dev/null or a FIFO, over it in place.
+class OutputFile {
+ public:
+  OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
+             const std::string& shown, const std::string& encoding, bool in_place);
+  OutputSink& sink() { return *sink_; }
+  const std::string& shown() const { return shown_; }
+  // Closes the sink and puts the file in place; returns the file now there (absent for a
+  // device or FIFO, which many inputs may share).
+  std::optional<FileIdentity> commit();
+
+ private:
+  FileDescriptor ownedDirectory_;  // the directory, when this output opened it itself
+  int directory_;
+  std::string name_;
+  std::string shown_;
+  std::optional<PendingFile> pending_;  // absent when written in place
+  std::unique_ptr<OutputSink> sink_;
+};
+
+// The open output directory of an all-sheets conversion and the names its files take.
+struct OutputDirectory {
+  FileDescriptor descriptor;
+  SheetFileNames names;
+};
+
+// Every rule about where output may be written. An output file is never written through a
+// link, never opened blocking (a FIFO that no process reads is refused; a FIFO read, or a
+// character device such as /dev/null, is written in place), never replaces
+// an input of the run or a file another input of the run wrote, and appears only complete.
+// The directory of an all-sheets conversion is opened once and its files created through
+// it, so that it cannot be swapped for another (or for a link) between sheets.
+class OutputOpener {
+ public:
+  // `input`: the workbook's path, absent for a stream; `writer`: the input as messages name it.
+  OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
+               std::string writer);
+
+  // Creates the directory when missing; a regular file in its place is
+  // OutFileAlreadyExistsException.
+  OutputDirectory openDirectory(const std::string& path) const;
+  // Runs `write` over a sink for a caller's stream, which stays open.
+  template <class Write>
+  void writeStream(std::ostream& stream, Write&& write) const {
+    OutputSink sink(stream, streamEncoding_);
+    write(sink);
+    sink.close();
+  }
+
+  // Runs `write` over a sink for the file `path` and puts the file in place; when `write`
+  // fails, nothing is written and the failure says so.
+  template <class Write>
+  void writeFile(const std::string& path, Write&& write) const {
+    writeWhole(*openFile(path), std::forward<Write>(write));
+  }
+  // The same for the file of the sheet `sheet_name` in `directory`.
+  template <class Write>
+  void writeSheetFile(OutputDirectory& directory, const std::string& sheet_name,
+                      Write&& write) const {
+    writeWhole(*openSheetFile(directory, sheet_name), std::forward<Write>(write));
+  }
+
+ private:
+  std::unique_ptr<OutputFile> openFile(const std::string& path) const;
+  std::unique_ptr<OutputFile> openSheetFile(OutputDirectory& directory,
+                                            const std::string& sheet_name) const;
+  template <class Write>
+  void writeWhole(OutputFile& file, Write&& write) const {
+    withContext({.unwritten = file.shown()}, [&] {
+      write(file.sink());
+      if (auto written = file.commit()) ledger_->recordWritten(*written, writer_);
+    });
+  }
+  std::unique_ptr<OutputFile> open(FileDescriptor owned, int directory, const std::string& name,
+                                   const std::string& shown) const;
+  // Refuses what must not be replaced; returns whether `name` is written in place.
+  bool checkTarget(int directory, const std::string& name, const std::string& shown) const;
+
+  std::string encoding_;
+  std::string streamEncoding_;
+  bool refuseDirectoryLinks_;
+  std::optional<FileIdentity> input_;
+  std::string inputName_;
+  std::string writer_;
+  std::shared_ptr<OutputLedger> ledger_;
+};
+
+}  // namespace gridwain

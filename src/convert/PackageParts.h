@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "base/ByteSource.h"
+#include "base/FailureContext.h"
+#include "package/ZipArchive.h"
+
+namespace gridwain {
+
+// The parts of one open package: found by part name and read by the part readers, each
+// failure naming the part.
+class PackageParts {
+ public:
+  explicit PackageParts(std::unique_ptr<ZipArchive> archive) : archive_(std::move(archive)) {}
+
+  // The member of part `name` (given with its leading "/"), or null. Compared without
+  // regard to letter case; only when no member matches so is a member stored with a
+  // leading "/" or backslash separators taken.
+  std::unique_ptr<ZipMember> open(const std::optional<std::string>& name) const;
+  bool contains(const std::string& name) const { return find(name).has_value(); }
+
+  // Opens the part `name` for reading from its start, as often as called: the first time
+  // `member`, already open, and afterwards a fresh one in its place.
+  ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
+
+  // A reader of class `Reader` filled from the part, or empty when there is no such part.
+  template <class Reader>
+  Reader parse(const std::optional<std::string>& name) const {
+    Reader reader;
+    if (!name) return reader;
+    inPart(*name, [&] {
+      auto member = open(name);
+      if (!member) return;
+      reader.parse(member->source());
+    });
+    return reader;
+  }
+
+  // Runs `action`, naming the part in a failure that leaves it, and turning an exhausted
+  // memory into a DataError that names it.
+  template <class Action>
+  void inPart(const std::string& name, Action&& action) const {
+    withContext({.part = shownPartName(name)}, [&] {
+      try {
+        action();
+      } catch (const std::bad_alloc&) {
+        throw DataError("too large to convert in the memory available");
+      }
+    });
+  }
+
+ private:
+  std::optional<std::size_t> find(const std::string& name) const;
+
+  std::unique_ptr<ZipArchive> archive_;
+};
+
+}  // namespace gridwain

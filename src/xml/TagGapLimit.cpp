@@ -11,11 +11,14 @@ ByteSource TagGapLimit::counted(const ByteSource& source) {
     std::size_t n = source(buffer, capacity);
     since_tag_ += n;
     // A parser reads ahead in chunks, so the stretch is known to the chunk.
-    if (since_tag_ > limit_ + capacity)
-      throw DataError("part too large: over " + std::to_string(limit_ >> 20) +
-                      " MiB of XML between two tags");
+    if (since_tag_ > limit_ + capacity) refuse(limit_);
     return n;
   };
+}
+
+void TagGapLimit::refuse(std::size_t limit) {
+  throw DataError("part too large: over " + std::to_string(limit >> 20) +
+                  " MiB of XML between two tags");
 }
 
 }  // namespace gridwain

@@ -20,6 +20,8 @@ class TagGapLimit {
   // `source` must outlive the returned source, and this object too.
   ByteSource counted(const ByteSource& source);
   void tag() { since_tag_ = 0; }
+  // Throws the DataError of a stretch beyond `limit`.
+  [[noreturn]] static void refuse(std::size_t limit);
 
  private:
   std::size_t limit_;

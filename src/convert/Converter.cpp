@@ -9,6 +9,7 @@
 #include "convert/SheetSelection.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
+#include "csv/RecordSink.h"
 #include "package/Relationships.h"
 #include "sheet/Sheet.h"
 
@@ -17,6 +18,20 @@ namespace gridwain {
 namespace {
 
 constexpr std::string_view kContentTypesPart = "/[Content_Types].xml";
+
+SheetInfo sheetInfo(const SheetEntry& sheet) {
+  return {sheet.index, sheet.name, sheet.state.value_or("visible")};
+}
+
+// The records of the row reader, handed on as they come.
+class HandlerSink final : public RecordSink {
+ public:
+  explicit HandlerSink(const RecordHandler& handler) : handler_(handler) {}
+  void writeRecord(const std::vector<std::string_view>& fields) override { handler_(fields); }
+
+ private:
+  const RecordHandler& handler_;
+};
 
 }  // namespace
 
@@ -98,22 +113,37 @@ std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name
 std::vector<SheetInfo> Gridwain::Converter::sheets() const {
   std::vector<SheetInfo> list;
   list.reserve(workbook.sheetCount());
-  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
-    SheetEntry sheet = workbook.sheet(i);
-    list.push_back({sheet.index, sheet.name, sheet.state.value_or("visible")});
-  }
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i)
+    list.push_back(sheetInfo(workbook.sheet(i)));
   return list;
 }
 
-void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  int sheetid = 0;
-  if (const std::string* name = std::get_if<std::string>(&sheet)) {
-    auto found = getSheetIdByName(*name);
-    if (!found) throw SheetNotFoundException::named(*name);
-    sheetid = *found;
-  } else {
-    sheetid = std::get<int>(sheet);
+void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                                      const SheetHandler& onSheet) {
+  HandlerSink records(onRecord);
+  if (int sheetid = sheetNumber(sheet); sheetid > 0) {
+    readSheet(sheetEntry(sheetid), records);
+    return;
   }
+  SheetSelection selection(options);
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry entry = workbook.sheet(i);
+    if (!selection.admits(entry)) continue;
+    if (onSheet) onSheet(sheetInfo(entry));
+    readSheet(entry, records);
+  }
+}
+
+int Gridwain::Converter::sheetNumber(const SheetChoice& sheet) const {
+  const std::string* name = std::get_if<std::string>(&sheet);
+  if (!name) return std::get<int>(sheet);
+  auto found = getSheetIdByName(*name);
+  if (!found) throw SheetNotFoundException::named(*name);
+  return *found;
+}
+
+void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     _convert(sheetid, outfile);
   else
@@ -197,17 +227,25 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
                    std::move(report));
 
+  SheetEntry entry = sheetEntry(sheet_index);
+  if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
+  readSheet(entry, writer);
+  if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
+}
+
+SheetEntry Gridwain::Converter::sheetEntry(int sheet_index) const {
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry)
     throw XlsxValueError("Sheet with index " + std::to_string(sheet_index) +
                          " not found or can't be handled");
-
-  if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
-  withContext({.sheet = entry->name}, [&] { convertSheetPart(*entry, writer); });
-  if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
+  return *entry;
 }
 
-void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& writer) {
+void Gridwain::Converter::readSheet(const SheetEntry& entry, RecordSink& records) {
+  withContext({.sheet = entry.name}, [&] { convertSheetPart(entry, records); });
+}
+
+void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& records) {
   int sheet_index = entry.index;
   auto part = resolveSheetPart(entry, sheet_index, workbook, content_types,
                                [&](const std::string& name) { return _filehandle(name); });
@@ -224,7 +262,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& w
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
-  inPart(part->name, [&] { sheet.toCsv(writer); });
+  inPart(part->name, [&] { sheet.toCsv(records); });
 }
 
 SheetOptions Gridwain::Converter::sheetOptions() const {

@@ -15,8 +15,8 @@
 
 namespace gridwain {
 
-class CsvWriter;
 class OutputSink;
+class RecordSink;
 class Sheet;
 
 // What the public Gridwain hides: the workbook-wide tables, read once at construction,
@@ -29,14 +29,22 @@ class Gridwain::Converter {
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets() const;
   void convert(const OutputTarget& outfile, const SheetChoice& sheet);
+  void readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                   const SheetHandler& onSheet);
 
  private:
   void readWorkbookParts();
+  // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
+  // is SheetNotFoundException.
+  int sheetNumber(const SheetChoice& sheet) const;
   void convertAll(const OutputTarget& outfile);
   void _convert(int sheet_index, const OutputTarget& outfile);
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
-  void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);
+  // The entry of sheet `sheet_index`; throws XlsxValueError when the list has none.
+  SheetEntry sheetEntry(int sheet_index) const;
+  void readSheet(const SheetEntry& entry, RecordSink& records);
+  void convertSheetPart(const SheetEntry& entry, RecordSink& records);
   SheetOptions sheetOptions() const;
   std::unique_ptr<OutputSink> openOutput(const std::string& path) const;
   // Creates the file `name` inside the open output directory `directory`.

@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
-#include "csv/CsvWriter.h"
+#include "csv/RecordSink.h"
 #include "csv/OutputEncoding.h"
 #include "gridwain/errors.h"
 #include "sheet/CellRange.h"

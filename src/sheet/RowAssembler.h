@@ -10,7 +10,7 @@
 
 namespace gridwain {
 
-class CsvWriter;
+class RecordSink;
 
 // Spreadsheet programs stop at row 1,048,576 and column XFD. No record is wider and no
 // empty record stands for a row beyond the last, so no sheet writes more than a sheet
@@ -23,7 +23,7 @@ inline constexpr std::int64_t kMaxColumns = 16384;
 // rows and trailing empty columns dropped when asked.
 class RowAssembler {
  public:
-  RowAssembler(CsvWriter& out, bool skipEmpty, bool skipTrailing)
+  RowAssembler(RecordSink& out, bool skipEmpty, bool skipTrailing)
       : writer(out), skipEmptyLines(skipEmpty), skipTrailingColumns(skipTrailing) {}
 
   // Pads every later record to `count` columns; throws DataError beyond column XFD.
@@ -47,7 +47,7 @@ class RowAssembler {
   void dropTrailingColumns();
   void writeRecord();
 
-  CsvWriter& writer;
+  RecordSink& writer;
   bool skipEmptyLines;
   bool skipTrailingColumns;
   std::string rowNum;  // the row's "r" as written

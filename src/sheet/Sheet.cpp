@@ -101,8 +101,8 @@ void Sheet::close() {
   parser.reset();
 }
 
-void Sheet::toCsv(CsvWriter& writer) {
-  rows.emplace(writer, options.skipEmptyLines, options.skipTrailingColumns);
+void Sheet::toCsv(RecordSink& records) {
+  rows.emplace(records, options.skipEmptyLines, options.skipTrailingColumns);
   bool escape = false;
   if (fill.readsBlocks()) {
     fill.readBlocks(filehandle(), relationships);

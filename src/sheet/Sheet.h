@@ -18,7 +18,7 @@
 
 namespace gridwain {
 
-class CsvWriter;
+class RecordSink;
 class SharedStrings;
 class Styles;
 class StreamParser;
@@ -39,7 +39,7 @@ class Sheet {
   Sheet& operator=(const Sheet&) = delete;
 
   void close();
-  void toCsv(CsvWriter& writer);
+  void toCsv(RecordSink& records);
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/ByteSource.h"
+#include "xml/TagGapLimit.h"
 #include "xml/XmlAttributes.h"
 
 namespace gridwain {

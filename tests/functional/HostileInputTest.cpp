@@ -218,9 +218,97 @@ std::string manySheets(const std::string& path, int count) {
   return book(path, test::stringRow(1, {"x"}), {{"xl/workbook.xml", test::workbookPart(sheets)}});
 }
 
+// A workbook whose custom formats 164 on have the given codes, one cell format each, and
+// whose one row holds `cells` cells of `value`, each styled by the next cell format in turn.
+std::string bookOfCodes(const std::string& path, const std::vector<std::string>& codes,
+                        std::size_t cells, const std::string& value) {
+  std::string numFmts, xfs, row = "<row r=\"1\">";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    numFmts +=
+        "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"" + codes[i] + "\"/>";
+    xfs += "<xf numFmtId=\"" + std::to_string(164 + i) + "\"/>";
+  }
+  for (std::size_t i = 0; i < cells; ++i)
+    row += "<c s=\"" + std::to_string(i % codes.size()) + "\"><v>" + value + "</v></c>";
+  return book(path, row + "</row>",
+              {{"xl/styles.xml", "<styleSheet><numFmts>" + numFmts + "</numFmts><cellXfs>" + xfs +
+                                     "</cellXfs></styleSheet>"}});
+}
+
+// The code on which the date-letter patterns backtrack longest for its length.
+std::string backtrackingCode(std::size_t half) {
+  return "]" + std::string(half, '[') + std::string(half, 'd');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileInput,
     ::testing::Values(
+        // Number formats: classified in one pass, and printing at most a bounded text.
+        HostileCase{.name = "FourThousandBacktrackingFormatCodes",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx",
+                                      std::vector<std::string>(4000, backtrackingCode(250)), 4000,
+                                      "x");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = repeated("x,", 3999) + "x\n"},
+        HostileCase{.name = "FormatCodePastThePatternMatchLimit",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {backtrackingCode(1 << 20)}, 1, "x");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n"},
+        HostileCase{.name = "ThreeMillionDecimalsFormat",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {"0." + std::string(3000000, '0')}, 400,
+                                      "1");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "number format longer than 1000 characters, too long to render",
+                    .out = ""},
+        HostileCase{.name = "YearsRepeatedFormat",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {repeated("yyyy", 1000000)}, 400, "45000");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "number format longer than 1000 characters, too long to render",
+                    .out = ""},
+        // Archives and inputs that claim more than they hold.
+        HostileCase{.name = "MembersSharingOneDeflateStream",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", repeated(test::stringRow(1, {"x"}), 250000));
+                          test::repeatCentralEntry(dir + "/b.xlsx", "xl/worksheets/sheet1.xml",
+                                                   1000);
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "the archive's members overlap"},
+        HostileCase{
+            .name = "DevZeroAsTheInput",
+            .prepare = [](const std::string&) { return std::vector<std::string>{"/dev/zero"}; },
+            .status = 1,
+            .message = "/dev/zero: longer than 1024 MiB, the most an input read as a "
+                       "stream may hold",
+            .memory_mib = 96},
+        HostileCase{.name = "LinkToDevZeroAsTheInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_symlink("/dev/zero", dir + "/zero.xlsx");
+                          return std::vector<std::string>{"zero.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "zero.xlsx: longer than 1024 MiB, the most an input read as a "
+                               "stream may hold",
+                    .memory_mib = 96},
         // Parts read whole or kept in tables.
         HostileCase{.name = "StylesOf300000CellFormats",
                     .prepare =

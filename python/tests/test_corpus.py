@@ -13,9 +13,8 @@ import gridwain
 SHARED = pathlib.Path(__file__).resolve().parents[3] / "shared"
 CORPUS = SHARED / "corpus"
 EXPECTED = SHARED / "corpus-expected"
-
-if not (EXPECTED / "expected.tsv").is_file():
-    pytest.skip(f"no shared corpus at {SHARED}", allow_module_level=True)
+# Where the recorded outputs keep a fault the converter mends, what it does instead.
+DEPARTURES = pathlib.Path(__file__).resolve().parents[2] / "tests" / "functional" / "corpus-departures"
 
 # The option sets as keywords; test_option_sets_are_the_command_line_words checks them
 # against the command-line words of the expected output's README.
@@ -52,10 +51,20 @@ def test_option_sets_are_the_command_line_words():
     assert parsed == OPTION_SETS
 
 
+def read_table(folder):
+    with open(folder / "expected.tsv", newline="") as table:
+        rows = list(csv.DictReader(table, delimiter="\t"))
+    for row in rows:
+        row["stdout"] = folder / row["stdout"] if row["stdout"] else None
+    return rows
+
+
 def expectations():
-    with open(EXPECTED / "expected.tsv", newline="") as table:
-        for row in csv.DictReader(table, delimiter="\t"):
-            yield pytest.param(row, id=f"{row['file']}-{row['set']}")
+    # Read at collection, so that a missing corpus fails the run instead of leaving it empty.
+    departures = {(row["file"], row["set"]): row for row in read_table(DEPARTURES)}
+    for row in read_table(EXPECTED):
+        row = departures.get((row["file"], row["set"]), row)
+        yield pytest.param(row, id=f"{row['file']}-{row['set']}")
 
 
 @pytest.mark.parametrize("row", expectations())
@@ -66,7 +75,7 @@ def test_conversion_equals_the_command_line(row, monkeypatch):
     sheet, keywords = OPTION_SETS[row["set"]]
     path = pathlib.Path(row["file"])
     if row["status"] == "0":
-        expected = (EXPECTED / row["stdout"]).read_bytes() if row["stdout"] else b""
+        expected = row["stdout"].read_bytes() if row["stdout"] else b""
         assert gridwain.convert(path, sheet, **keywords).encode("utf-8", "surrogateescape") == expected
         assert gridwain.convert(path.read_bytes(), sheet, **keywords).encode("utf-8", "surrogateescape") == expected
         return

@@ -113,7 +113,9 @@ std::string formatBashCompletion(const CommandTable& command,
   std::string arms, all_words, valued_words;
   for (const OptionSpec& option : command.options) {
     std::vector<std::string> words = optionWords(option);
-    all_words += (all_words.empty() ? "" : " ") + joined(words, " ");
+    // Appended piece by piece: GCC's -Wrestrict misreads `"" + temporary` at -O3.
+    if (!all_words.empty()) all_words += ' ';
+    all_words += joined(words, " ");
     std::string arm = "    " + joined(words, "|") + ")\n";
     if (option.key == key_with_completions)
       arms += arm + completeFrom(joined(completions, " "));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "gridwain/gridwain.h"
 #include "options/FailureReport.h"
@@ -18,6 +19,7 @@ namespace {
 
 using test::kCorpusDir;
 const std::string kExpected = GRIDWAIN_EXPECTED_DIR;
+const std::string kDepartures = std::string(GRIDWAIN_SOURCE_DIR) + "/tests/functional/corpus-departures";
 
 std::string testName(std::string name) {
   for (char& c : name)
@@ -62,9 +64,12 @@ struct Expectation {
   std::string file, set, status, stderr_line, stdout_path;
 };
 
-std::vector<Expectation> expectations() {
+// Rows of a table in the layout of the recorded outputs' expected.tsv; stdout paths are
+// made relative to the table's own folder.
+std::vector<Expectation> readExpectations(const std::string& folder) {
   std::vector<Expectation> rows;
-  std::ifstream in(kExpected + "/expected.tsv");
+  std::ifstream in(folder + "/expected.tsv");
+  if (!in) throw std::runtime_error("no expectations at " + folder);
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -73,8 +78,21 @@ std::vector<Expectation> expectations() {
     for (std::string field; std::getline(split, field, '\t');)
       fields.push_back(field);
     fields.resize(5);
+    if (!fields[4].empty()) fields[4] = folder + "/" + fields[4];
     rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
   }
+  return rows;
+}
+
+// The recorded outputs, except where they keep a fault that the converter mends (member
+// names stored with backslashes, a workbook that yields no sheet reported as a success):
+// there the departures table says what it does instead.
+std::vector<Expectation> expectations() {
+  std::vector<Expectation> rows = readExpectations(kExpected);
+  std::vector<Expectation> departures = readExpectations(kDepartures);
+  for (Expectation& row : rows)
+    for (const Expectation& departure : departures)
+      if (departure.file == row.file && departure.set == row.set) row = departure;
   return rows;
 }
 
@@ -94,7 +112,7 @@ void expectRecordedOutput(const Expectation& e) {
   test::ProcessResult run = test::runGridwain(args, kCorpusDir, 120);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(std::to_string(run.status), e.status);
-  std::string want = e.stdout_path.empty() ? "" : test::readFile(kExpected + "/" + e.stdout_path);
+  std::string want = e.stdout_path.empty() ? "" : test::readFile(e.stdout_path);
   EXPECT_TRUE(run.out == want) << "standard output differs from " << e.stdout_path;
   if (!e.stderr_line.empty() && e.stderr_line != "other failure") {
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), e.stderr_line);

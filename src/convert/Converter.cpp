@@ -86,7 +86,8 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
   std::vector<SheetInfo> list;
   std::size_t count = std::min(limit, workbook.sheetCount());
   list.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) list.push_back(sheetInfo(workbook.sheet(i)));
+  for (std::size_t i = 0; i < count; ++i)
+    list.push_back(sheetInfo(workbook.sheet(i)));
   return list;
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 using test::kCorpusDir;
 const std::string kExpected = GRIDWAIN_EXPECTED_DIR;
-const std::string kDepartures = std::string(GRIDWAIN_SOURCE_DIR) + "/tests/functional/corpus-departures";
+const std::string kDepartures =
+    std::string(GRIDWAIN_SOURCE_DIR) + "/tests/functional/corpus-departures";
 
 std::string testName(std::string name) {
   for (char& c : name)

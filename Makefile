@@ -16,19 +16,24 @@ TEST_DIR := build/test
 TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 PYTHON_DIR := build/python
+DIST_DIR := build/dist
+VERSION := $(shell sed -n 's/^project.gridwain VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# A shell pattern: the file exists only once `make wheel` has run.
+WHEEL := $(DIST_DIR)/gridwain-$(VERSION)-*.whl
 BINARY := $(RELEASE_DIR)/gridwain
 SAMPLE := examples/sample.xlsx
 
 # `time` is not needed: the benchmark driver measures with its own runner.
 PACKAGES := g++ cmake ninja-build pkg-config libzip-dev libexpat1-dev libpcre2-dev zlib1g-dev libisal-dev \
             libgtest-dev libgmock-dev libbenchmark-dev python3 \
-            pybind11-dev python3-dev python3-distributed python3-pytest parallel clang-format clang-tidy
+            pybind11-dev python3-dev python3-distributed python3-pytest parallel clang-format clang-tidy \
+            python3-setuptools python3-wheel python3-build python3-pip python3-venv dpkg-dev
 # What the same packages provide, as checked without apt.
 TOOLS := c++ cmake ninja pkg-config python3 parallel clang-format clang-tidy run-clang-tidy
 PKG_CONFIG_MODULES := libzip expat libpcre2-8 libisal zlib gtest gmock benchmark pybind11 python3
-PYTHON_MODULES := distributed pytest
+PYTHON_MODULES := distributed pytest setuptools wheel build pip venv
 
-.PHONY: deps build run test format-check tidy tsan bench install uninstall clean fuzz python
+.PHONY: deps build run test format-check tidy tsan bench install uninstall clean fuzz python wheel deb
 
 # On Debian-like systems installs only what is missing; apt lists are fetched only then,
 # so a machine that already has everything needs neither network nor root. Elsewhere it
@@ -77,23 +82,42 @@ endif
 # its own: release, position-independent, and never sanitized, since an ASan library
 # cannot be loaded into an interpreter that was not started with the ASan runtime.
 python: deps
-	cmake -G Ninja -S . -B $(PYTHON_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_PYTHON=ON \
-	  -DPython3_EXECUTABLE=$(PYTHON)
-	cmake --build $(PYTHON_DIR) -j $(JOBS) --target gridwain_python
+	@echo "cmake: configuring and building $(PYTHON_DIR)" >&2
+	@{ cmake -G Ninja -S . -B $(PYTHON_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_PYTHON=ON \
+	     -DPython3_EXECUTABLE=$(PYTHON) && \
+	   cmake --build $(PYTHON_DIR) -j $(JOBS) --target gridwain_python; } >&2
+
+# The wheel of the Python package (module, stubs, batch) in $(DIST_DIR), built from the
+# build of `make python` rather than compiling the library again.
+wheel: python
+	@rm -f $(DIST_DIR)/gridwain-*.whl
+	@GRIDWAIN_CMAKE_BUILD_DIR=$(PYTHON_DIR) $(PYTHON) -m build --wheel --no-isolation --outdir $(DIST_DIR) . >&2
+	@rm -rf python/gridwain.egg-info
+
+# gridwain_<version>_<arch>.deb in $(DIST_DIR): a staged install of the build of
+# `make python` (release, the command and its documents built too) and of the wheel.
+deb: wheel
+	@cmake --build $(PYTHON_DIR) -j $(JOBS) --target gridwain gridwain_documents >&2
+	@tools/make-deb.sh $(PYTHON_DIR) $(WHEEL) $(DIST_DIR) $(PYTHON) >&2
+	@if command -v lintian >/dev/null 2>&1; then \
+	  lintian --suppress-tags pkg-config-unavailable-for-cross-compilation \
+	    $(DIST_DIR)/gridwain_$(VERSION)_*.deb >&2; fi
 
 # Debug keeps assertions on; the sanitizers check every corpus run of the binary too.
 # The benchmarks and the fuzz replay driver are compiled as well, so they cannot rot.
 # Warnings in src/ are errors there (GRIDWAIN_WERROR follows GRIDWAIN_TESTS). The format,
 # clang-tidy and ThreadSanitizer checks and the Python tests, against the package of
-# `make python`, follow.
+# `make python`, follow; then the wheel in a fresh virtual environment, the .deb unpacked
+# into a scratch root, and an install into a home-directory prefix and its removal.
 TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
   -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
-test: deps python format-check
-	$(TEST_CONFIGURE)
-	cmake --build $(TEST_DIR) -j $(JOBS)
+test: deps deb format-check
+	$(TEST_CONFIGURE) >&2
+	cmake --build $(TEST_DIR) -j $(JOBS) >&2
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory tidy tsan
 	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+	tests/install/packages.sh $(PYTHON_DIR) $(WHEEL) $(DIST_DIR)/gridwain_$(VERSION)_*.deb $(SAMPLE) $(PYTHON)
 
 # Every tracked C++ file in the style of .clang-format.
 format-check: deps
@@ -106,26 +130,31 @@ tidy: deps
 
 # The tests of the reading threads under ThreadSanitizer, in a build of their own.
 tsan: deps
-	cmake -G Ninja -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_TSAN=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_threads
+	cmake -G Ninja -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON -DGRIDWAIN_TSAN=ON >&2
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_threads >&2
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
+# pandas only for the comparison of to_pandas with read_csv; the module does not need it.
+BENCH_PACKAGES := python3-pandas
 bench: deps python
-	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)" PYTHON_MODULES=pandas
+	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON >&2
+	cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	bench/run.sh $(RELEASE_DIR) build/bench-data
 	PYTHON=$(PYTHON) bench/many_workbooks.sh $(RELEASE_DIR) $(PYTHON_DIR)/site build/bench-data/many
+	PYTHONPATH=$(PYTHON_DIR)/site $(PYTHON) bench/python_rows.py build/bench-data/plain-$${BIG_ROWS:-1000000}.xlsx
 
-install: build python
-	cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
-	cmake --install $(PYTHON_DIR) --prefix $(PREFIX) --component python
+# The Python package goes where $(PYTHON) imports it for PREFIX: the user site for a
+# prefix under $$HOME, its site directory below PREFIX otherwise (see tools/prefix_install.py).
+install: build wheel
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gridwain_documents >&2
+	@$(PYTHON) tools/prefix_install.py install $(PREFIX) --build $(RELEASE_DIR) --wheel $(WHEEL) \
+	  --python $(PYTHON) --records build/installs
 
-# Removes what the last `make install` from this tree installed.
+# Removes what `make install PREFIX=...` from this tree put into PREFIX, the directories it
+# made and the byte-code caches written since.
 uninstall:
-	@for manifest in $(RELEASE_DIR)/install_manifest.txt $(PYTHON_DIR)/install_manifest_python.txt; do \
-	  if [ -f "$$manifest" ]; then xargs -d '\n' rm -fv < "$$manifest"; \
-	  else echo "nothing to uninstall from $$manifest" >&2; fi; \
-	done
+	@$(PYTHON) tools/prefix_install.py uninstall $(PREFIX) --records build/installs
 
 # libFuzzer needs clang, which `make deps` for the other targets does not install.
 # Each target runs FUZZ_SECONDS in turn, seeded from the members of the shared corpus
@@ -138,8 +167,8 @@ CORPUS := $(wildcard ../shared/corpus)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 fuzz: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
-	CXX=clang++ cmake -G Ninja -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDWAIN_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	CXX=clang++ cmake -G Ninja -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDWAIN_FUZZ=ON >&2
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) >&2
 	python3 fuzz/seeds.py "$(or $(CORPUS),/nonexistent)" $(FUZZ_DIR)/seeds
 	mkdir -p $(FUZZ_DIR)/findings
 	set -e; for target in $(FUZZ_TARGETS); do \
@@ -156,5 +185,5 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(PYTHON_DIR) build/bench-data
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(PYTHON_DIR) $(DIST_DIR) build/bench-data
 	@rmdir build 2>/dev/null || true

@@ -78,13 +78,12 @@ struct Tables {
 };
 
 void convert(const Tables& tables, const std::string& text, gridwain::CsvWriter& writer) {
-  gridwain::Sheet sheet(tables.workbook, tables.strings, tables.styles,
-                        [&text] { return gridwain::textSource(text); });
-  sheet.set_dateformat(std::nullopt);
-  sheet.set_timeformat(std::nullopt);
-  sheet.set_floatformat(std::nullopt);
-  sheet.set_ignore_formats({""});
-  sheet.to_csv(writer);
+  gridwain::SheetOptions options;
+  options.ignoreFormats = {""};
+  gridwain::Sheet sheet(
+      tables.workbook, tables.strings, tables.styles,
+      [&text] { return gridwain::textSource(text); }, {}, options);
+  sheet.toCsv(writer);
   sheet.close();
 }
 

@@ -1,5 +1,5 @@
-// libFuzzer entry: the fast scanner against expat. Whatever the bytes, the reader that
-// starts with the scanner must deliver expat's events exactly (or fail where expat
+// libFuzzer entry: the plain lexer against expat. Whatever the bytes, the parser that
+// starts with the lexer must deliver expat's events exactly (or fail where and as expat
 // fails), however the input is cut into reads.
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gridwain::test;
+  using gridwain::ParsePath;
   const std::string xml = gridwain::fuzz::bytesOf(data, size);
-  const Events expected = expatEvents(xml);
+  const std::string expected = eventsOutcome(xml, ParsePath::general);
   // Reads of one byte cut every token, but cost a refill each: small inputs only.
   for (std::size_t piece :
        {std::size_t{1} << 20, std::size_t{7}, xml.size() <= 4096 ? 1 : xml.size()})
-    if (reopenableEvents(xml, piece) != expected) __builtin_trap();
-  if (scannerFinishes(xml) && !expected.empty() && expected.back() == "XmlError") __builtin_trap();
+    if (eventsOutcome(xml, ParsePath::plain, piece) != expected) __builtin_trap();
+  if (scannerFinishes(xml) && expected.find("\nfailure: ") != std::string::npos) __builtin_trap();
   return 0;
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream manual(argv[1]), completion(argv[2]);
   manual << formatManPage(gridwainCommand());
-  completion << formatBashCompletion(gridwainCommand(), "outputencoding", encodings);
+  completion << formatBashCompletion(gridwainCommand(), "outputencoding", encodings, "sheetname");
   manual.close();
   completion.close();
   if (manual && completion) return 0;

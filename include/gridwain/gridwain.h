@@ -8,10 +8,12 @@
 //   book.convert(gridwain::DirectoryOutput{"sheets"}, 0);    // every sheet into a directory
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,6 +51,12 @@ struct SheetInfo {
   std::string name;
   std::string state;  // "visible", "hidden" or "veryHidden" (absent in the workbook: "visible")
 };
+
+// One record of a sheet: exactly the fields its CSV record would hold, before quoting,
+// delimiters and encoding. The views are valid during the call only.
+using RecordHandler = std::function<void(const std::vector<std::string_view>& fields)>;
+// Told of each sheet before its records, when every sheet is read.
+using SheetHandler = std::function<void(const SheetInfo& sheet)>;
 
 // The library's version, "MAJOR.MINOR".
 const char* version();
@@ -97,6 +105,12 @@ class Gridwain {
   }
   void convert(const char* path, int sheetid = 1) { convert(std::string(path), sheetid); }
   void convert(std::ostream& stream, int sheetid = 1) { convert(OutputTarget{&stream}, sheetid); }
+
+  // Reads the chosen sheet record by record, with no CSV text in between: the CSV writer
+  // is one client of these records. For every sheet, those the sheet options select, each
+  // announced to `onSheet` first. A failure of `onRecord` ends the reading.
+  void readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                   const SheetHandler& onSheet = {});
 
  private:
   class Converter;

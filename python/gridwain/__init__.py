@@ -1,18 +1,25 @@
-"""XLSX worksheets to CSV, with gridwain's converter.
+"""XLSX worksheets to CSV, or to rows, with gridwain's converter.
 
     import gridwain
     text = gridwain.convert("book.xlsx")                       # the first sheet, as a str
-    gridwain.convert("book.xlsx", "Totals", "totals.csv", delimiter="tab")
+    gridwain.convert("book.xlsx", "Totals", "totals.csv", delimiter="\\t")
     gridwain.convert(data, 0, "sheets")                         # bytes; every sheet into sheets/
+    gridwain.convert("book.xlsx", target=sys.stdout)            # any text or binary file object
+    for row in gridwain.rows("book.xlsx"):                      # each record as a list of str
+        ...
+    frame = gridwain.to_pandas("book.xlsx")                     # with pandas installed
     for sheet in gridwain.sheets("book.xlsx"):
         print(sheet.number, sheet.name, sheet.state)
 
 The keywords are the command line's long options, "-" written "_" (sci_float, ignoreempty,
-no_line_breaks, ...), taking the command line's words with its defaults: delimiter="x59",
-lineterminator="\\r\\n" (backslash escapes, as typed in a shell), quoting="nonnumeric".
-Failures raise a subclass of gridwain.Error carrying the command line's message.
+no_line_breaks, ...), with its defaults. They take the command line's words (delimiter="tab"
+or "x59", lineterminator="\\\\r\\\\n", sheetdelimiter="\\\\f") and the real characters as
+well (delimiter="\\t", lineterminator="\\r\\n", sheetdelimiter="\\f").
+Failures raise a subclass of gridwain.Error carrying the command line's message; option
+values the command line would refuse raise gridwain.OptionError, a ValueError.
 """
 
+import inspect
 from typing import NamedTuple
 
 from . import _gridwain
@@ -29,21 +36,101 @@ from ._gridwain import (
     XmlError,
     ZipError,
     __version__,
-    convert,
     parse_command_line,
 )
 
 
 class Sheet(NamedTuple):
-    number: int  # 1-based, as convert's sheet takes it
+    """One sheet of a workbook's sheet list."""
+
+    number: int  # 1-based, as the functions' `sheet` takes it
     name: str
     state: str  # "visible", "hidden" or "veryHidden"
+
+
+def convert(source, sheet=1, target=None, **options):
+    """Converts `sheet` of the workbook `source` to CSV.
+
+    source: a path (str or os.PathLike), bytes, or a file object opened in binary mode.
+    sheet: a 1-based number, a name, or 0 (or less) for every sheet.
+    target: None returns the CSV as a str (every sheet: each after its delimiter line);
+        a path is written as a file, or for every sheet made a directory holding one
+        "<sheet name>.csv" per sheet; a text file object gets str, a binary one bytes in
+        `outputencoding`.
+    options: the command line's options; see the signature for their defaults.
+
+    The GIL is released while converting. Raises a subclass of gridwain.Error."""
+    return _gridwain.convert(source, sheet, target, **options)
+
+
+def rows(source, sheet=1, **options):
+    """Yields each record of `sheet` as a list of str: exactly the fields its CSV record
+    holds, rendered with the same options, without any CSV text in between.
+
+    The sheet is read on a thread of its own while the records are taken, a few thousand
+    at a time; records before a failure are yielded before the failure is raised."""
+    _require_one_sheet(sheet, "rows")
+    for _, _, batch in _gridwain.records(source, sheet, **options):
+        yield from batch
+
+
+def read_all(source, **options):
+    """Every sheet that the sheet options select (as convert(source, 0) does), as a list
+    of (Sheet, records) with the records of rows()."""
+    listed = {row[0]: Sheet(*row) for row in _gridwain.sheets(source)}
+    sheets = []
+    for number, starts, batch in _gridwain.records(source, 0, **options):
+        if starts:
+            sheets.append((listed[number], []))
+        sheets[-1][1].extend(batch)
+    return sheets
+
+
+def to_pandas(source, sheet=1, header=True, **options):
+    """The records of rows() as a pandas DataFrame of str columns; with `header` the first
+    record names the columns. Needs pandas, which the module itself does not."""
+    import pandas
+
+    _require_one_sheet(sheet, "to_pandas")
+    columns = []
+    names = _gridwain.records(source, sheet, **options).fill_columns(columns, header)
+    if names is not None:
+        # The header and the records may differ in width: the narrower side is padded.
+        rows = len(columns[0]) if columns else 0
+        columns += [[""] * rows for _ in range(len(names) - len(columns))]
+        names += [""] * (len(columns) - len(names))
+    frame = pandas.DataFrame(dict(enumerate(columns)), copy=False)
+    if names is not None:
+        frame.columns = names
+    return frame
 
 
 def sheets(source):
     """The workbook's sheets in workbook order."""
     return [Sheet(*row) for row in _gridwain.sheets(source)]
 
+
+def _require_one_sheet(sheet, function):
+    if isinstance(sheet, int) and not isinstance(sheet, bool) and sheet <= 0:
+        raise ValueError(f"{function}() reads one sheet; read_all() reads every sheet")
+
+
+def _with_option_keywords(function):
+    """Gives `function` a signature that lists every option as a keyword with its default,
+    for help(), inspect.signature and editors."""
+    signature = inspect.signature(function)
+    fixed = [p for p in signature.parameters.values() if p.kind != inspect.Parameter.VAR_KEYWORD]
+    options = [
+        inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default)
+        for name, default in _gridwain.keyword_defaults().items()
+    ]
+    function.__signature__ = signature.replace(parameters=fixed + options)
+    return function
+
+
+for _function in (convert, rows, read_all, to_pandas):
+    _with_option_keywords(_function)
+del _function
 
 __all__ = [
     "DataError",
@@ -61,5 +148,8 @@ __all__ = [
     "__version__",
     "convert",
     "parse_command_line",
+    "read_all",
+    "rows",
     "sheets",
+    "to_pandas",
 ]

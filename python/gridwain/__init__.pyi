@@ -2,9 +2,10 @@
 #
 # Keywords are the command line's long options with "-" written "_", taking the command
 # line's words and defaults (see `gridwain --help`): for example delimiter="tab" or "x59",
-# lineterminator="\\r\\n" (backslash escapes), sheetdelimiter="\\f", quoting="nonnumeric".
+# lineterminator="\\r\\n" (backslash escapes), sheetdelimiter="\\f", quoting="nonnumeric";
+# and the real characters too: delimiter="\t", lineterminator="\r\n", sheetdelimiter="\f".
 import os
-from typing import BinaryIO, NamedTuple, Optional, Sequence, Union
+from typing import IO, Any, BinaryIO, Iterator, NamedTuple, Optional, Sequence, TextIO, Union
 
 __version__: str
 
@@ -20,7 +21,7 @@ class Sheet(NamedTuple):
 def convert(
     source: Source,
     sheet: SheetChoice = 1,
-    target: Union[str, os.PathLike[str], None] = None,
+    target: Union[str, os.PathLike[str], TextIO, BinaryIO, IO[Any], None] = None,
     *,
     outputencoding: Optional[str] = None,  # of files written (None: utf-8); a returned str is always text
     delimiter: str = ",",
@@ -45,9 +46,18 @@ def convert(
     """Converts `sheet` of the workbook `source` (a path, bytes or a binary file object).
 
     With `target` None the CSV is returned (every sheet: each preceded by its delimiter
-    line); otherwise it is written to the file `target`, or for every sheet into the
-    directory `target`, one "<sheet name>.csv" per sheet, and None is returned. The GIL is
-    released while converting."""
+    line); a path is written as a file, or for every sheet made a directory holding one
+    "<sheet name>.csv" per sheet; a text file object gets str, a binary one bytes in
+    `outputencoding`; None is returned then. The GIL is released while converting."""
+
+def rows(source: Source, sheet: SheetChoice = 1, **options: Any) -> Iterator[list[str]]:
+    """Each record of `sheet` as a list of str: exactly the fields of its CSV record."""
+
+def read_all(source: Source, **options: Any) -> list[tuple[Sheet, list[list[str]]]]:
+    """Every sheet the sheet options select, with its records."""
+
+def to_pandas(source: Source, sheet: SheetChoice = 1, header: bool = True, **options: Any) -> Any:
+    """The records as a pandas DataFrame of str columns (needs pandas)."""
 
 def sheets(source: Source) -> list[Sheet]:
     """The workbook's sheets in workbook order."""
@@ -58,11 +68,11 @@ def parse_command_line(words: Sequence[str]) -> tuple[SheetChoice, dict[str, obj
 class Error(Exception):
     """Every failure of the converter."""
 
-class XlsxException(Error): ...
-class InvalidXlsxFileException(XlsxException): ...
-class SheetNotFoundException(XlsxException): ...
-class OutFileAlreadyExistsException(XlsxException): ...
-class XlsxValueError(XlsxException): ...
+class XlsxException(Error): ...  # the input is not a workbook the converter can read
+class InvalidXlsxFileException(XlsxException): ...  # not a ZIP archive that can be read
+class SheetNotFoundException(XlsxException): ...  # no sheet of that name, or a listed sheet without a part
+class OutFileAlreadyExistsException(XlsxException): ...  # a per-sheet output file exists already
+class XlsxValueError(XlsxException): ...  # no sheet of that number
 class ZipError(Error): ...  # a damaged or unreadable archive member
 class XmlError(Error): ...  # a part that is not well-formed XML
 class DataError(Error): ...  # well-formed XML holding unusable values

@@ -1,13 +1,16 @@
 """Converts many workbooks on a Dask cluster, each as the command line would.
 
 usage: python3 -m gridwain.batch INPUT... --out DIR [--scheduler ADDRESS] [--workers N]
-                                 [--force] [--report FILE] [-- GRIDWAIN OPTIONS]
+                                 [--force] [--follow-links] [--timeout SECONDS]
+                                 [--report FILE] [-- GRIDWAIN OPTIONS]
 
 INPUT is a workbook, a directory (every file below it) or a glob pattern. Outputs mirror
 the input tree under DIR: the CSV of the chosen sheet as NAME.csv, or with every sheet
 (-a) a directory NAME holding one CSV per sheet. Without --scheduler a cluster of one
-worker process per core starts on this machine. Every input gets a line in the JSON-lines
-report (default DIR/gridwain-report.jsonl); the exit status is 0 only when none failed.
+worker process per core starts on this machine, reachable from this machine only, with no
+dashboard. Every input gets a line in the JSON-lines report (default
+DIR/gridwain-report.jsonl); the exit status is 0 only when none failed, 130 when
+interrupted.
 """
 
 import argparse
@@ -15,11 +18,15 @@ import contextlib
 import ctypes
 import functools
 import glob
+import hashlib
 import json
 import logging
 import os
 import shutil
+import signal
+import stat
 import sys
+import threading
 import time
 import uuid
 from dataclasses import asdict, dataclass
@@ -31,12 +38,28 @@ REPORT_NAME = "gridwain-report.jsonl"
 # every worker gets several tasks and they finish together.
 MOST_FILES_PER_TASK = 32
 TASKS_PER_WORKER = 4
+# Far above what a real workbook takes (a million rows convert in seconds), low enough
+# that a stuck input does not hold a run for ever.
+DEFAULT_TIMEOUT = 600.0
+# How often, at most, a worker asks the scheduler whether the run was interrupted.
+STOP_CHECK_SECONDS = 0.25
 
 
 @dataclass(frozen=True)
 class Job:
     source: str  # absolute path of the workbook
     output: str  # absolute path of its CSV file, or of its directory when every sheet goes
+    stamped: bool = False  # the last report says these options and this version made the output
+
+
+@dataclass(frozen=True)
+class Settings:
+    sheet: object
+    keywords: dict
+    force: bool
+    timeout: float  # seconds per workbook; 0: unbounded
+    out: str  # the output root, the one place below which links are not written through
+    stop_event: str  # the name of the Dask event set when the run is interrupted
 
 
 @dataclass
@@ -46,18 +69,47 @@ class Outcome:
     status: str  # "converted", "skipped" or "failed"
     reason: str = ""
     kind: str = ""  # the exception class of a failure
+    stamp: str = ""  # of the options and version that made the output, when it is theirs
+
+
+class NoSheetConverted(Exception):
+    """Every sheet was asked for and none was written."""
+
+
+class TimeBoundExceeded(Exception):
+    """The conversion of one workbook took longer than --timeout."""
+
+
+class OutputThroughLink(Exception):
+    """An output would be written through a symbolic link below the output directory."""
+
+
+class Stopped(Exception):
+    """The run was interrupted before this workbook's output was put in place."""
 
 
 def failed(source, output, error):
     return Outcome(source, output, "failed", str(error), type(error).__name__)
 
 
+def options_stamp(sheet, keywords):
+    """What an output depends on besides its input: the sheet, the options, the version."""
+    text = json.dumps({"version": gridwain.__version__, "sheet": sheet, "keywords": keywords}, sort_keys=True)
+    return hashlib.sha256(text.encode()).hexdigest()[:16]
+
+
 # ---- on the workers -------------------------------------------------------------------
 
 
-def convert_jobs(jobs, sheet, keywords, force):
+def convert_jobs(jobs, settings):
     keep_buffers_in_the_heap()
-    return [convert_job(job, sheet, keywords, force) for job in jobs]
+    stop = StopSignal(settings.stop_event)
+    outcomes = []
+    for job in jobs:
+        if stop.is_set():
+            break  # the client has stopped listening; the rest is not begun
+        outcomes.append(convert_job(job, settings, stop))
+    return outcomes
 
 
 @functools.cache
@@ -75,36 +127,124 @@ def keep_buffers_in_the_heap():
     libc.mallopt(m_trim_threshold, 8 << 20)
 
 
-def convert_job(job, sheet, keywords, force):
+class StopSignal:
+    """The run's interrupt as the workers see it: a Dask event, asked at most every
+    STOP_CHECK_SECONDS so that small workbooks do not wait on the scheduler."""
+
+    def __init__(self, name):
+        self.name, self.checked, self.stopped = name, 0.0, False
+
+    def is_set(self):
+        now = time.monotonic()
+        if not self.stopped and now - self.checked >= STOP_CHECK_SECONDS:
+            self.checked = now
+            with contextlib.suppress(Exception):  # no scheduler (a direct call): never stopped
+                from distributed import Event
+
+                self.stopped = Event(self.name).is_set()
+        return self.stopped
+
+
+def convert_job(job, settings, stop):
     try:
-        if not force and is_up_to_date(job):
-            return Outcome(job.source, job.output, "skipped", "up to date")
-        write_atomically(job, sheet, keywords)
+        if not settings.force and job.stamped and is_up_to_date(job):
+            return Outcome(job.source, job.output, "skipped", "up to date", stamp=stamp_of(settings))
+        refuse_unless_regular(job.source)
+        write_atomically(job, settings, stop)
     except Exception as error:  # one workbook's failure, whatever it is, must not stop the others
         return failed(job.source, job.output, error)
-    return Outcome(job.source, job.output, "converted")
+    return Outcome(job.source, job.output, "converted", stamp=stamp_of(settings))
+
+
+def stamp_of(settings):
+    return options_stamp(settings.sheet, settings.keywords)
 
 
 def is_up_to_date(job):
-    """As make decides: an output at least as recent as its input is up to date."""
+    """As make decides: an output at least as recent as its input is up to date. An output
+    that is a link is not the batch's own and is replaced."""
     try:
-        output_time = os.stat(job.output).st_mtime_ns
+        output = os.lstat(job.output)
     except FileNotFoundError:
         return False
-    return output_time >= os.stat(job.source).st_mtime_ns
+    return not stat.S_ISLNK(output.st_mode) and output.st_mtime_ns >= os.stat(job.source).st_mtime_ns
 
 
-def write_atomically(job, sheet, keywords):
+def refuse_unless_regular(source):
+    """A FIFO or device would block the worker or never end; the planner left them out,
+    this catches one put in place since."""
+    if not stat.S_ISREG(os.stat(source).st_mode):
+        raise gridwain.InvalidXlsxFileException(f"not a regular file: {source}")
+
+
+def write_atomically(job, settings, stop):
     """Converts under a hidden temporary name beside the output, then renames it into place,
     so that an interrupted conversion never leaves an output that looks finished."""
     folder, name = os.path.split(job.output)
-    os.makedirs(folder, exist_ok=True)
+    make_folders_without_links(settings.out, folder)
     temporary = os.path.join(folder, f".{name}.{uuid.uuid4().hex}.part")
     try:
-        gridwain.convert(job.source, sheet, temporary, **keywords)
+        convert_in_time(job.source, temporary, settings)
+        if sheet_is_all(settings.sheet):
+            require_some_sheet(job.source, temporary)
+        if stop.is_set():
+            raise Stopped("interrupted before the output was put in place")
         move_into_place(temporary, job.output)
     finally:
         remove(temporary)
+
+
+def make_folders_without_links(root, folder):
+    """Creates `folder` below `root`, refusing any part of the way that is a link, which
+    would send the output (or its siblings) somewhere outside the output tree."""
+    os.makedirs(root, exist_ok=True)
+    path = root
+    for part in os.path.relpath(folder, root).split(os.sep):
+        if part == os.curdir:
+            continue
+        path = os.path.join(path, part)
+        if os.path.islink(path):
+            raise OutputThroughLink(f"{path} is a symbolic link; outputs are not written through it")
+        with contextlib.suppress(FileExistsError):
+            os.mkdir(path)
+
+
+def convert_in_time(source, temporary, settings):
+    """Runs the conversion (which releases the GIL) on a thread of its own so that the
+    worker can give up waiting after the time bound; the abandoned conversion removes
+    its own temporary output when it ends."""
+    if not settings.timeout:
+        gridwain.convert(source, settings.sheet, temporary, **settings.keywords)
+        return
+    done, lock, state = threading.Event(), threading.Lock(), {"abandoned": False, "error": None}
+
+    def work():
+        try:
+            gridwain.convert(source, settings.sheet, temporary, **settings.keywords)
+        except BaseException as error:  # handed to the waiting thread
+            state["error"] = error
+        with lock:
+            done.set()
+            if state["abandoned"]:
+                remove(temporary)
+
+    threading.Thread(target=work, name="gridwain-convert", daemon=True).start()
+    done.wait(settings.timeout)
+    with lock:
+        if not done.is_set():
+            state["abandoned"] = True
+            raise TimeBoundExceeded(f"no result within {settings.timeout:g} s (--timeout)")
+    if state["error"] is not None:
+        raise state["error"]
+
+
+def require_some_sheet(source, directory):
+    if os.listdir(directory):
+        return
+    listed = len(gridwain.sheets(source))
+    if not listed:
+        raise NoSheetConverted("no sheet converted: the workbook lists no sheet")
+    raise NoSheetConverted(f"no sheet converted: none of the {listed} sheets listed passed the sheet options")
 
 
 def move_into_place(temporary, output):
@@ -126,6 +266,14 @@ def remove(path):
             os.unlink(path)
 
 
+def remove_leftovers(jobs):
+    """The temporary outputs of conversions that a stopped cluster cut short."""
+    for job in jobs:
+        folder, name = os.path.split(job.output)
+        for leftover in glob.glob(os.path.join(glob.escape(folder), f".{glob.escape(name)}.*.part*")):
+            remove(leftover)
+
+
 # ---- on the client: what to convert ---------------------------------------------------
 
 
@@ -136,20 +284,53 @@ def expand(pattern):
     return sorted(glob.glob(pattern, recursive=True))
 
 
-def files_below(path, excluded):
-    """The files below a directory, in name order, leaving out the directory `excluded`."""
+def files_below(path, excluded, follow_links, passed_over):
+    """The files below a directory, in name order, leaving out the directory `excluded`.
+    Links (unless followed) and entries that are not regular files go to `passed_over`
+    with the reason."""
     if os.path.abspath(path) == excluded:
         return
-    for folder, subfolders, names in os.walk(path):
-        subfolders[:] = sorted(s for s in subfolders if os.path.abspath(os.path.join(folder, s)) != excluded)
-        yield from (os.path.join(folder, name) for name in sorted(names))
+    seen = set()
+    for folder, subfolders, names in os.walk(path, followlinks=follow_links):
+        identity = os.stat(folder)
+        if (identity.st_dev, identity.st_ino) in seen:  # a followed link back up the tree
+            subfolders[:] = []
+            continue
+        seen.add((identity.st_dev, identity.st_ino))
+        kept = []
+        for name in sorted(subfolders):
+            below = os.path.join(folder, name)
+            if os.path.abspath(below) == excluded:
+                continue
+            if os.path.islink(below) and not follow_links:
+                passed_over.append((below, "a link to a directory (--follow-links follows it)"))
+                continue
+            kept.append(name)
+        subfolders[:] = kept
+        for name in sorted(names):
+            found = os.path.join(folder, name)
+            reason = why_not_a_workbook_file(found, follow_links)
+            if reason:
+                passed_over.append((found, reason))
+            else:
+                yield found
 
 
-def plan(inputs, out, sheet):
+def why_not_a_workbook_file(path, follow_links):
+    if os.path.islink(path) and not follow_links:
+        return "a symbolic link (--follow-links converts through it)"
+    try:
+        mode = os.stat(path).st_mode
+    except OSError as error:
+        return f"cannot be read: {error.strerror}"
+    return None if stat.S_ISREG(mode) else "not a regular file"
+
+
+def plan(inputs, out, sheet, follow_links=False):
     """The jobs for the INPUT arguments and the outcomes of the inputs that cannot be jobs.
     Outputs mirror the inputs' paths below their deepest common directory."""
     out = os.path.abspath(out)
-    anchors, sources, outcomes = [], {}, []
+    anchors, sources, outcomes, passed_over = [], {}, [], []
     for given in inputs:
         paths = expand(given)
         if not paths:
@@ -157,8 +338,9 @@ def plan(inputs, out, sheet):
         for path in map(os.path.abspath, paths):
             is_directory = os.path.isdir(path)
             anchors.append(path if is_directory else os.path.dirname(path))
-            for source in files_below(path, out) if is_directory else [path]:
+            for source in files_below(path, out, follow_links, passed_over) if is_directory else [path]:
                 sources.setdefault(source, None)
+    outcomes += [Outcome(path, None, "skipped", reason) for path, reason in passed_over]
     if not sources:
         return [], outcomes
     root = os.path.commonpath(anchors)
@@ -188,6 +370,24 @@ def sheet_is_all(sheet):
     return isinstance(sheet, int) and sheet <= 0
 
 
+def stamped_outputs(report_path, stamp):
+    """The outputs that the previous report, if any, says these options and this version
+    made: only those may be skipped as up to date."""
+    stamped = set()
+    with contextlib.suppress(OSError, UnicodeDecodeError):
+        with open(report_path, encoding="utf-8") as previous:
+            for line in previous:
+                with contextlib.suppress(ValueError, TypeError, AttributeError):
+                    entry = json.loads(line)
+                    if entry.get("stamp") == stamp and entry.get("output"):
+                        stamped.add(entry["output"])
+    return stamped
+
+
+def with_stamps(jobs, stamped):
+    return [Job(job.source, job.output, job.output in stamped) for job in jobs]
+
+
 # ---- on the client: running and reporting ---------------------------------------------
 
 
@@ -200,14 +400,27 @@ def connect(scheduler, workers):
             yield client
         return
     # Processes rather than threads: the conversion releases the GIL, but the Python
-    # around it does not. Dask chooses the ports; no dashboard.
-    with LocalCluster(
-        n_workers=workers or os.cpu_count(),
-        threads_per_worker=1,
-        processes=True,
-        dashboard_address=":0",
-        silence_logs=logging.ERROR,
-    ) as cluster, Client(cluster) as client:
+    # around it does not. Bound to the loopback interface, no dashboard: nothing of the
+    # cluster is reachable from another machine. The workers inherit SIGINT ignored, since
+    # a terminal sends it to the whole process group: the client alone handles an
+    # interrupt, and stops them itself. (An interrupt while they start is lost: a blocked
+    # one would not be inherited.)
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        cluster = LocalCluster(
+            n_workers=workers or os.cpu_count(),
+            threads_per_worker=1,
+            processes=True,
+            host="127.0.0.1",
+            # The scheduler serves its HTTP routes even with the dashboard off, by default
+            # on every interface.
+            dashboard_address="127.0.0.1:0",
+            scheduler_kwargs={"dashboard": False},
+            silence_logs=logging.ERROR,
+        )
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    with cluster, Client(cluster) as client:
         yield client
 
 
@@ -216,36 +429,62 @@ def in_chunks(jobs, worker_count):
     return [jobs[start : start + size] for start in range(0, len(jobs), size)]
 
 
-def run(client, jobs, sheet, keywords, force):
-    """Yields every job's outcome as its task ends. A task that failed as a whole (its worker
-    died) is run again one job per task, so that only the culprit fails."""
-    from distributed import as_completed, progress
+class Run:
+    """The jobs' tasks on a cluster, their outcomes as they end, and their stop."""
 
-    def submit(chunk):
-        future = client.submit(convert_jobs, chunk, sheet, keywords, force, pure=False)
-        chunks[future.key] = chunk
+    def __init__(self, client, jobs, settings):
+        self.client, self.settings, self.chunks = client, settings, {}
+        worker_count = max(1, sum(client.nthreads().values()))
+        self.futures = [self.submit(chunk) for chunk in in_chunks(jobs, worker_count)]
+
+    def submit(self, chunk):
+        future = self.client.submit(convert_jobs, chunk, self.settings, pure=False)
+        self.chunks[future.key] = (future, chunk)
         return future
 
-    chunks = {}
-    worker_count = max(1, sum(client.nthreads().values()))
-    futures = [submit(chunk) for chunk in in_chunks(jobs, worker_count)]
-    if sys.stderr.isatty():
-        with contextlib.redirect_stdout(sys.stderr):  # Dask's bar draws on standard output
-            progress(futures)
-    pending = as_completed(futures)
-    for future in pending:
-        chunk = chunks.pop(future.key)
-        if future.status == "finished":
-            yield from future.result()
-        elif len(chunk) > 1:
-            for job in chunk:
-                pending.add(submit([job]))
-        else:
-            yield failed(chunk[0].source, chunk[0].output, future.exception())
+    def outcomes(self):
+        """Yields every job's outcome as its task ends. A task that failed as a whole (its
+        worker died) is run again one job per task, so that only the culprit fails."""
+        from distributed import as_completed, progress
+
+        if sys.stderr.isatty():
+            with contextlib.redirect_stdout(sys.stderr):  # Dask's bar draws on standard output
+                progress(self.futures)
+        pending = as_completed(self.futures)
+        for future in pending:
+            _, chunk = self.chunks.pop(future.key)
+            if future.status == "finished":
+                yield from future.result()
+            elif len(chunk) > 1:
+                for job in chunk:
+                    pending.add(self.submit([job]))
+            else:
+                yield failed(chunk[0].source, chunk[0].output, future.exception())
+
+    def stop(self):
+        """Tells the running tasks to put nothing more in place and drops the others."""
+        from distributed import Event
+
+        with contextlib.suppress(Exception):
+            Event(self.settings.stop_event, client=self.client).set()
+        with contextlib.suppress(Exception):
+            self.client.cancel([future for future, _ in self.chunks.values()])
 
 
 def report_line(outcome):
     return json.dumps(asdict(outcome)) + "\n"
+
+
+def open_report(path):
+    """Line-buffered, so that the report of an interrupted run holds what was done; never
+    written through a link planted in its place."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    try:
+        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o666)
+    except OSError as error:
+        reason = "is a symbolic link" if os.path.islink(path) else error.strerror
+        raise SystemExit(f"gridwain.batch: error: the report {path} {reason}; nothing converted")
+    return open(descriptor, "w", encoding="utf-8", buffering=1)
 
 
 def shown(path):
@@ -259,22 +498,29 @@ def print_summary(outcomes, seconds, report_path):
     print(f"{'status':<10} {'inputs':>7}")
     for status, count in counts.items():
         print(f"{status:<10} {count:>7}")
-    failures = [outcome for outcome in outcomes if outcome.status == "failed"]
-    if failures:
-        width = max(len(shown(outcome.input)) for outcome in failures)
-        print(f"\n{'failed input':<{width}}  reason")
-        for outcome in sorted(failures, key=lambda outcome: outcome.input):
-            print(f"{shown(outcome.input):<{width}}  {outcome.kind}: {outcome.reason}")
+    print_listing("failed input", [outcome for outcome in outcomes if outcome.status == "failed"])
+    passed_over = [outcome for outcome in outcomes if outcome.status == "skipped" and outcome.output is None]
+    print_listing("skipped input", passed_over)
     rate = len(outcomes) / seconds if seconds > 0 else 0
     print(f"\n{len(outcomes)} inputs in {seconds:.3f} s of conversion ({rate:.0f} files/s); report: {report_path}")
+
+
+def print_listing(title, outcomes):
+    if not outcomes:
+        return
+    width = max(len(title), *(len(shown(outcome.input)) for outcome in outcomes))
+    print(f"\n{title:<{width}}  reason")
+    for outcome in sorted(outcomes, key=lambda outcome: outcome.input):
+        kind = f"{outcome.kind}: " if outcome.kind else ""
+        print(f"{shown(outcome.input):<{width}}  {kind}{outcome.reason}")
 
 
 def parse_arguments(argv):
     batch_words, option_words = split_at_dashes(argv)
     parser = argparse.ArgumentParser(
         prog="python3 -m gridwain.batch",
-        usage="%(prog)s INPUT... --out DIR [--scheduler ADDRESS] [--workers N] [--force] "
-        "[--report FILE] [-- GRIDWAIN OPTIONS]",
+        usage="%(prog)s INPUT... --out DIR [--scheduler ADDRESS] [--workers N] [--force] [--follow-links] "
+        "[--timeout SECONDS] [--report FILE] [-- GRIDWAIN OPTIONS]",
         description="Convert many workbooks on a Dask cluster, each as the gridwain command would.",
     )
     parser.add_argument("inputs", nargs="+", metavar="INPUT", help="workbook, directory or glob pattern")
@@ -282,10 +528,16 @@ def parse_arguments(argv):
     parser.add_argument("--scheduler", metavar="ADDRESS", help="an existing cluster, e.g. tcp://host:8786")
     parser.add_argument("--workers", type=int, metavar="N", help="local worker processes (default: one per core)")
     parser.add_argument("--force", action="store_true", help="convert also where the output is up to date")
+    parser.add_argument("--follow-links", action="store_true",
+                        help="convert through symbolic links below an input directory (default: skip them)")
+    parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT, metavar="SECONDS",
+                        help=f"give up on a workbook after this long; 0: never (default: {DEFAULT_TIMEOUT:g})")
     parser.add_argument("--report", metavar="FILE", help=f"JSON-lines report (default: DIR/{REPORT_NAME})")
     arguments = parser.parse_args(batch_words)
     if arguments.scheduler and arguments.workers:
         parser.error("--workers is for the local cluster; an existing cluster has its own workers")
+    if not arguments.timeout >= 0:
+        parser.error("--timeout takes a number of seconds, 0 or more")
     try:
         arguments.sheet, arguments.keywords = gridwain.parse_command_line(option_words)
     except gridwain.OptionError as error:
@@ -303,22 +555,46 @@ def split_at_dashes(argv):
 
 def main(argv=None):
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
-    jobs, outcomes = plan(arguments.inputs, arguments.out, arguments.sheet)
+    jobs, outcomes = plan(arguments.inputs, arguments.out, arguments.sheet, arguments.follow_links)
     report_path = arguments.report or os.path.join(arguments.out, REPORT_NAME)
-    os.makedirs(os.path.dirname(os.path.abspath(report_path)), exist_ok=True)
-    seconds = 0.0
-    # Line-buffered, so that the report of an interrupted run holds what was done.
-    with open(report_path, "w", encoding="utf-8", buffering=1) as report:
-        report.writelines(map(report_line, outcomes))
-        if jobs:
-            with connect(arguments.scheduler, arguments.workers) as client:
-                started = time.monotonic()
-                for outcome in run(client, jobs, arguments.sheet, arguments.keywords, arguments.force):
-                    outcomes.append(outcome)
-                    report.write(report_line(outcome))
-                seconds = time.monotonic() - started
+    stamp = options_stamp(arguments.sheet, arguments.keywords)
+    jobs = with_stamps(jobs, stamped_outputs(report_path, stamp))
+    settings = Settings(arguments.sheet, arguments.keywords, arguments.force, arguments.timeout,
+                        os.path.abspath(arguments.out), f"gridwain-batch-stop-{uuid.uuid4().hex}")
+    seconds, planned = 0.0, len(outcomes)
+    try:
+        with open_report(report_path) as report:
+            report.writelines(map(report_line, outcomes))
+            if jobs:
+                seconds = convert_all(arguments, jobs, settings, outcomes, report)
+    except KeyboardInterrupt:
+        print(f"gridwain.batch: interrupted; {len(outcomes) - planned} of {len(jobs)} workbooks finished, "
+              f"listed in {report_path}", file=sys.stderr)
+        return 130
     print_summary(outcomes, seconds, report_path)
     return 0 if all(outcome.status != "failed" for outcome in outcomes) else 1
+
+
+def convert_all(arguments, jobs, settings, outcomes, report):
+    """Runs the jobs, reporting each as it ends; the seconds the conversion took."""
+    finished = set()
+    try:
+        with connect(arguments.scheduler, arguments.workers) as client:
+            run = Run(client, jobs, settings)
+            started = time.monotonic()
+            try:
+                for outcome in run.outcomes():
+                    outcomes.append(outcome)
+                    finished.add(outcome.output)
+                    report.write(report_line(outcome))
+            except KeyboardInterrupt:
+                # Closing the cluster cuts the workers short; what they report then is noise.
+                logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
+                run.stop()
+                raise
+            return time.monotonic() - started
+    finally:
+        remove_leftovers(job for job in jobs if job.output not in finished)
 
 
 if __name__ == "__main__":

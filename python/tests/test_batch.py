@@ -2,14 +2,19 @@
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import threading
+import time
 
 import pytest
 
 import gridwain
 from gridwain import batch
-from workbooks import workbook
+from workbooks import MAIN, workbook
+
+BOOK = workbook(("Data", [["a", 1]]), ("Notes", [["n"]]))
 
 
 def make_tree(root, files):
@@ -120,6 +125,13 @@ def test_a_folder_with_failures_converts_the_rest_and_skips_it_when_run_again(tm
     assert (tmp_path / "out/a/same.csv").read_text() == expected_csv("in/a/same.xlsx")
     assert (tmp_path / "out/b/same.csv").stat().st_mtime_ns == kept
 
+    # Other options make other outputs: nothing is up to date any more.
+    third = run_batch(tmp_path, "in", "--out", "out", "--workers", "2", "--", "-d", "tab")
+    assert third.returncode == 1, third.stderr
+    converted = [name for name, entry in report(tmp_path).items() if entry["status"] == "converted"]
+    assert sorted(converted) == sorted(workbooks)
+    assert (tmp_path / "out/good.csv").read_text() == gridwain.convert(tmp_path / "in/good.xlsx", delimiter="\t")
+
 
 @pytest.mark.parametrize(
     "words",
@@ -133,3 +145,159 @@ def test_usage_errors_stop_before_any_work(tmp_path, monkeypatch, words):
         batch.main(words)
     assert raised.value.code == 2
     assert not (tmp_path / "out").exists()
+
+
+# ---- what the batch leaves alone ------------------------------------------------------
+
+
+def test_links_and_special_files_below_an_input_are_skipped_and_named(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/book.xlsx": BOOK, "outside/far.xlsx": BOOK, "outside/dir/deep.xlsx": BOOK})
+    os.symlink(tmp_path / "outside/far.xlsx", "in/link.xlsx")
+    os.symlink(tmp_path / "outside/dir", "in/linked-dir")
+    os.mkfifo("in/fifo.xlsx")
+    expected_skips = {
+        "in/link.xlsx": "symbolic link",
+        "in/linked-dir": "link to a directory",
+        "in/fifo.xlsx": "not a regular file",
+    }
+    for follow, converted in [(False, ["in/book.xlsx"]),
+                              (True, ["in/book.xlsx", "in/link.xlsx", "in/linked-dir/deep.xlsx"])]:
+        jobs, outcomes = batch.plan(["in"], "out", 1, follow_links=follow)
+        assert sorted(os.path.relpath(job.source) for job in jobs) == converted
+        skipped = {os.path.relpath(o.input): o.reason for o in outcomes if o.status == "skipped"}
+        wanted = {"in/fifo.xlsx": expected_skips["in/fifo.xlsx"]} if follow else expected_skips
+        assert skipped.keys() == wanted.keys()
+        assert all(wanted[name] in reason for name, reason in skipped.items())
+
+
+def run_jobs(tmp_path, sources, sheet=1, keywords=None, timeout=60.0):
+    out = tmp_path / "out"
+    jobs, _ = batch.plan([str(tmp_path / source) for source in sources], str(out), sheet)
+    settings = batch.Settings(sheet, keywords or {}, False, timeout, str(out), "no-cluster")
+    return {os.path.relpath(o.input, tmp_path): o for o in batch.convert_jobs(jobs, settings)}
+
+
+EMPTY_LIST = workbook(parts={"xl/workbook.xml": f'<workbook xmlns="{MAIN}"><sheets/></workbook>'})
+
+
+@pytest.mark.parametrize(
+    "book, keywords, reason",
+    [
+        (EMPTY_LIST, {}, "the workbook lists no sheet"),
+        (BOOK, {"include_sheet_pattern": "^Nothing"}, "none of the 2 sheets listed passed the sheet options"),
+    ],
+)
+def test_every_sheet_asked_and_none_written_is_a_failure(tmp_path, book, keywords, reason):
+    make_tree(tmp_path, {"in/book.xlsx": book})
+    outcome = run_jobs(tmp_path, ["in/book.xlsx"], 0, keywords)["in/book.xlsx"]
+    assert (outcome.status, outcome.kind) == ("failed", "NoSheetConverted")
+    assert reason in outcome.reason
+    assert os.listdir(tmp_path / "out") == []
+
+
+def test_outputs_are_never_written_through_a_link_in_the_output_tree(tmp_path):
+    make_tree(tmp_path, {"in/a/book.xlsx": BOOK, "in/b/book.xlsx": BOOK, "elsewhere/keep": b""})
+    (tmp_path / "out").mkdir()
+    os.symlink(tmp_path / "elsewhere", tmp_path / "out/a")
+    os.symlink(tmp_path / "elsewhere/keep", tmp_path / "out/b.csv")  # a file link is replaced, not followed
+    outcomes = run_jobs(tmp_path, ["in/a/book.xlsx", "in/b/book.xlsx", "in/b.xlsx"])
+    assert (outcomes["in/a/book.xlsx"].status, outcomes["in/a/book.xlsx"].kind) == ("failed", "OutputThroughLink")
+    assert outcomes["in/b/book.xlsx"].status == "converted"
+    assert os.listdir(tmp_path / "elsewhere") == ["keep"]
+    assert (tmp_path / "elsewhere/keep").read_bytes() == b""
+
+
+def test_the_report_is_never_written_through_a_link(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/book.xlsx": BOOK, "precious": b"keep me"})
+    (tmp_path / "out").mkdir()
+    os.symlink(tmp_path / "precious", tmp_path / "out" / batch.REPORT_NAME)
+    with pytest.raises(SystemExit, match="symbolic link"):
+        batch.main(["in", "--out", "out"])
+    assert (tmp_path / "precious").read_bytes() == b"keep me"
+    assert sorted(os.listdir(tmp_path / "out")) == [batch.REPORT_NAME]
+
+
+def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, monkeypatch):
+    make_tree(tmp_path, {"in/slow.xlsx": BOOK, "in/quick.xlsx": BOOK})
+    release, finished = threading.Event(), threading.Event()
+    real_convert = gridwain.convert
+
+    def convert(source, sheet, target, **keywords):
+        if source.endswith("slow.xlsx"):
+            release.wait()
+            real_convert(source, sheet, target, **keywords)
+            threading.Timer(0, finished.set).start()
+            return
+        real_convert(source, sheet, target, **keywords)
+
+    monkeypatch.setattr(batch.gridwain, "convert", convert)
+    outcomes = run_jobs(tmp_path, ["in/slow.xlsx", "in/quick.xlsx"], timeout=0.2)
+    assert (outcomes["in/slow.xlsx"].status, outcomes["in/slow.xlsx"].kind) == ("failed", "TimeBoundExceeded")
+    assert "--timeout" in outcomes["in/slow.xlsx"].reason
+    assert outcomes["in/quick.xlsx"].status == "converted", outcomes["in/quick.xlsx"]
+    release.set()
+    assert finished.wait(30)
+    for thread in threading.enumerate():
+        if thread.name == "gridwain-convert":
+            thread.join()
+    assert files_below(tmp_path / "out") == ["quick.csv"]
+
+
+def test_a_special_file_put_in_place_after_planning_is_refused(tmp_path):
+    make_tree(tmp_path, {"in/book.xlsx": BOOK})
+    out = tmp_path / "out"
+    jobs, _ = batch.plan([str(tmp_path / "in")], str(out), 1)
+    os.unlink(tmp_path / "in/book.xlsx")
+    os.mkfifo(tmp_path / "in/book.xlsx")
+    settings = batch.Settings(1, {}, False, 60.0, str(out), "no-cluster")
+    [outcome] = batch.convert_jobs(jobs, settings)
+    assert outcome.status == "failed" and "not a regular file" in outcome.reason
+
+
+@pytest.mark.parametrize(
+    "change",
+    [lambda s, k: (0, k), lambda s, k: (s, {**k, "delimiter": "tab"}), lambda s, k: (s, {**k, "ignoreempty": True})],
+    ids=["sheet", "delimiter", "flag"],
+)
+def test_the_stamp_follows_the_sheet_the_options_and_the_version(monkeypatch, change):
+    sheet, keywords = gridwain.parse_command_line([])
+    stamp = batch.options_stamp(sheet, keywords)
+    assert batch.options_stamp(*change(sheet, keywords)) != stamp
+    monkeypatch.setattr(gridwain, "__version__", gridwain.__version__ + ".1")
+    assert batch.options_stamp(sheet, keywords) != stamp
+
+
+def test_the_local_cluster_is_reachable_from_this_machine_only():
+    with batch.connect(None, 1) as client:
+        info = client.scheduler_info()
+        assert client.scheduler.address.startswith("tcp://127.0.0.1:")
+        assert all(address.startswith("tcp://127.0.0.1:") for address in info["workers"])
+        # The scheduler's HTTP routes stay, on the loopback interface too.
+        sockets = client.cluster.scheduler.http_server._sockets.values()
+        assert sockets and all(sock.getsockname()[0] == "127.0.0.1" for sock in sockets)
+
+
+def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path):
+    big = workbook(("Big", [[n, "filler text", n / 3] for n in range(20000)]))
+    make_tree(tmp_path, {f"in/d{n % 4}/b{n}.xlsx": big for n in range(80)})
+    package_parent = os.path.dirname(os.path.dirname(gridwain.__file__))
+    child = subprocess.Popen(
+        [sys.executable, "-m", "gridwain.batch", "in", "--out", "out", "--workers", "2"],
+        cwd=tmp_path, env={**os.environ, "PYTHONPATH": package_parent}, start_new_session=True,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+    )
+    report_file = tmp_path / "out" / batch.REPORT_NAME
+    while child.poll() is None and not (report_file.exists() and report_file.read_text().count("\n") >= 2):
+        time.sleep(0.05)
+    os.killpg(child.pid, signal.SIGINT)
+    stdout, stderr = child.communicate(timeout=120)
+    assert child.returncode == 130, stderr
+    assert stderr.count("\n") == 1 and "interrupted" in stderr
+    entries = [json.loads(line) for line in report_file.read_text().splitlines()]
+    assert 2 <= len(entries) < 80
+    for entry in entries:
+        assert entry["status"] == "converted"
+        assert (tmp_path / entry["output"]).read_text() == gridwain.convert(big)
+    assert not [path for path in (tmp_path / "out").rglob("*") if ".part" in path.name]

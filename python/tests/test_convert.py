@@ -1,8 +1,10 @@
 """The module's conversion, sheet list, keywords and exceptions."""
 
+import inspect
 import io
 import os
 import pathlib
+import pydoc
 import subprocess
 import sys
 import textwrap
@@ -33,11 +35,6 @@ def book_path(tmp_path):
 )
 def test_every_kind_of_source_gives_the_same_csv(book_path, as_source):
     assert gridwain.convert(as_source(book_path)) == FIRST_SHEET
-
-
-def test_a_file_opened_as_text_is_refused(book_path):
-    with open(book_path, encoding="latin-1") as text, pytest.raises(TypeError):
-        gridwain.convert(text)
 
 
 def test_targets_receive_what_would_be_returned(book_path, tmp_path):
@@ -225,3 +222,128 @@ def test_the_gil_is_released_while_converting(tmp_path):
     )
     assert child.returncode == 0, child.stderr
     assert child.stdout == gridwain.convert(big)
+
+
+# ---- Python's own values ---------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "keywords, same_as",
+    [
+        ({"delimiter": "\t"}, {"delimiter": "tab"}),
+        ({"lineterminator": "\r\n"}, {"lineterminator": "\\r\\n"}),
+        ({"lineterminator": "\r"}, {"lineterminator": "\\r"}),
+        ({"sheetdelimiter": "\f"}, {"sheetdelimiter": "\\f"}),
+        ({"sheetdelimiter": "="}, {"sheetdelimiter": "x61"}),
+        ({"sheetdelimiter": "€"}, {"sheetdelimiter": "x8364"}),
+    ],
+)
+def test_real_characters_mean_what_the_command_line_spells(keywords, same_as):
+    assert gridwain.convert(BOOK, 0, **keywords) == gridwain.convert(BOOK, 0, **same_as)
+    assert gridwain.convert(BOOK, 0, **keywords) != gridwain.convert(BOOK, 0)
+
+
+def text_file(tmp_path):
+    return open(tmp_path / "text.csv", "w", encoding="utf-8", newline="")
+
+
+def binary_file(tmp_path):
+    return open(tmp_path / "binary.csv", "wb")
+
+
+@pytest.mark.parametrize(
+    "make_target, keywords, encoding",
+    [
+        (lambda tmp: io.StringIO(), {}, None),
+        (lambda tmp: io.BytesIO(), {}, "utf-8"),
+        (lambda tmp: io.BytesIO(), {"outputencoding": "utf-16"}, "utf-16"),
+        (text_file, {}, None),
+        (binary_file, {"outputencoding": "utf-8-sig"}, "utf-8-sig"),
+        (lambda tmp: open(tmp / "raw.csv", "wb", buffering=0), {}, "utf-8"),
+    ],
+    ids=["StringIO", "BytesIO", "BytesIO utf-16", "text file", "binary file utf-8-sig", "unbuffered file"],
+)
+@pytest.mark.parametrize("sheet", [1, 0])
+def test_file_objects_receive_the_text_or_its_encoding(tmp_path, make_target, keywords, encoding, sheet):
+    # Wide enough that the text crosses the writer's chunks, with characters of every
+    # UTF-8 length, so that a character cut between two chunks would show.
+    rows = [[f"é{n}€😀" * 20, n] for n in range(3000)]
+    book = workbook(("Wide", rows), ("Data", ROWS))
+    expected = gridwain.convert(book, sheet, **keywords)
+    target = make_target(tmp_path)
+    with target:
+        assert gridwain.convert(book, sheet, target, **keywords) is None
+        if isinstance(target, (io.StringIO, io.BytesIO)):
+            written = target.getvalue()
+        else:
+            target.flush()
+            written = pathlib.Path(target.name).read_bytes()
+            written = written if encoding else written.decode("utf-8")
+    assert written == (expected.encode(encoding) if encoding else expected)
+
+
+def test_a_failing_write_raises_its_own_error_after_the_conversion_stops():
+    class Full(io.RawIOBase):
+        def writable(self):
+            return True
+
+        def write(self, data):
+            raise OSError(28, "No space left on device")
+
+    with pytest.raises(OSError, match="No space left"):
+        gridwain.convert(BOOK, 1, Full())
+
+
+@pytest.mark.parametrize(
+    "call, kind, message",
+    [
+        (lambda tmp: gridwain.convert(str(tmp / "book.xlsx") + "\0.other"), ValueError, "embedded null byte"),
+        (lambda tmp: gridwain.convert(BOOK, 1, str(tmp / "x") + "\0.csv"), ValueError, "embedded null byte"),
+        (lambda tmp: gridwain.sheets(os.fsencode(tmp / "book.xlsx").decode() + "\0"), ValueError, "null"),
+        (lambda tmp: gridwain.convert(BOOK, 2**31), gridwain.OptionError, "out of range"),
+        (lambda tmp: gridwain.convert(BOOK, -(2**70)), gridwain.OptionError, "out of range"),
+        (lambda tmp: gridwain.convert(BOOK, 1.0), TypeError, "sheet"),
+        (lambda tmp: gridwain.convert(BOOK, delimiter="\udcff"), gridwain.OptionError, "delimiter"),
+        (lambda tmp: gridwain.convert(BOOK, include_sheet_pattern=["a", "\ud800"]), gridwain.OptionError, "include"),
+        (lambda tmp: gridwain.convert(BOOK, dateformat=b"%Y"), TypeError, "dateformat"),
+        (lambda tmp: gridwain.convert(BOOK, 1, 42), TypeError, "target"),
+        (lambda tmp: gridwain.convert(open(tmp / "book.xlsx")), TypeError, "binary"),
+        (lambda tmp: gridwain.convert(io.StringIO("PK")), TypeError, "binary"),
+    ],
+    ids=["NUL in source", "NUL in target", "NUL in sheets", "sheet 2**31", "sheet -2**70", "float sheet",
+         "lone surrogate", "surrogate in a list", "bytes value", "number as target", "text file source",
+         "StringIO source"],
+)
+def test_values_python_cannot_pass_on_raise_python_errors(tmp_path, call, kind, message):
+    (tmp_path / "book.xlsx").write_bytes(BOOK)
+    with pytest.raises(kind, match=message) as raised:
+        call(tmp_path)
+    assert not isinstance(raised.value, RuntimeError)
+    assert sorted(os.listdir(tmp_path)) == ["book.xlsx"]
+
+
+def test_a_path_that_is_not_utf8_stays_in_the_message(tmp_path):
+    name = os.fsdecode(b"\xff\xfe-book.xlsx")
+    (tmp_path / name).write_bytes(b"not a workbook")
+    with pytest.raises(gridwain.InvalidXlsxFileException) as raised:
+        gridwain.convert(tmp_path / name)
+    assert str(raised.value).endswith(name)
+    assert os.fsencode(str(raised.value)).endswith(b"\xff\xfe-book.xlsx")
+
+
+# ---- documentation at run time ---------------------------------------------------------
+
+
+@pytest.mark.parametrize("function", [gridwain.convert, gridwain.rows, gridwain.read_all, gridwain.to_pandas])
+def test_functions_show_every_option_with_its_default(function):
+    parameters = inspect.signature(function).parameters
+    for name, default in DEFAULTS.items():
+        assert parameters[name].kind is inspect.Parameter.KEYWORD_ONLY
+        assert parameters[name].default == default
+    assert function.__doc__ and "source" in parameters
+    assert "delimiter=','" in pydoc.render_doc(function)
+
+
+@pytest.mark.parametrize("name", [name for name in gridwain.__all__ if isinstance(getattr(gridwain, name), type)])
+def test_every_public_class_has_a_docstring(name):
+    assert getattr(gridwain, name).__doc__

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gridwain/errors.h"
-
 namespace gridwain {
 
 std::string readAll(const ByteSource& source) {
@@ -24,18 +22,6 @@ ByteSource textSource(std::string_view text) {
     std::size_t n = std::min(capacity, text.size() - offset);
     std::memcpy(buffer, text.data() + offset, n);
     offset += n;
-    return n;
-  };
-}
-
-ByteSource TagGapLimit::counted(const ByteSource& source) {
-  return [this, &source](char* buffer, std::size_t capacity) {
-    std::size_t n = source(buffer, capacity);
-    since_tag_ += n;
-    // A parser reads ahead in chunks, so the stretch is known to the chunk.
-    if (since_tag_ > limit_ + capacity)
-      throw DataError("part too large: over " + std::to_string(limit_ >> 20) +
-                      " MiB of XML between two tags");
     return n;
   };
 }

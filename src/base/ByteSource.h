@@ -19,24 +19,4 @@ std::string readAll(const ByteSource& source);
 // A source over text held in memory; the text must outlive the source.
 ByteSource textSource(std::string_view text);
 
-// Bounds the XML a streaming reader lets pile up between two tags. The parser keeps an
-// unfinished token (a huge attribute or comment) and the text between two tags whole, so
-// without a bound one such stretch of a hostile part takes as much memory as it is long.
-// The reader calls tag() at every element start and end; the source it parses, wrapped
-// by counted(), throws DataError when more than `limit` bytes came through since then.
-class TagGapLimit {
- public:
-  // Far beyond the longest attribute or text between tags of a real workbook's parts.
-  static constexpr std::size_t kPartLimit = std::size_t{4} << 20;
-
-  explicit TagGapLimit(std::size_t limit) : limit_(limit) {}
-  // `source` must outlive the returned source, and this object too.
-  ByteSource counted(const ByteSource& source);
-  void tag() { since_tag_ = 0; }
-
- private:
-  std::size_t limit_;
-  std::size_t since_tag_ = 0;
-};
-
 }  // namespace gridwain

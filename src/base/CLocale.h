@@ -9,4 +9,17 @@ namespace gridwain {
 // a decimal separator.
 locale_t cLocale();
 
+// Installs the C locale for this thread for as long as the object lives, for library calls
+// (printf) that take no locale argument.
+class CLocaleScope {
+ public:
+  CLocaleScope() : previous_(uselocale(cLocale())) {}
+  ~CLocaleScope() { uselocale(previous_); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
 }  // namespace gridwain

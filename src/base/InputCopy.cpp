@@ -13,9 +13,12 @@ namespace gridwain {
 
 namespace {
 
+std::string shownName(const std::string& name) {
+  return name == "-" ? std::string("standard input") : name;
+}
+
 std::string readError(const std::string& name, const std::string& what) {
-  return (isStandardInput(name) ? std::string("standard input") : name) + ": " + what + ": " +
-         std::strerror(errno);
+  return shownName(name) + ": " + what + ": " + std::strerror(errno);
 }
 
 // Reads up to `size` bytes; fewer only at the end of the input.
@@ -34,6 +37,12 @@ void writeAll(int fd, std::string_view bytes, const std::string& name) {
     if (n < 0) throw InputError(readError(name, "cannot copy into a temporary file"));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void checkSize(std::size_t size, std::size_t size_limit, const std::string& name) {
+  if (size > size_limit)
+    throw InputError(shownName(name) + ": longer than " + std::to_string(size_limit >> 20) +
+                     " MiB, the most an input read as a stream may hold; give it as a file");
 }
 
 // A temporary file that has no name from the start: nothing is left behind, whatever ends the run.
@@ -85,18 +94,22 @@ MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekpos(pos_type position,
   return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-InputCopy::InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit) {
+InputCopy::InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit,
+                     std::size_t size_limit) {
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
+    // Spilled before the next chunk would pass the limit, so the string never grows (and
+    // copies itself) beyond it.
+    if (memory_.size() + kChunk > memory_limit) {
+      spill(input.get(), name, size_limit);
+      break;
+    }
     std::size_t have = memory_.size();
     memory_.resize(have + kChunk);
     std::size_t got = readSome(input.get(), memory_.data() + have, kChunk, name);
     memory_.resize(have + got);
     if (got == 0) break;
-    if (memory_.size() > memory_limit) {
-      spill(input.get(), name);
-      break;
-    }
+    checkSize(memory_.size(), size_limit, name);
   }
   buffer_.emplace(bytes().data(), bytes().size());
   stream_.rdbuf(&*buffer_);
@@ -113,14 +126,15 @@ std::string_view InputCopy::bytes() const {
 
 // Moves what was read to a temporary file, copies the rest of the input after it, and
 // maps the whole.
-void InputCopy::spill(int input, const std::string& name) {
+void InputCopy::spill(int input, const std::string& name, std::size_t size_limit) {
   FileDescriptor file = anonymousTemporaryFile(name);
   writeAll(file.get(), memory_, name);
   std::size_t total = memory_.size();
   std::string chunk(1 << 20, '\0');
   while (std::size_t got = readSome(input, chunk.data(), chunk.size(), name)) {
-    writeAll(file.get(), std::string_view(chunk.data(), got), name);
     total += got;
+    checkSize(total, size_limit, name);
+    writeAll(file.get(), std::string_view(chunk.data(), got), name);
   }
   std::string().swap(memory_);
   void* mapped = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, file.get(), 0);

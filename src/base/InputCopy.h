@@ -38,13 +38,17 @@ class MemoryStreamBuffer : public std::streambuf {
 // The whole of an input without random access (standard input, a pipe, a FIFO, a device),
 // as the seekable stream a ZIP archive needs: read into memory up to `memory_limit` bytes,
 // beyond that into a temporary file under $TMPDIR (or /tmp) that is unlinked as soon as it
-// is created, so that it is gone however the run ends, then mapped. Throws InputError
-// naming the input as given ("-": standard input).
+// is created, so that it is gone however the run ends, then mapped. An input longer than
+// `size_limit` (one without end, such as /dev/zero) is refused. Throws InputError naming
+// the input as given ("-": standard input).
 class InputCopy {
  public:
   static constexpr std::size_t kMemoryLimit = std::size_t{64} << 20;
+  // Far above any real workbook, which is rarely more than a few hundred MiB.
+  static constexpr std::size_t kSizeLimit = std::size_t{1} << 30;
 
-  InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit = kMemoryLimit);
+  InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit = kMemoryLimit,
+            std::size_t size_limit = kSizeLimit);
   ~InputCopy();
   InputCopy(const InputCopy&) = delete;
   InputCopy& operator=(const InputCopy&) = delete;
@@ -53,7 +57,7 @@ class InputCopy {
   std::string_view bytes() const;
 
  private:
-  void spill(int input, const std::string& name);
+  void spill(int input, const std::string& name, std::size_t size_limit);
 
   std::string memory_;
   void* mapped_ = nullptr;

@@ -12,6 +12,11 @@ namespace gridwain {
 // The white space that XML attribute values and number texts may carry around a value.
 inline constexpr std::string_view kAsciiSpace = " \t\n\r\f\v";
 
+// Whether `c` is one of the ASCII digits 0 to 9 (std::isdigit depends on the locale).
+inline bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // `text` without leading and trailing ASCII white space.
 std::string_view trimAsciiSpace(std::string_view text);
 

@@ -1,6 +1,9 @@
 #include "base/Utf8.h"
 
+#include <locale.h>
+
 #include <algorithm>
+#include <cwctype>
 
 namespace gridwain {
 
@@ -108,6 +111,28 @@ LenientCharacter leadingCharacter(std::string_view text) {
   for (std::size_t k = 1; k < present; ++k)
     code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
   return {code, length, present == length};
+}
+
+std::string unicodeLower(std::string_view text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead);
+      ++i;
+      continue;
+    }
+    LenientCharacter character = leadingCharacter(text.substr(i));
+    if (!character.complete || !utf8) {
+      out.append(text.substr(i));
+      break;
+    }
+    appendUtf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(character.code), utf8)));
+    i += character.length;
+  }
+  return out;
 }
 
 }  // namespace gridwain

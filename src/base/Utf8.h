@@ -49,4 +49,8 @@ struct LenientCharacter {
 };
 LenientCharacter leadingCharacter(std::string_view text);
 
+// Lower-cases every letter (not only A to Z) of UTF-8 text; text after an incomplete or
+// ill-formed sequence stays as it is.
+std::string unicodeLower(std::string_view text);
+
 }  // namespace gridwain

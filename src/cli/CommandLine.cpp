@@ -16,7 +16,8 @@ Invocation makeInvocation(const ParsedArguments& arguments) {
   invocation.conversion = makeConversionOptions(arguments);
   invocation.infile = *arguments.value("infile");
   const std::optional<std::string>& outfile = arguments.value("outfile");
-  if (outfile && !outfile->empty()) invocation.outfile = outfile;
+  // "-" means standard output, as for every other command that takes an output path.
+  if (outfile && !outfile->empty() && *outfile != "-") invocation.outfile = outfile;
   if (arguments.flag("print_sheets")) invocation.sheet_listing = Invocation::Listing::text;
   if (arguments.flag("print_sheets_json")) invocation.sheet_listing = Invocation::Listing::json;
   invocation.progress = arguments.flag("progress");

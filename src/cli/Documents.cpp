@@ -34,6 +34,51 @@ bool takesValue(const OptionSpec& option) {
   return !option.value_name.empty();
 }
 
+std::string joined(const std::vector<std::string>& words, const std::string& separator) {
+  std::string out;
+  for (const std::string& word : words)
+    out += (out.empty() ? "" : separator) + word;
+  return out;
+}
+
+std::string manOption(const OptionSpec& option) {
+  std::string entry = ".TP\n.B " + roff(optionLabel(option)) + "\n" + roff(option.help) + "\n";
+  if (!option.accepted.empty())
+    entry += ".br\nAccepted values: " + roff(joined(option.accepted, ", ")) + ".\n";
+  return entry;
+}
+
+// A word as compgen -W must hold it in double quotes: each backslash survives the
+// quotes and compgen's own expansion only when written four times.
+std::vector<std::string> completionWords(const std::vector<std::string>& words) {
+  std::vector<std::string> escaped;
+  for (const std::string& word : words) {
+    std::string out;
+    for (char c : word)
+      out += c == '\\' ? std::string(4, '\\') : std::string(1, c);
+    escaped.push_back(out);
+  }
+  return escaped;
+}
+
+std::string completeFrom(const std::string& words) {
+  return "      COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\"))\n      return ;;\n";
+}
+
+// The sheet names of the first existing file on the line, as the command lists them.
+std::string completeSheetNames(const std::string& program) {
+  return "      local word book=\"\"\n"
+         "      for word in \"${COMP_WORDS[@]:1}\"; do\n"
+         "        if [[ $word != -* && -f $word ]]; then book=$word; break; fi\n"
+         "      done\n"
+         "      [[ -n $book ]] || return\n"
+         "      local IFS=$'\\n'\n"
+         "      COMPREPLY=($(compgen -W \"$(" +
+         program +
+         " --print-sheets \"$book\" 2>/dev/null | cut -f2)\" -- \"$cur\"))\n"
+         "      return ;;\n";
+}
+
 }  // namespace
 
 std::string formatManPage(const CommandTable& command) {
@@ -42,12 +87,16 @@ std::string formatManPage(const CommandTable& command) {
   std::string page = ".TH " + command.program + " 1 \"\" \"" + command.program + " " +
                      command.version + "\" \"User Commands\"\n.SH NAME\n" + command.program +
                      " \\- " + roff(command.description) + "\n.SH SYNOPSIS\n.B " + command.program +
-                     "\n" + roff(arguments) + ".SH ARGUMENTS\n";
+                     "\n" + roff(arguments) + ".SH DESCRIPTION\n" + roff(command.program) +
+                     " will " + roff(command.description) + ".\n";
+  for (const std::string& paragraph : command.details)
+    page += ".PP\n" + roff(paragraph) + "\n";
+  page += ".SH ARGUMENTS\n";
   for (const PositionalSpec& positional : command.positionals)
     page += ".TP\n.I " + positional.shown_as + "\n" + roff(positional.help) + "\n";
   page += ".SH OPTIONS\n";
   for (const OptionSpec& option : command.options)
-    page += ".TP\n.B " + roff(optionLabel(option)) + "\n" + roff(option.help) + "\n";
+    page += manOption(option);
   page += ".SH EXAMPLES\n";
   for (const UsageExample& example : command.examples)
     page += ".TP\n.B " + roff(example.command) + "\n" + roff(example.effect) + "\n";
@@ -59,39 +108,28 @@ std::string formatManPage(const CommandTable& command) {
 
 std::string formatBashCompletion(const CommandTable& command,
                                  const std::string& key_with_completions,
-                                 const std::vector<std::string>& completions) {
-  std::string all_words, valued_words, completed_words, values;
-  auto join = [](std::string& list, const std::string& word) {
-    list += (list.empty() ? "" : " ") + word;
-  };
-  for (const OptionSpec& option : command.options)
-    for (const std::string& word : optionWords(option)) {
-      join(all_words, word);
-      if (option.key == key_with_completions)
-        join(completed_words, word);
-      else if (takesValue(option))
-        join(valued_words, word);
-    }
-  for (const std::string& value : completions)
-    join(values, value);
-  auto alternatives = [](std::string words) {
-    for (char& c : words)
-      if (c == ' ') c = '|';
-    return words;
-  };
+                                 const std::vector<std::string>& completions,
+                                 const std::string& sheet_name_key) {
+  std::string arms, all_words, valued_words;
+  for (const OptionSpec& option : command.options) {
+    std::vector<std::string> words = optionWords(option);
+    all_words += (all_words.empty() ? "" : " ") + joined(words, " ");
+    std::string arm = "    " + joined(words, "|") + ")\n";
+    if (option.key == key_with_completions)
+      arms += arm + completeFrom(joined(completions, " "));
+    else if (!option.accepted.empty())
+      arms += arm + completeFrom(joined(completionWords(option.accepted), " "));
+    else if (option.key == sheet_name_key)
+      arms += arm + completeSheetNames(command.program);
+    else if (takesValue(option))
+      valued_words += (valued_words.empty() ? "" : "|") + joined(words, "|");
+  }
   const std::string& name = command.program;
   return "# bash completion for " + name + "\n_" + name +
          "() {\n"
          "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-         "  case \"$prev\" in\n"
-         "    " +
-         alternatives(completed_words) +
-         ")\n"
-         "      COMPREPLY=($(compgen -W \"" +
-         values +
-         "\" -- \"$cur\"))\n      return ;;\n"
-         "    " +
-         alternatives(valued_words) +
+         "  case \"$prev\" in\n" +
+         arms + "    " + valued_words +
          ")\n      return ;;\n"
          "  esac\n"
          "  if [[ \"$cur\" == -* ]]; then\n"

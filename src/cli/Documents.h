@@ -10,10 +10,13 @@ namespace gridwain {
 // The manual page gridwain(1), in man(7) markup, from the command's table.
 std::string formatManPage(const CommandTable& command);
 
-// A bash completion script for the command: its option words, and `completions` for
-// the values of the options keyed `key_with_completions`.
+// A bash completion script for the command: its option words; the accepted values of
+// the options that list them; `completions` for the values of the option keyed
+// `key_with_completions`; and for the option keyed `sheet_name_key`, the sheet names of
+// the workbook on the line, as the command's --print-sheets lists them.
 std::string formatBashCompletion(const CommandTable& command,
                                  const std::string& key_with_completions,
-                                 const std::vector<std::string>& completions);
+                                 const std::vector<std::string>& completions,
+                                 const std::string& sheet_name_key = {});
 
 }  // namespace gridwain

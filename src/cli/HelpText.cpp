@@ -20,33 +20,42 @@ std::vector<std::string> splitWords(const std::string& text) {
   return words;
 }
 
-// A label in the first column and its help text wrapped in the second.
-std::string formatEntry(const std::string& label, const std::string& help) {
-  std::string out = std::string(kIndent) + label;
-  std::string indent(kHelpColumn, ' ');
-  if (out.size() + 2 > kHelpColumn) {
-    out += '\n';
-    out += indent;
-  } else {
-    out.append(kHelpColumn - out.size(), ' ');
-  }
-  std::size_t column = kHelpColumn;
+// `text` wrapped to the width, every line after the first starting at `column`, which
+// the first line has reached already.
+std::string wrap(const std::string& text, std::size_t column) {
+  std::string out;
+  std::string indent(column, ' ');
+  std::size_t at = column;
   bool line_start = true;
-  for (const std::string& word : splitWords(help)) {
-    if (!line_start && column + 1 + word.size() > kWidth) {
+  for (const std::string& word : splitWords(text)) {
+    if (!line_start && at + 1 + word.size() > kWidth) {
       out += '\n' + indent;
-      column = kHelpColumn;
+      at = column;
       line_start = true;
     }
     if (!line_start) {
       out += ' ';
-      ++column;
+      ++at;
     }
     out += word;
-    column += word.size();
+    at += word.size();
     line_start = false;
   }
   return out + '\n';
+}
+
+// A label in the first column and its help text wrapped in the second.
+std::string formatEntry(const std::string& label, const std::string& help) {
+  std::string out = std::string(kIndent) + label;
+  if (out.size() + 2 > kHelpColumn)
+    out += '\n' + std::string(kHelpColumn, ' ');
+  else
+    out.append(kHelpColumn - out.size(), ' ');
+  return out + wrap(help, kHelpColumn);
+}
+
+std::string formatParagraph(const std::string& text) {
+  return wrap(text, 0);
 }
 
 }  // namespace
@@ -70,8 +79,10 @@ std::string formatUsage(const CommandTable& command) {
 }
 
 std::string formatHelp(const CommandTable& command) {
-  std::string help =
-      formatUsage(command) + '\n' + command.description + "\n\npositional arguments:\n";
+  std::string help = formatUsage(command) + '\n' + command.description + "\n\n";
+  for (const std::string& paragraph : command.details)
+    help += formatParagraph(paragraph) + '\n';
+  help += "positional arguments:\n";
   for (const PositionalSpec& positional : command.positionals)
     help += formatEntry(positional.shown_as, positional.help);
   help += "\noptions:\n";

@@ -7,6 +7,7 @@
 #include "convert/SheetSelection.h"
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
+#include "csv/RecordSink.h"
 #include "package/Relationships.h"
 #include "sheet/Sheet.h"
 
@@ -22,6 +23,20 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+SheetInfo sheetInfo(const SheetEntry& sheet) {
+  return {sheet.index, sheet.name, sheet.state.value_or("visible")};
+}
+
+// The records of the row reader, handed on as they come.
+class HandlerSink final : public RecordSink {
+ public:
+  explicit HandlerSink(const RecordHandler& handler) : handler_(handler) {}
+  void writeRecord(const std::vector<std::string_view>& fields) override { handler_(fields); }
+
+ private:
+  const RecordHandler& handler_;
+};
 
 }  // namespace
 
@@ -59,10 +74,12 @@ std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name
   return std::nullopt;
 }
 
-int Gridwain::Converter::sheetNumber(const std::string& name) const {
-  auto found = getSheetIdByName(name);
+int Gridwain::Converter::sheetNumber(const SheetChoice& sheet) const {
+  const std::string* name = std::get_if<std::string>(&sheet);
+  if (!name) return std::get<int>(sheet);
+  auto found = getSheetIdByName(*name);
   if (!found) {
-    SheetNotFoundException error = SheetNotFoundException::named(name);
+    SheetNotFoundException error = SheetNotFoundException::named(*name);
     error.setCause(sheetListCause());
     throw error;
   }
@@ -73,11 +90,25 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
   std::vector<SheetInfo> list;
   std::size_t count = std::min(limit, workbook.sheetCount());
   list.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    SheetEntry sheet = workbook.sheet(i);
-    list.push_back({sheet.index, sheet.name, sheet.state.value_or("visible")});
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    list.push_back(sheetInfo(workbook.sheet(i)));
   return list;
+}
+
+void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                                      const SheetHandler& onSheet) {
+  HandlerSink records(onRecord);
+  if (int sheetid = sheetNumber(sheet); sheetid > 0) {
+    readSheet(sheetEntry(sheetid), records);
+    return;
+  }
+  SheetSelection selection(options);
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry entry = workbook.sheet(i);
+    if (!selection.admits(entry)) continue;
+    if (onSheet) onSheet(sheetInfo(entry));
+    readSheet(entry, records);
+  }
 }
 
 std::string Gridwain::Converter::sheetListCause() const {
@@ -108,8 +139,7 @@ std::string Gridwain::Converter::whyNoSheets() const {
 }
 
 void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  const std::string* name = std::get_if<std::string>(&sheet);
-  int sheetid = name ? sheetNumber(*name) : std::get<int>(sheet);
+  int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     convertOne(sheetid, outfile);
   else
@@ -121,7 +151,7 @@ void Gridwain::Converter::convertOne(int sheet_index, const OutputTarget& outfil
   std::visit(Overloaded{
                  [&](const FileOutput& target) { opener.writeFile(target.path, write); },
                  [&](const DirectoryOutput& target) {
-                   SheetEntry entry = requireSheet(sheet_index);
+                   SheetEntry entry = sheetEntry(sheet_index);
                    OutputDirectory directory = opener.openDirectory(target.path);
                    opener.writeSheetFile(directory, entry.name, write);
                  },
@@ -178,7 +208,7 @@ void Gridwain::Converter::writeDelimiterLine(OutputSink& sink, const SheetEntry&
   });
 }
 
-SheetEntry Gridwain::Converter::requireSheet(int sheet_index) const {
+SheetEntry Gridwain::Converter::sheetEntry(int sheet_index) const {
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry) {
     XlsxValueError error("Sheet with index " + std::to_string(sheet_index) +
@@ -197,13 +227,17 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
                    std::move(report));
-  SheetEntry entry = requireSheet(sheet_index);
+  SheetEntry entry = sheetEntry(sheet_index);
   if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
-  withContext({.sheet = entry.name}, [&] { convertSheetPart(entry, writer); });
+  readSheet(entry, writer);
   if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
 }
 
-void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& writer) {
+void Gridwain::Converter::readSheet(const SheetEntry& entry, RecordSink& records) {
+  withContext({.sheet = entry.name}, [&] { convertSheetPart(entry, records); });
+}
+
+void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& records) {
   auto part = resolver.resolve(entry);
   if (!part) {
     SheetNotFoundException error("Sheet " + std::to_string(entry.index) + " not found");
@@ -212,32 +246,32 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, CsvWriter& w
   }
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
-  // hyperlinks, and when its fast path gives up.
+  // hyperlinks.
   ByteSourceOpener openPart = parts.reopenable(part->member, part->name);
   Sheet sheet(workbook, sharedStrings, styles, openPart,
-              parts.parse<Relationships>(relationshipsPartName(part->name)));
+              parts.parse<Relationships>(relationshipsPartName(part->name)), sheetOptions());
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;
     ~CloseSheet() { sheet.close(); }
   } close_sheet{sheet};
 
-  // The pre-scans of the setters read the part too.
-  parts.inPart(part->name, [&] { setUpAndConvert(sheet, writer); });
+  parts.inPart(part->name, [&] { sheet.toCsv(records); });
 }
 
-void Gridwain::Converter::setUpAndConvert(Sheet& sheet, CsvWriter& writer) const {
-  sheet.set_dateformat(options.dateformat);
-  sheet.set_timeformat(options.timeformat);
-  sheet.set_floatformat(options.floatformat);
-  sheet.set_skip_empty_lines(options.skip_empty_lines);
-  sheet.set_skip_trailing_columns(options.skip_trailing_columns);
-  sheet.set_include_hyperlinks(options.hyperlinks);
-  sheet.set_merge_cells(options.merge_cells);
-  sheet.set_scifloat(options.scifloat);
-  sheet.set_ignore_formats(options.ignore_formats);
-  sheet.set_escape_strings(options.escape_strings);
-  sheet.to_csv(writer);
+SheetOptions Gridwain::Converter::sheetOptions() const {
+  SheetOptions sheet;
+  sheet.dateformat = options.dateformat;
+  if (options.timeformat) sheet.timeformat = *options.timeformat;
+  sheet.floatformat = options.floatformat;
+  sheet.scifloat = options.scifloat;
+  sheet.ignoreFormats = options.ignore_formats;
+  sheet.skipEmptyLines = options.skip_empty_lines;
+  sheet.skipTrailingColumns = options.skip_trailing_columns;
+  sheet.mergeCells = options.merge_cells;
+  sheet.hyperlinks = options.hyperlinks;
+  sheet.escapeStrings = options.escape_strings;
+  return sheet;
 }
 
 }  // namespace gridwain

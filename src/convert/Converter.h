@@ -11,14 +11,14 @@
 #include "gridwain/gridwain.h"
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
+#include "sheet/SheetOptions.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
 namespace gridwain {
 
-class CsvWriter;
 class OutputSink;
-class Sheet;
+class RecordSink;
 
 // What the public Gridwain hides: the workbook-wide tables, read once at construction,
 // and the conversion of one sheet or all sheets to an output target.
@@ -31,6 +31,8 @@ class Gridwain::Converter {
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets(std::size_t limit = SIZE_MAX) const;
   void convert(const OutputTarget& outfile, const SheetChoice& sheet);
+  void readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                   const SheetHandler& onSheet);
 
  private:
   void readWorkbookParts();
@@ -41,12 +43,16 @@ class Gridwain::Converter {
   // Every selected sheet into a file of its own, each put in place when complete.
   void writeAllInto(OutputDirectory& directory);
   void writeDelimiterLine(OutputSink& sink, const SheetEntry& sheet) const;
-  SheetEntry requireSheet(int sheet_index) const;
-  int sheetNumber(const std::string& name) const;
+  // The entry of sheet `sheet_index`; throws XlsxValueError when the list has none.
+  SheetEntry sheetEntry(int sheet_index) const;
+  // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
+  // is SheetNotFoundException.
+  int sheetNumber(const SheetChoice& sheet) const;
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);
-  void convertSheetPart(const SheetEntry& entry, CsvWriter& writer);
-  void setUpAndConvert(Sheet& sheet, CsvWriter& writer) const;
+  void readSheet(const SheetEntry& entry, RecordSink& records);
+  void convertSheetPart(const SheetEntry& entry, RecordSink& records);
+  SheetOptions sheetOptions() const;
   // For messages: the workbook's sheets, or why it has none.
   std::string sheetListCause() const;
   std::string whyNoSheets() const;

@@ -69,6 +69,12 @@ void Gridwain::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
   withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheet); });
 }
 
+void Gridwain::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                           const SheetHandler& onSheet) {
+  withContext({.workbook = input_name_},
+              [&] { converter_->readRecords(sheet, onRecord, onSheet); });
+}
+
 void Gridwain::convert(const OutputTarget& outfile, int sheetid,
                        const std::optional<std::string>& sheetname) {
   if (sheetname && !sheetname->empty())

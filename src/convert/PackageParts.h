@@ -4,12 +4,10 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "base/ByteSource.h"
 #include "base/FailureContext.h"
 #include "package/ZipArchive.h"
-#include "tables/SharedStrings.h"
 
 namespace gridwain {
 
@@ -37,10 +35,7 @@ class PackageParts {
     inPart(*name, [&] {
       auto member = open(name);
       if (!member) return;
-      if constexpr (std::is_same_v<Reader, SharedStrings>)
-        reader.parse(reopenable(member, *name));  // the table may be large: worth the fast scanner
-      else
-        reader.parse(member->source());
+      reader.parse(member->source());
     });
     return reader;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "csv/OutputSink.h"
+#include "csv/RecordSink.h"
 #include "gridwain/errors.h"
 #include "gridwain/options.h"
 
@@ -16,7 +17,7 @@ namespace gridwain {
 
 // Writes records: fields joined by the delimiter, each record ended by the line
 // terminator, quoted with double quotes as the quoting mode asks.
-class CsvWriter {
+class CsvWriter final : public RecordSink {
  public:
   // Told the records and the bytes of text written so far, every kProgressInterval records.
   using ProgressReport = std::function<void(std::uint64_t records, std::uint64_t bytes)>;
@@ -28,7 +29,7 @@ class CsvWriter {
 
   // Throws OutputError for a record the mode `none` cannot write, or one the output's
   // encoding cannot represent (UnencodableCharacter); nothing of it is written.
-  void writeRecord(const std::vector<std::string_view>& fields);
+  void writeRecord(const std::vector<std::string_view>& fields) override;
   std::uint64_t records() const { return records_; }
   std::uint64_t bytes() const { return sink_.textBytes(); }
 

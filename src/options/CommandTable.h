@@ -24,6 +24,9 @@ struct OptionSpec {
   std::vector<std::string> default_words;  // as if given on the command line; none: off or absent
   std::string value_name;                  // how the help names the value
   std::string help;
+  // The values the option accepts, when they are a closed list: the manual page lists
+  // them and the completion offers them.
+  std::vector<std::string> accepted{};
 };
 
 struct PositionalSpec {
@@ -42,6 +45,7 @@ struct UsageExample {
 struct CommandTable {
   std::string program;
   std::string description;
+  std::vector<std::string> details;  // paragraphs after the description: what the inputs may be
   std::string version;
   std::vector<PositionalSpec> positionals;
   std::vector<OptionSpec> options;  // in the order of the help

@@ -20,7 +20,7 @@ std::string afterMessage(const Error& error) {
 
 }  // namespace
 
-FailureReport reportFailure(std::exception_ptr thrown) {
+FailureReport reportFailure(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const UsageError& error) {

@@ -16,7 +16,7 @@ struct FailureReport {
 
 // The one catch list: maps any exception to its report. The command, the tests and the
 // fuzzers all judge failures through it.
-FailureReport reportFailure(std::exception_ptr thrown);
+FailureReport reportFailure(const std::exception_ptr& thrown);
 
 // Runs `body`; a gridwain::Error that leaves it is a clean refusal, whose report is
 // returned (none when `body` succeeded). Any other exception passes on.

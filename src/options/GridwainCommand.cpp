@@ -10,6 +10,12 @@ const CommandTable& gridwainCommand() {
   static const CommandTable command{
       .program = "gridwain",
       .description = "convert the sheets of xlsx workbooks to csv",
+      .details = {
+          "xlsxfile is a workbook, - to read the workbook from standard input, or a directory: "
+          "every workbook below it is converted, into the directory outfile when given.",
+          "outfile is a file, or with -a a directory of one csv file per sheet; - or none "
+          "writes to standard output.",
+      },
       .version = gridwain::version(),
       .positionals = {
           {"infile", "xlsxfile", true, "xlsx file path"},
@@ -38,9 +44,11 @@ const CommandTable& gridwainCommand() {
            "only include sheets named matching given pattern, only effects when -a option is enabled."},
           {'\0', "exclude_hidden_sheets", "exclude_hidden_sheets", flag, {}, "",
            "Exclude hidden sheets from the output, only effects when -a option is enabled."},
-          {'\0', "ignore-formats", "ignore_formats", list, {""}, "TYPE", "Ignores format for specific data types."},
+          {'\0', "ignore-formats", "ignore_formats", list, {""}, "TYPE", "Ignores format for specific data types.",
+           {"string", "boolean", "float", "percentage", "date", "time"}},
           {'l', "lineterminator", "lineterminator", value, {"\n"}, "TERMINATOR",
-           "line terminator - lines terminator in csv, '\\n' '\\r\\n' or '\\r' (default: \\n)"},
+           "line terminator - lines terminator in csv, '\\n' '\\r\\n' or '\\r' (default: \\n)",
+           {"\\n", "\\r\\n", "\\r"}},
           {'m', "merge-cells", "merge_cells", flag, {}, "", "merge cells"},
           {'n', "sheetname", "sheetname", value, {}, "NAME", "sheet name to convert"},
           {'i', "ignoreempty", "skip_empty_lines", flag, {}, "", "skip empty lines"},
@@ -49,7 +57,8 @@ const CommandTable& gridwainCommand() {
            "sheet delimiter used to separate sheets, pass '' if you do not need delimiter, or 'x07' or '\\f' "
            "for form feed (default: '--------')"},
           {'q', "quoting", "quoting", value, {"minimal"}, "MODE",
-           "quoting - fields quoting in csv, 'none' 'minimal' 'nonnumeric' or 'all' (default: minimal)"},
+           "quoting - fields quoting in csv, 'none' 'minimal' 'nonnumeric' or 'all' (default: minimal)",
+           {"none", "minimal", "nonnumeric", "all"}},
           {'s', "sheet", "sheetid", integer, {"1"}, "NUMBER", "sheet number to convert"},
           // Added long options start with "pr", which abbreviated no earlier option.
           {'\0', "print-sheets", "print_sheets", flag, {}, "",
@@ -65,6 +74,8 @@ const CommandTable& gridwainCommand() {
           {"gridwain book.xlsx book.csv", "write the first sheet of book.xlsx to book.csv"},
           {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
           {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
+          {"gridwain -a book.xlsx -", "write every sheet to standard output, each after a delimiter line"},
+          {"gridwain -d tab workbooks csv", "convert every workbook below workbooks into csv, tab-separated"},
           {"curl -s URL | gridwain -c utf-8-sig - book.csv",
            "read the workbook from standard input; write UTF-8 with a byte-order mark"},
       },

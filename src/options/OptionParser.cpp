@@ -2,15 +2,12 @@
 
 #include <charconv>
 
+#include "base/Text.h"
 #include "gridwain/errors.h"
 
 namespace gridwain {
 
 namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 bool allDigits(std::string_view text) {
   for (char c : text)

@@ -6,6 +6,7 @@
 
 #include "base/ByteSource.h"
 #include "xml/StreamParser.h"
+#include "xml/TagGapLimit.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlNames.h"

@@ -205,9 +205,14 @@ std::string usualForm(std::string name) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
+ZipArchive::ZipArchive(zip* archive, std::optional<std::uint64_t> size) : archive_(archive) {
   zip_int64_t count = zip_get_num_entries(archive_, 0);
+  std::uint64_t compressed = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_COMP_SIZE))
+      compressed += std::min<std::uint64_t>(stat.comp_size, UINT64_MAX - compressed);
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     names_.emplace_back(name ? name : "");
     // The first of several names equal in lower case is the one found.
@@ -216,6 +221,7 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
       unusual_names_.emplace(std::move(usual), names_.size() - 1);
     lower_names_.emplace(std::move(lower), names_.size() - 1);
   }
+  shared_data_ = size && compressed > *size;
 }
 
 ZipArchive::~ZipArchive() {
@@ -265,12 +271,16 @@ std::optional<Window> shiftedArchive(std::istream& in) {
 
 std::unique_ptr<ZipArchive> openSource(zip_source_t* source, zip_error_t& error) {
   if (!source) return nullptr;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  std::optional<std::uint64_t> size;
+  if (zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) size = stat.size;
   zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive) {
     zip_source_free(source);
     return nullptr;
   }
-  return ZipArchive::adopt(archive);
+  return ZipArchive::adopt(archive, size);
 }
 
 zip_source_t* streamSource(std::istream& stream, Window window, zip_error_t& error) {
@@ -288,8 +298,8 @@ struct ErrorScope {
 
 }  // namespace
 
-std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive) {
-  return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive, std::optional<std::uint64_t> size) {
+  return std::unique_ptr<ZipArchive>(new ZipArchive(archive, size));
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* why_not) {
@@ -341,6 +351,11 @@ std::optional<std::size_t> ZipArchive::findUnusual(std::string_view lower_name) 
 }
 
 std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {
+  if (shared_data_)
+    throw ZipError(
+        "the archive's members overlap: their compressed data add up to more than "
+        "the archive holds",
+        {.part = names_[index]});
   return std::make_unique<ZipMember>(archive_, lock_, index, names_[index]);
 }
 

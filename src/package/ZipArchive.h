@@ -66,7 +66,8 @@ class ZipArchive {
   static std::unique_ptr<ZipArchive> openPath(const std::string& path,
                                               std::string* why_not = nullptr);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
-  static std::unique_ptr<ZipArchive> adopt(zip* archive);
+  // `size`: the bytes of the archive, when known.
+  static std::unique_ptr<ZipArchive> adopt(zip* archive, std::optional<std::uint64_t> size);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -77,16 +78,22 @@ class ZipArchive {
   // The same among the members stored with backslash separators or a leading "/", as some
   // producers write them, compared as if stored the usual way.
   std::optional<std::size_t> findUnusual(std::string_view lower_name) const;
+  // Throws ZipError when the members' data overlap (see shared_data_).
   std::unique_ptr<ZipMember> open(std::size_t index) const;
 
  private:
-  explicit ZipArchive(zip* archive);
+  ZipArchive(zip* archive, std::optional<std::uint64_t> size);
   static std::unique_ptr<ZipArchive> openPipe(const std::string& path, std::string* why_not);
 
   std::unique_ptr<InputCopy>
       owned_input_;  // what openPipe read, for as long as the archive reads it
   zip* archive_;
   mutable std::mutex lock_;
+  // Whether the members' compressed sizes add up to more than the archive holds: their data
+  // then overlap (many directory entries over one stream), and reading every member would
+  // inflate the same bytes again and again. With the members apart, the bytes inflated in
+  // one pass over them stay within deflate's own ratio of the archive's size.
+  bool shared_data_ = false;
 
   struct NameHash {
     using is_transparent = void;  // lets a string_view look up a string key

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "xml/StreamParser.h"
+
 namespace gridwain {
 
 namespace {
@@ -43,6 +45,7 @@ class EscapeFilter {
   void refill() {
     in_.erase(0, pos_);
     scan_ -= pos_;
+    searched_ -= std::min(searched_, pos_);
     pos_ = 0;
     if (eof_) return;
     std::size_t old = in_.size();
@@ -65,10 +68,11 @@ class EscapeFilter {
         break;
       }
       std::size_t body = open + kOpen.size();
-      std::size_t stop = findMarkup(body);
+      std::size_t stop = findMarkup(std::max(body, searched_));
       bool complete =
           stop != std::string::npos && (in_[stop] == '>' || stop + kClose.size() <= in_.size());
       if (!complete && !eof_) {
+        waitForValueEnd(body, stop);
         release(open);
         break;
       }
@@ -85,6 +89,14 @@ class EscapeFilter {
       pos_ = stop;
     }
     done_ = eof_ && pos_ == in_.size();
+  }
+
+  // The value from `body` on is held until its end arrives: searched once, and within
+  // the parser's bound on texts.
+  void waitForValueEnd(std::size_t body, std::size_t stop) {
+    if (stop != std::string::npos) return;
+    searched_ = in_.size();
+    if (in_.size() - body > kMaxTextBytes) refuseLongText();
   }
 
   // The next "<v>": every value starts with one, so a search for "<" and a look at the
@@ -127,8 +139,9 @@ class EscapeFilter {
 
   ByteSource inner_;
   std::string in_;
-  std::size_t pos_ = 0;   // first input byte not yet passed on
-  std::size_t scan_ = 0;  // where the search for the next value goes on, at or after pos_
+  std::size_t pos_ = 0;       // first input byte not yet passed on
+  std::size_t scan_ = 0;      // where the search for the next value goes on, at or after pos_
+  std::size_t searched_ = 0;  // the open value's text up to here holds no markup
   bool eof_ = false;
   bool done_ = false;
   std::string out_;

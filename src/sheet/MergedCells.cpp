@@ -7,17 +7,20 @@
 namespace gridwain {
 
 void MergedCells::scan(std::string_view block_document) {
-  SheetFragment fragment(block_document);
-  for (const XmlElement* cell : fragment.elements("mergeCell")) {
-    auto ref = cell->attribute("ref");
-    if (!ref) continue;
+  forEachBlockElement(block_document, "mergeCell", [this](const XmlAttributes& attrs) {
+    auto ref = attrs.get("ref");
+    if (!ref) return;
     std::size_t colon = ref->find(':');
-    if (colon == std::string_view::npos) continue;
-    ranges.insert(
-        *ref, MergedRange{parseCanonicalReference(ref->substr(0, colon)), nullptr, std::nullopt});
-  }
-  // A range copies the text its anchor cell records, which that cell does only when the
-  // range owning it has it as anchor too.
+    if (colon == std::string_view::npos) return;
+    ranges.insert(*ref, MergedRange{parseCanonicalReference(ref->substr(0, colon))});
+  });
+}
+
+// A range copies the text its anchor cell records, which that cell does only when the
+// range owning it has it as anchor too. Found at the first cell, once the block's text
+// is gone: the index this builds is the larger of the two.
+void MergedCells::findSources() {
+  sources_found_ = true;
   ranges.forEachValue([this](MergedRange& range) {
     if (!range.anchor) return;
     MergedRange* owner = ranges.findCell(range.anchor->first, range.anchor->second);
@@ -26,6 +29,7 @@ void MergedCells::scan(std::string_view block_document) {
 }
 
 void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
+  if (!sources_found_) findSources();
   bool plain_letters =
       !columnLetters.empty() && std::all_of(columnLetters.begin(), columnLetters.end(),
                                             [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -35,9 +39,13 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
   MergedRange* owner = ranges.findCell(cell->first, cell->second);
   if (!owner) return;
   if (owner->anchor == cell) {
-    owner->value = text;
-  } else if (owner->source && owner->source->value) {
-    text = *owner->source->value;
+    if (owner->value == kNone) {
+      owner->value = static_cast<std::uint32_t>(values.size());
+      values.emplace_back();
+    }
+    values[owner->value] = text;
+  } else if (owner->source && owner->source->value != kNone) {
+    text = values[owner->source->value];
   }
 }
 

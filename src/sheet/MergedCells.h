@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sheet/RangeMap.h"
 
@@ -24,17 +25,22 @@ class MergedCells {
   bool empty() const { return ranges.empty(); }
 
  private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  // Kept small: a block may hold a million ranges.
   struct MergedRange {
     std::optional<std::pair<std::int64_t, std::int64_t>>
-        anchor;                        // absent when not written canonically
-    MergedRange* source = nullptr;     // the range whose anchor cell holds this range's text
-    std::optional<std::string> value;  // the anchor cell's text, once it ended
+        anchor;                     // absent when not written canonically
+    std::uint32_t value = kNone;    // the anchor cell's text in `values`, once it ended
+    MergedRange* source = nullptr;  // the range whose anchor cell holds this range's text
   };
   // Whether the cells of a row (its "r" as written) can be merged at all: asked once per
   // row, as nearly every row lies outside every range.
   bool rowMayMerge(std::string_view row);
+  void findSources();
 
   RangeMap<MergedRange> ranges;
+  std::vector<std::string> values;
+  bool sources_found_ = false;
   std::string gated_row_;
   bool gated_row_may_merge_ = true;
 };

@@ -5,7 +5,7 @@
 
 namespace gridwain {
 
-RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
+RangeIndex::RangeIndex(std::span<const CellRange> ranges) {
   for (const CellRange& range : ranges) {
     if (range.area() == 0) continue;
     boundaries_.push_back(range.firstRow);
@@ -13,40 +13,66 @@ RangeIndex::RangeIndex(const std::vector<CellRange>& ranges) {
   }
   std::sort(boundaries_.begin(), boundaries_.end());
   boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
-  if (boundaries_.size() < 2) return;
-  std::size_t leaves = boundaries_.size() - 1;
-  nodes_.resize(4 * leaves);
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const CellRange& range = ranges[i];
-    if (range.area() == 0) continue;
-    auto leaf = [&](std::int64_t row) {
-      return static_cast<std::size_t>(
-          std::lower_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin());
-    };
-    insert(1, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
-           Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)});
-  }
-  for (Stretches& node : nodes_)
-    node = latestPerColumn(std::move(node));
+  boundaries_.shrink_to_fit();
+  if (boundaries_.size() >= 2) place(ranges, boundaries_.size() - 1);
 }
 
-// Adds the stretch to every node whose leaves [low, high) lie within [from, to) and whose
-// parent's do not.
-void RangeIndex::insert(std::size_t node, std::size_t low, std::size_t high, std::size_t from,
-                        std::size_t to, const Stretch& stretch) {
+template <class Visit>
+void RangeIndex::forEachNode(std::uint32_t node, std::size_t low, std::size_t high,
+                             std::size_t from, std::size_t to, Visit&& visit) {
   if (to <= low || high <= from) return;
   if (from <= low && high <= to) {
-    nodes_[node].push_back(stretch);
+    visit(node);
     return;
   }
   std::size_t middle = low + (high - low) / 2;
-  insert(2 * node, low, middle, from, to, stretch);
-  insert(2 * node + 1, middle, high, from, to, stretch);
+  forEachNode(node + 1, low, middle, from, to, visit);
+  forEachNode(node + static_cast<std::uint32_t>(2 * (middle - low)), middle, high, from, to, visit);
+}
+
+// Two passes over the ranges: the first counts each node's stretches, the second puts
+// them in place; then each node's become disjoint, the latest range over each.
+void RangeIndex::place(std::span<const CellRange> ranges, std::size_t leaves) {
+  std::size_t nodes = 2 * leaves - 1;
+  auto leaf = [&](std::int64_t row) {
+    return static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), row) -
+                                    boundaries_.begin());
+  };
+  auto forEachPlace = [&](auto&& visit) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const CellRange& range = ranges[i];
+      if (range.area() == 0) continue;
+      forEachNode(0, 0, leaves, leaf(range.firstRow), leaf(range.lastRow + 1),
+                  [&](std::uint32_t node) { visit(node, i); });
+    }
+  };
+  std::vector<std::uint32_t> next(nodes + 1, 0);
+  forEachPlace([&](std::uint32_t node, std::size_t) { ++next[node + 1]; });
+  for (std::size_t node = 0; node < nodes; ++node)
+    next[node + 1] += next[node];
+  Stretches placed(next[nodes]);
+  forEachPlace([&](std::uint32_t node, std::size_t i) {
+    const CellRange& range = ranges[i];
+    placed[next[node]++] =
+        Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)};
+  });
+  offsets_ = std::move(next);  // each entry now holds where the next node's stretches begin
+  stretches_.reserve(placed.size());
+  Stretches node_stretches;
+  for (std::size_t node = 0, begin = 0; node < nodes; ++node) {
+    std::size_t end = offsets_[node];
+    offsets_[node] = static_cast<std::uint32_t>(stretches_.size());
+    node_stretches.assign(placed.begin() + static_cast<std::ptrdiff_t>(begin),
+                          placed.begin() + static_cast<std::ptrdiff_t>(end));
+    appendLatestPerColumn(node_stretches, stretches_);
+    begin = end;
+  }
+  offsets_[nodes] = static_cast<std::uint32_t>(stretches_.size());
 }
 
 // Disjoint stretches in column order, each carrying the latest range over it.
-RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
-  if (stretches.empty()) return stretches;
+void RangeIndex::appendLatestPerColumn(Stretches& stretches, Stretches& result) {
+  if (stretches.empty()) return;
   std::sort(stretches.begin(), stretches.end(),
             [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
   std::vector<std::int64_t> cuts;
@@ -58,7 +84,7 @@ RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   auto later = [](const Stretch& a, const Stretch& b) { return a.range < b.range; };
   std::priority_queue<Stretch, std::vector<Stretch>, decltype(later)> open(later);
-  Stretches result;
+  std::size_t first = result.size();
   std::size_t next = 0;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     std::int64_t at = cuts[k];
@@ -68,12 +94,11 @@ RangeIndex::Stretches RangeIndex::latestPerColumn(Stretches stretches) {
       open.pop();
     if (open.empty()) continue;
     std::uint32_t range = open.top().range;
-    if (!result.empty() && result.back().range == range && result.back().last + 1 == at)
+    if (result.size() > first && result.back().range == range && result.back().last + 1 == at)
       result.back().last = cuts[k + 1] - 1;
     else
       result.push_back(Stretch{at, cuts[k + 1] - 1, range});
   }
-  return result;
 }
 
 void RangeIndex::selectRow(std::int64_t row) {
@@ -82,15 +107,17 @@ void RangeIndex::selectRow(std::int64_t row) {
   if (boundaries_.size() < 2 || row < boundaries_.front() || row >= boundaries_.back()) return;
   auto leaf = static_cast<std::size_t>(
       std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
-  std::size_t node = 1, low = 0, high = boundaries_.size() - 1;
+  std::size_t node = 0, low = 0, high = boundaries_.size() - 1;
   for (;;) {
-    if (!nodes_[node].empty()) row_nodes_.push_back(&nodes_[node]);
+    if (offsets_[node] != offsets_[node + 1])
+      row_nodes_.push_back(
+          {stretches_.data() + offsets_[node], stretches_.data() + offsets_[node + 1]});
     if (high - low == 1) return;
     std::size_t middle = low + (high - low) / 2;
     if (leaf < middle) {
-      node = 2 * node, high = middle;
+      node = node + 1, high = middle;
     } else {
-      node = 2 * node + 1, low = middle;
+      node = node + 2 * (middle - low), low = middle;
     }
   }
 }
@@ -98,10 +125,10 @@ void RangeIndex::selectRow(std::int64_t row) {
 std::optional<std::uint32_t> RangeIndex::latestCovering(std::int64_t column, std::int64_t row) {
   if (selected_row_ != row) selectRow(row);
   std::optional<std::uint32_t> latest;
-  for (const Stretches* stretches : row_nodes_) {
-    auto after = std::upper_bound(stretches->begin(), stretches->end(), column,
+  for (const Span& span : row_nodes_) {
+    auto after = std::upper_bound(span.begin, span.end, column,
                                   [](std::int64_t c, const Stretch& s) { return c < s.first; });
-    if (after == stretches->begin()) continue;
+    if (after == span.begin) continue;
     const Stretch& s = *(after - 1);
     if (s.last >= column && (!latest || s.range > *latest)) latest = s.range;
   }

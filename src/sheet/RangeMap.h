@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "base/GrowableArray.h"
 #include "sheet/CellRange.h"
 #include "sheet/RangeIndex.h"
 
@@ -67,14 +70,14 @@ class RangeMap {
   // Whether a range covers some cell of the row; texts without ":" are not looked at.
   bool rangeCoversRow(std::int64_t row) {
     if (ranges_.empty()) return false;
-    if (!index_) index_.emplace(ranges_);
+    if (!index_) index_.emplace(std::span<const CellRange>(ranges_.data(), ranges_.size()));
     return index_->coversRow(row);
   }
 
   template <class Visit>  // Visit(Value&)
   void forEachValue(Visit&& visit) {
-    for (Value& value : values_)
-      visit(value);
+    for (std::size_t i = 0; i < values_.size(); ++i)
+      visit(values_[i]);
   }
 
   bool empty() const { return values_.empty(); }
@@ -82,7 +85,7 @@ class RangeMap {
  private:
   std::optional<std::uint32_t> latestRange(std::int64_t column, std::int64_t row) {
     if (ranges_.empty()) return std::nullopt;
-    if (!index_) index_.emplace(ranges_);
+    if (!index_) index_.emplace(std::span<const CellRange>(ranges_.data(), ranges_.size()));
     auto range = index_->latestCovering(column, row);
     if (!range) return std::nullopt;
     return range_values_[*range];
@@ -100,11 +103,20 @@ class RangeMap {
       return std::hash<std::string_view>{}(text);
     }
   };
-  std::vector<Value> values_;
+  // Plain values grow without copies: a block may hold a million ranges.
+  template <class V, bool = std::is_trivially_copyable_v<V>>
+  struct Store {
+    using type = std::vector<V>;
+  };
+  template <class V>
+  struct Store<V, true> {
+    using type = GrowableArray<V>;
+  };
+  typename Store<Value>::type values_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> exact_;
-  std::vector<CellRange> ranges_;
-  std::vector<std::uint32_t> range_values_;  // the value of each range
-  std::optional<RangeIndex> index_;          // built at the first lookup
+  GrowableArray<CellRange> ranges_;
+  GrowableArray<std::uint32_t> range_values_;  // the value of each range
+  std::optional<RangeIndex> index_;            // built at the first lookup
 };
 
 }  // namespace gridwain

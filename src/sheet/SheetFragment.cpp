@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include <algorithm>
-#include <cstdint>
+#include "xml/StreamParser.h"
+#include "xml/XmlNames.h"
 
 namespace gridwain {
 
@@ -25,12 +28,31 @@ std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t windo
   return window_start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
 }
 
-// The first occurrence of a needle in a text that streams past in windows.
+bool endsName(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
+}
+
+// The first occurrence of a needle in a text that streams past in windows. With
+// `whole_name` the needle opens an element of that name: it matches only where the name
+// ends, so that "<mergeCells" never finds "<mergeCellsX". A hit at the end of a window
+// waits for the next one, whose overlap holds it again.
 struct FirstMatch {
   std::string_view needle;
   std::optional<std::uint64_t> at;
+  bool whole_name = false;
   void search(std::string_view window, std::uint64_t window_start) {
-    if (!at) at = findIn(window, window_start, needle);
+    for (std::uint64_t from = window_start; !at;) {
+      auto hit = findIn(window, window_start, needle, from);
+      if (!hit) return;
+      std::size_t after = static_cast<std::size_t>(*hit - window_start) + needle.size();
+      if (!whole_name)
+        at = hit;
+      else if (after == window.size())
+        return;
+      else if (endsName(window[after]))
+        at = hit;
+      from = *hit + 1;
+    }
   }
 };
 
@@ -64,10 +86,11 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
   FirstMatch root{kRoot, std::nullopt};
   Capture root_tag;
   std::vector<Block> blocks;
-  std::size_t longest = kRoot.size();
+  std::size_t longest = kRoot.size() + 1;  // a name's next byte too
   for (const BlockMarkers& m : markers) {
-    blocks.push_back(Block{{m.opening, std::nullopt}, {m.closing, std::nullopt}, {}});
-    longest = std::max({longest, m.opening.size(), m.closing.size()});
+    bool name = std::isalpha(static_cast<unsigned char>(m.opening.back())) != 0;
+    blocks.push_back(Block{{m.opening, std::nullopt, name}, {m.closing, std::nullopt}, {}});
+    longest = std::max({longest, m.opening.size() + 1, m.closing.size()});
   }
   // Each window starts with the last bytes of the one before, so that a marker across the
   // boundary is found. The buffer is never cleared: the whole sheet streams through it.
@@ -111,6 +134,43 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     documents.push_back(root_tag.text + block.text.text + "</worksheet>");
   }
   return documents;
+}
+
+namespace {
+
+class BlockElements {
+ public:
+  BlockElements(std::string_view local_name, const std::function<void(const XmlAttributes&)>& visit)
+      : local_name_(local_name), visit_(visit) {}
+
+  void handleStartElement(std::string_view name, const XmlAttributes& attrs) {
+    ResolvedName element = resolveName(name);
+    if (!root_seen_) {
+      root_seen_ = true;
+      root_ns_.assign(element.ns);
+      return;
+    }
+    bool match = root_ns_.empty() ? element.qualified() == local_name_
+                                  : element.ns == root_ns_ && element.local == local_name_;
+    if (match) visit_(attrs);
+  }
+  void handleEndElement(std::string_view) {}
+  void handleCharData(std::string_view) {}
+
+ private:
+  std::string_view local_name_;
+  const std::function<void(const XmlAttributes&)>& visit_;
+  bool root_seen_ = false;
+  std::string root_ns_;
+};
+
+}  // namespace
+
+void forEachBlockElement(std::string_view document, std::string_view local_name,
+                         const std::function<void(const XmlAttributes&)>& visit) {
+  BlockElements elements(local_name, visit);
+  StreamParser(XmlEventSink::of(elements), StreamParser::Names::resolved)
+      .parse(textSource(document));
 }
 
 std::vector<const XmlElement*> SheetFragment::elements(std::string_view local_name) const {

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/ByteSource.h"
+#include "xml/XmlAttributes.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
 
-// The markers around a block of a worksheet (such as the mergeCells block).
+// The markers around a block of a worksheet (such as the mergeCells block). An opening
+// marker that ends in a letter matches only where an element name ends.
 struct BlockMarkers {
   std::string_view opening;
   std::string_view closing;
@@ -24,6 +27,12 @@ struct BlockMarkers {
 // Only these pieces are kept, never the whole part.
 std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
                                                   const std::vector<BlockMarkers>& markers);
+
+// Streams a block document that cutBlocks gave, namespaces resolved, and hands `visit`
+// the attributes of each element of that name: by the root's namespace when it has one,
+// else by exact name. Throws XmlError when the document is not well-formed.
+void forEachBlockElement(std::string_view document, std::string_view local_name,
+                         const std::function<void(const XmlAttributes&)>& visit);
 
 // A block document that cutBlocks gave, parsed with its namespaces resolved.
 class SheetFragment {

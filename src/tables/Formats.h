@@ -100,4 +100,15 @@ std::optional<std::string_view> standardFormat(long id);
 // The type FORMATS gives a code; none when the code has no row.
 FormatType formatTypeOf(std::string_view code);
 
+// Whether a code shows dates or times by its letters: before its first line feed it holds
+// one of h, s, m, d, y, Y, and no "[" followed later by one of d, m, h, y, s and later still
+// by "]" (colour and condition sections such as [red] hold letters that are no date parts).
+// One pass over the code, however long.
+bool isDateOrTimeCode(std::string_view code);
+
+// Start and end of the first locale tag of a code: "[$-", then the longest run of
+// characters from "A" to "z" and digits that a "]" ends (the run gives back characters
+// until one does), then that "]". Absent when the code has none. One pass over the code.
+std::optional<std::pair<std::size_t, std::size_t>> localeTagSpan(std::string_view code);
+
 }  // namespace gridwain

@@ -1,7 +1,5 @@
 #include "tables/SharedStrings.h"
 
-#include <optional>
-
 #include "base/Text.h"
 #include "xml/PlainText.h"
 #include "xml/StreamParser.h"
@@ -18,28 +16,11 @@ std::string_view localName(std::string_view name) {
   return name;
 }
 
-// The bytes of one character of text that the events would deliver unchanged and the
-// plain runs leave out: tab, line feed, "]" not opening "]]>", and well-formed UTF-8 of an
-// XML character. 0 when the byte at `i` is anything else or the bytes end too soon to tell.
-std::size_t otherCharacterLength(std::string_view bytes, std::size_t i) {
-  char c = bytes[i];
-  if (c == '\t' || c == '\n') return 1;
-  if (c == ']') return bytes.size() - i >= 3 && bytes.substr(i, 3) != "]]>" ? 1 : 0;
-  int length = xmlCharacterLength(bytes.data() + i, bytes.data() + bytes.size());
-  return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
 }  // namespace
 
-void SharedStrings::parse(const ByteSource& source) {
+void SharedStrings::parse(const ByteSource& source, ParsePath path) {
   StreamParser parser(XmlEventSink::of(*this));
-  parser.parse(source);
-  finish();
-}
-
-void SharedStrings::parse(const ByteSourceOpener& open) {
-  StreamParser parser(XmlEventSink::of(*this));
-  parser.parseReopenable(open, ContentReader::of(*this));
+  parser.parse(source, path, ContentReader::of(*this));
   finish();
 }
 
@@ -87,22 +68,11 @@ void SharedStrings::handleCharData(std::string_view text) {
   if (t) text_.append(text);
 }
 
-// Events of a plain item: "si" and "t" opened and closed, and the text unless it is empty.
-ContentReader::Taken SharedStrings::readContent(std::string_view bytes) {
-  ContentReader::Taken taken;
-  if (si || t || rPh) return taken;  // inside an item: its events decide
-  for (;;) {
-    std::size_t begin = entryBegin();
-    std::size_t length = plainItemLength(bytes.substr(taken.bytes));
-    if (length == 0) return taken;
-    taken.bytes += length;
-    taken.events += offsets_.back() == begin ? 4U : 5U;
-  }
-}
-
-// Appends the entry of the plain item at the start of `bytes` and returns its length;
-// 0, with nothing appended, for anything else or an item the bytes cut short.
-std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
+// A plain item, outside any item: its text goes beyond the last entry, where the item
+// being read is kept, and becomes an entry when the item is taken. 0, with nothing kept,
+// for anything else or an item the bytes cut short.
+std::size_t SharedStrings::measureElement(std::string_view bytes) {
+  if (si || t || rPh) return 0;  // inside an item: its events decide
   static constexpr char kOpen[] = "<si><t>", kOpenPreserving[] = "<si><t xml:space=\"preserve\">";
   static constexpr char kClose[] = "</t></si>";
   std::size_t i = hasLiteralAt(bytes, 0, kOpen)             ? sizeof kOpen - 1
@@ -111,35 +81,14 @@ std::size_t SharedStrings::plainItemLength(std::string_view bytes) {
   if (i == 0) return 0;
   std::size_t begin = entryBegin();
   text_.truncate(begin);
-  for (;;) {
-    std::size_t run = i;
-    i = plainTextRunEnd(bytes, i);
-    text_.append(bytes.data() + run, i - run);
-    if (i == bytes.size()) break;
-    if (bytes[i] == '<') {
-      if (!hasLiteralAt(bytes, i, kClose)) break;
-      offsets_.push_back(text_.size());
-      return i + sizeof kClose - 1;
-    }
-    if (bytes[i] == '&') {
-      constexpr std::size_t kLongestEntity = 6;  // "&quot;"
-      std::size_t semicolon = bytes.substr(0, i + kLongestEntity).find(';', i);
-      std::optional<char> character =
-          semicolon == std::string_view::npos
-              ? std::nullopt
-              : predefinedEntity(bytes.substr(i + 1, semicolon - i - 1));
-      if (!character) break;
-      text_.push_back(*character);
-      i = semicolon + 1;
-      continue;
-    }
-    std::size_t length = otherCharacterLength(bytes, i);
-    if (length == 0) break;
-    text_.append(bytes.data() + i, length);
-    i += length;
-  }
+  i = decodePlainText(bytes, i, [&](std::string_view piece) { text_.append(piece); });
+  if (hasLiteralAt(bytes, i, kClose)) return i + sizeof kClose - 1;
   text_.truncate(begin);
   return 0;
+}
+
+void SharedStrings::takeElement() {
+  offsets_.push_back(text_.size());
 }
 
 template <class Rewrite>

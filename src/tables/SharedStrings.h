@@ -20,9 +20,7 @@ class SharedStrings {
   SharedStrings() = default;
 
   // Streams the shared-strings part, appending one entry per string item.
-  void parse(const ByteSource& source);
-  // The same through the fast scanner, which reads the part again when it gives up.
-  void parse(const ByteSourceOpener& open);
+  void parse(const ByteSource& source, ParsePath path = ParsePath::plain);
   // Rewrites CR, LF and tab as the two-character escapes \r, \n and \t.
   void escape_strings();
   // Rewrites CR, LF and tab as one space each.
@@ -40,14 +38,14 @@ class SharedStrings {
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
   void handleEndElement(std::string_view name);
   void handleCharData(std::string_view text);
-  // The fast scanner's content reader: takes plain items ("<si><t>text</t></si>") whole.
-  ContentReader::Taken readContent(std::string_view bytes);
+  // The plain lexer's content reader: takes plain items ("<si><t>text</t></si>") whole.
+  std::size_t measureElement(std::string_view bytes);
+  void takeElement();
 
  private:
   template <class Rewrite>
   void rewriteAll(Rewrite&& rewrite);
   void finish();
-  std::size_t plainItemLength(std::string_view bytes);
   std::size_t entryBegin() const { return offsets_.empty() ? 0 : offsets_.back(); }
 
   // Every entry back to back; the item being read is appended in place beyond the last.

@@ -1,8 +1,5 @@
 #include "tables/Styles.h"
 
-#include <locale.h>
-#include <clocale>
-#include <cwctype>
 #include <limits>
 
 #include "base/Text.h"
@@ -10,32 +7,11 @@
 #include "gridwain/errors.h"
 #include "tables/Formats.h"
 #include "xml/StreamParser.h"
+#include "xml/TagGapLimit.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlNames.h"
 
 namespace gridwain {
-
-std::string unicodeLower(std::string_view text) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead);
-      ++i;
-      continue;
-    }
-    LenientCharacter character = leadingCharacter(text.substr(i));
-    if (!character.complete || !utf8) {
-      out.append(text.substr(i));
-      break;
-    }
-    appendUtf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(character.code), utf8)));
-    i += character.length;
-  }
-  return out;
-}
 
 namespace {
 

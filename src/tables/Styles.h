@@ -55,7 +55,4 @@ class Styles {
   CellFormatIds cellXfs;                // style index to format id, or empty
 };
 
-// Lower-cases every letter (not only A to Z) of UTF-8 text.
-std::string unicodeLower(std::string_view text);
-
 }  // namespace gridwain

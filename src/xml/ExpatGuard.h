@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "xml/TextPosition.h"
+
 namespace gridwain {
 
 // Expat is C: a C++ exception must never unwind through it. Callbacks run their work
@@ -25,12 +27,21 @@ class ExpatGuard {
 
   // `status` is the XML_Status the parse call returned.
   void check(int status) const;
+  // Positions in errors count from `origin` once expat has read `context_columns`
+  // characters of context on its first line that the document does not hold.
+  void setOrigin(TextPosition origin, unsigned long context_columns) {
+    origin_ = origin;
+    context_columns_ = context_columns;
+  }
 
  private:
   void stop();
+  TextPosition documentPosition() const;
 
   void* parser_;
   std::exception_ptr failure_;
+  TextPosition origin_;
+  unsigned long context_columns_ = 0;
 };
 
 }  // namespace gridwain

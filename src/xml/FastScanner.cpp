@@ -7,13 +7,15 @@
 
 #include "base/Utf8.h"
 #include "xml/PlainText.h"
+#include "xml/XmlDocument.h"
 
 namespace gridwain {
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 18;
-// A tag this long is no worksheet's: leave it to expat rather than rescan it per chunk.
+// A tag or text this long is no worksheet's: leave it to expat rather than rescan it per
+// chunk. Expat then applies the bounds on texts and tags, so both paths refuse alike.
 constexpr std::size_t kMaxUnfinishedToken = 4 * kChunk;
 constexpr std::size_t kMaxDeclaration = 256;
 // Keeps the duplicate check cheap; real tags carry a handful.
@@ -128,28 +130,53 @@ bool FastScanner::scan(const ByteSource& source) {
   for (;;) {
     Step step_result = step();
     if (step_result == Step::kDone) continue;
-    if (step_result == Step::kGiveUp) return false;
+    if (step_result == Step::kStop) return false;
     if (at_eof_) return place_ == Place::kEpilog && pos_ == end_;
-    if (end_ - pos_ > kMaxUnfinishedToken) return false;
-    // expat refuses such a text with the failure that says so
-    if (pending_text_.size() + (text_end_ - text_begin_) > kMaxTextBytes) return false;
+    if (end_ - boundary() > kMaxUnfinishedToken) return false;
     refill(source);
   }
 }
 
+// The first byte of which no event went out yet. Before the root nothing is let go, so
+// that the general parser sees the prolog whole.
+std::size_t FastScanner::boundary() const {
+  if (place_ == Place::kStart || place_ == Place::kProlog) return 0;
+  return text_start_ != kNoText ? text_start_ : pos_;
+}
+
+HandOver FastScanner::handOver() const {
+  HandOver handOver;
+  std::size_t from = boundary();
+  handOver.position = origin_;
+  handOver.position.advance(std::string_view(buffer_.get(), from));
+  handOver.rest = std::string_view(buffer_.get() + from, end_ - from);
+  handOver.depth = name_starts_.size();
+  if (place_ == Place::kEpilog) handOver.context = "<x/>";
+  for (std::size_t i = 0; i < name_starts_.size(); ++i) {
+    std::size_t name_end = i + 1 < name_starts_.size() ? name_starts_[i + 1] : open_names_.size();
+    handOver.context += '<';
+    handOver.context.append(open_names_, name_starts_[i], name_end - name_starts_[i]);
+    handOver.context += '>';
+  }
+  return handOver;
+}
+
 void FastScanner::refill(const ByteSource& source) {
   materializeText();  // the move below overwrites the consumed bytes the view points at
-  std::size_t unfinished = end_ - pos_;
+  std::size_t keep = boundary();
+  origin_.advance(std::string_view(buffer_.get(), keep));
+  std::size_t unfinished = end_ - keep;
   if (capacity_ < unfinished + kChunk) {  // a long token: grow, never zero-filling
     std::size_t capacity = std::max(unfinished + kChunk, 2 * capacity_);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(grown.get(), buffer_.get() + pos_, unfinished);
+    std::memcpy(grown.get(), buffer_.get() + keep, unfinished);
     buffer_ = std::move(grown);
     capacity_ = capacity;
   } else {
-    std::memmove(buffer_.get(), buffer_.get() + pos_, unfinished);
+    std::memmove(buffer_.get(), buffer_.get() + keep, unfinished);
   }
-  pos_ = 0;
+  pos_ -= keep;
+  if (text_start_ != kNoText) text_start_ -= keep;
   end_ = unfinished;
   std::size_t n = source(buffer_.get() + end_, capacity_ - end_);
   end_ += n;
@@ -162,8 +189,7 @@ FastScanner::Step FastScanner::step() {
     case Place::kStart:
       return declaration();
     case Place::kContent:
-      if (buffer_[pos_] != '<') return text();
-      return reader_.read && readContent() ? Step::kDone : markup();
+      return buffer_[pos_] == '<' ? markup() : text();
     default:
       return outsideRoot();
   }
@@ -179,8 +205,8 @@ FastScanner::Step FastScanner::declaration() {
   if (rest.size() > kOpen.size() && rest.starts_with(kOpen) && is(rest[kOpen.size()], kSpace)) {
     std::size_t close = rest.find("?>");
     if (close == std::string_view::npos)
-      return rest.size() > kMaxDeclaration || at_eof_ ? Step::kGiveUp : Step::kNeedMore;
-    if (!isPlainDeclaration(rest.substr(kOpen.size(), close - kOpen.size()))) return Step::kGiveUp;
+      return rest.size() > kMaxDeclaration || at_eof_ ? Step::kStop : Step::kNeedMore;
+    if (!isPlainDeclaration(rest.substr(kOpen.size(), close - kOpen.size()))) return Step::kStop;
     start += close + 2;
   }
   pos_ += start;
@@ -197,26 +223,29 @@ FastScanner::Step FastScanner::outsideRoot() {
     ++p;
   pos_ = static_cast<std::size_t>(p - data);
   if (p == end) return Step::kNeedMore;
-  if (place_ == Place::kEpilog || *p != '<') return Step::kGiveUp;
+  if (place_ == Place::kEpilog || *p != '<') return Step::kStop;
   if (end - p < 2) return Step::kNeedMore;
-  return is(p[1], kNameStart) ? startTag() : Step::kGiveUp;
-}
-
-// Offers the bytes from this "<" on to the handler's reader; true when it took some.
-bool FastScanner::readContent() {
-  flushText();
-  ContentReader::Taken taken =
-      reader_.read(reader_.self, std::string_view(buffer_.get() + pos_, end_ - pos_));
-  pos_ += taken.bytes;
-  delivered_ += taken.events;
-  return taken.bytes > 0;
+  return is(p[1], kNameStart) ? startTag() : Step::kStop;
 }
 
 FastScanner::Step FastScanner::markup() {
   if (end_ - pos_ < 2) return Step::kNeedMore;
   char next = buffer_[pos_ + 1];
   if (next == '/') return endTag();
-  return is(next, kNameStart) ? startTag() : Step::kGiveUp;
+  if (!is(next, kNameStart)) return Step::kStop;
+  // The reader's elements nest two deep: they must stay within the depth bound.
+  if (reader_ && name_starts_.size() + 2 <= kMaxElementDepth) {
+    std::size_t length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_));
+    if (length == 0) return startTag();
+    flushText();
+    do {  // elements nearly always follow each other without text between them
+      pos_ += length;
+      reader_.take();
+      length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_));
+    } while (length != 0);
+    return Step::kDone;
+  }
+  return startTag();
 }
 
 // At "<" followed by a name start character.
@@ -244,12 +273,12 @@ FastScanner::Step FastScanner::startTag() {
     }
     if (*p == '/') {
       if (p + 1 == end) return Step::kNeedMore;
-      if (p[1] != '>') return Step::kGiveUp;
+      if (p[1] != '>') return Step::kStop;
       empty = true;
       p += 2;
       break;
     }
-    if (!spaced || !is(*p, kNameStart)) return Step::kGiveUp;
+    if (!spaced || !is(*p, kNameStart)) return Step::kStop;
     const char* attr_name = p;
     while (p < end && is(*p, kNameChar))
       ++p;
@@ -257,20 +286,22 @@ FastScanner::Step FastScanner::startTag() {
     while (p < end && is(*p, kSpace))
       ++p;
     if (p == end) return Step::kNeedMore;
-    if (*p != '=') return Step::kGiveUp;
+    if (*p != '=') return Step::kStop;
     ++p;
     while (p < end && is(*p, kSpace))
       ++p;
     if (p == end) return Step::kNeedMore;
     const char* value = p + 1;
     if (Step s = attributeValue(p, end); s != Step::kDone) return s;
-    if (attributes_.size() == kMaxAttributes) return Step::kGiveUp;
+    if (attributes_.size() == kMaxAttributes) return Step::kStop;
     std::string_view attribute(attr_name, name_length);
     for (const XmlAttribute& earlier : attributes_)
-      if (sameName(earlier.first, attribute)) return Step::kGiveUp;  // expat reports duplicates
+      if (sameName(earlier.first, attribute)) return Step::kStop;  // expat reports duplicates
     attributes_.emplace_back(attribute,
                              std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
   }
+  // Expat refuses deeper elements (see StreamParser).
+  if (name_starts_.size() >= kMaxElementDepth) return Step::kStop;
   pos_ = static_cast<std::size_t>(p - data);
   deliverStart(element, empty);
   return Step::kDone;
@@ -279,7 +310,7 @@ FastScanner::Step FastScanner::startTag() {
 // At the opening quote; on success moves p past the closing one.
 FastScanner::Step FastScanner::attributeValue(const char*& p, const char* end) {
   char quote = *p;
-  if (quote != '"' && quote != '\'') return Step::kGiveUp;
+  if (quote != '"' && quote != '\'') return Step::kStop;
   for (const char* q = p + 1;;) {
     if (q == end) return Step::kNeedMore;
     auto c = static_cast<unsigned char>(*q);
@@ -290,12 +321,12 @@ FastScanner::Step FastScanner::attributeValue(const char*& p, const char* end) {
     if (c >= 0x80) {
       int n = xmlCharacterLength(q, end);
       if (n == kIncompleteCharacter) return Step::kNeedMore;
-      if (n == 0) return Step::kGiveUp;
+      if (n == 0) return Step::kStop;
       q += n;
       continue;
     }
     // Whitespace other than a space would be normalised, references replaced.
-    if (c < 0x20 || c == 0x7F || c == '<' || c == '&') return Step::kGiveUp;
+    if (c < 0x20 || c == 0x7F || c == '<' || c == '&') return Step::kStop;
     ++q;
   }
 }
@@ -304,10 +335,8 @@ void FastScanner::deliverStart(std::string_view name, bool empty) {
   flushText();
   place_ = Place::kContent;
   sink_.start(name, XmlAttributes(attributes_));
-  ++delivered_;
   if (empty) {
     sink_.end(name);
-    ++delivered_;
     if (name_starts_.empty()) place_ = Place::kEpilog;
     return;
   }
@@ -321,7 +350,7 @@ FastScanner::Step FastScanner::endTag() {
   const char* end = data + end_;
   const char* p = data + pos_ + 2;
   if (p == end) return Step::kNeedMore;
-  if (!is(*p, kNameStart)) return Step::kGiveUp;
+  if (!is(*p, kNameStart)) return Step::kStop;
   const char* name = p;
   while (p < end && is(*p, kNameChar))
     ++p;
@@ -329,13 +358,12 @@ FastScanner::Step FastScanner::endTag() {
   while (p < end && is(*p, kSpace))
     ++p;
   if (p == end) return Step::kNeedMore;
-  if (*p != '>') return Step::kGiveUp;
+  if (*p != '>') return Step::kStop;
   std::string_view open = std::string_view(open_names_).substr(name_starts_.back());
-  if (!sameName(element, open)) return Step::kGiveUp;
+  if (!sameName(element, open)) return Step::kStop;
   pos_ = static_cast<std::size_t>(p + 1 - data);
   flushText();
   sink_.end(element);
-  ++delivered_;
   open_names_.resize(name_starts_.back());
   name_starts_.pop_back();
   if (name_starts_.empty()) place_ = Place::kEpilog;
@@ -344,6 +372,7 @@ FastScanner::Step FastScanner::endTag() {
 
 // Inside the root, not at "<": adds to the pending text up to the next markup.
 FastScanner::Step FastScanner::text() {
+  if (text_start_ == kNoText) text_start_ = pos_;
   const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_;
@@ -361,17 +390,17 @@ FastScanner::Step FastScanner::text() {
       if (Step s = reference(p, end); s != Step::kDone) return s;
     } else if (c == ']') {
       if (end - p < 3) return Step::kNeedMore;
-      if (p[1] == ']' && p[2] == '>') return Step::kGiveUp;  // expat rejects it in text
+      if (p[1] == ']' && p[2] == '>') return Step::kStop;  // expat rejects it in text
       keepText(p, p + 1);
       ++p;
     } else if (c >= 0x80) {
       int n = xmlCharacterLength(p, end);
       if (n == kIncompleteCharacter) return Step::kNeedMore;
-      if (n == 0) return Step::kGiveUp;
+      if (n == 0) return Step::kStop;
       keepText(p, p + n);
       p += n;
     } else {
-      return Step::kGiveUp;  // a carriage return or another control character
+      return Step::kStop;  // a carriage return or another control character
     }
   }
 }
@@ -380,17 +409,17 @@ FastScanner::Step FastScanner::text() {
 FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
   const char* window_end = end - p > kMaxReference ? p + kMaxReference : end;
   const char* semicolon = std::find(p + 1, window_end, ';');
-  if (semicolon == window_end) return window_end == end ? Step::kNeedMore : Step::kGiveUp;
+  if (semicolon == window_end) return window_end == end ? Step::kNeedMore : Step::kStop;
   std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
   materializeText();
   if (std::optional<char> character = predefinedEntity(body)) {
     pending_text_ += *character;
   } else if (body.starts_with('#')) {
     unsigned cp = characterReference(body);
-    if (!isXmlCharacter(cp)) return Step::kGiveUp;
+    if (!isXmlCharacter(cp)) return Step::kStop;
     appendUtf8(pending_text_, cp);
   } else {
-    return Step::kGiveUp;
+    return Step::kStop;
   }
   p = semicolon + 1;
   return Step::kDone;
@@ -411,6 +440,7 @@ void FastScanner::materializeText() {
 }
 
 void FastScanner::flushText() {
+  text_start_ = kNoText;
   std::string_view text = pending_text_;
   if (text.empty()) {
     text = std::string_view(buffer_.get() + text_begin_, text_end_ - text_begin_);
@@ -420,7 +450,6 @@ void FastScanner::flushText() {
   }
   if (text.empty()) return;
   sink_.text(text);
-  ++delivered_;
   pending_text_.clear();
   text_begin_ = text_end_ = 0;
 }

@@ -7,36 +7,48 @@
 #include <vector>
 
 #include "base/ByteSource.h"
+#include "xml/TextPosition.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
-// A hand-written reader for the plain XML that worksheets are written in: UTF-8, no
+// Where the plain lexer stopped, for the general parser to go on from there.
+struct HandOver {
+  // Markup that brings a fresh parser to the stopping point: the start tags of the open
+  // elements, an empty root after the root ended, nothing before the root.
+  std::string context;
+  std::string_view rest;  // the bytes read from the stopping point on
+  std::size_t depth = 0;  // the elements open there
+  TextPosition position;  // of the stopping point in the document
+};
+
+// A hand-written lexer for the plain XML that worksheets are written in: UTF-8, no
 // DOCTYPE, comments, processing instructions, CDATA, carriage returns or entity
 // references beyond the predefined ones and character references. Within that subset it
 // delivers exactly the events StreamParser's expat path delivers (names as written,
-// coalesced text inside the root only). On anything else, malformed or merely unusual,
-// it gives up and leaves the document to expat; it never reports errors itself.
-// Failures thrown by the sink propagate unchanged.
+// coalesced text inside the root only). At anything else, malformed or merely unusual,
+// it stops before delivering any of it: the text before a tag goes out only with the
+// tag, so it stops at a boundary between events, and handOver() tells the general parser
+// where to go on. It never reports errors itself. Failures thrown by the sink propagate.
 class FastScanner {
  public:
   explicit FastScanner(XmlEventSink sink, ContentReader reader = {})
       : sink_(sink), reader_(reader) {}
 
-  // True when the whole document was delivered; false when the scanner gave up after
-  // delivering delivered() events.
+  // True when the whole document was delivered; false when the scanner stopped.
   bool scan(const ByteSource& source);
-  std::size_t delivered() const { return delivered_; }
+  // After scan() returned false; valid until the scanner is destroyed.
+  HandOver handOver() const;
 
  private:
-  enum class Step { kDone, kNeedMore, kGiveUp };
+  enum class Step { kDone, kNeedMore, kStop };
   enum class Place { kStart, kProlog, kContent, kEpilog };
+  std::size_t boundary() const;
   void refill(const ByteSource& source);
   Step step();
   Step declaration();
   Step outsideRoot();
   Step markup();
-  bool readContent();
   Step startTag();
   Step endTag();
   Step text();
@@ -51,14 +63,17 @@ class FastScanner {
   ContentReader reader_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
-  std::size_t pos_ = 0;  // first unconsumed byte
+  std::size_t pos_ = 0;  // first byte not yet lexed
   std::size_t end_ = 0;  // end of the bytes read so far
   bool at_eof_ = false;
   Place place_ = Place::kStart;
-  std::size_t delivered_ = 0;
+  TextPosition origin_;  // of the first byte the buffer holds
 
   // The text since the last markup event: a run of the buffer, kept as a view until a
-  // reference or a refill interrupts it, after whatever pending_text_ holds.
+  // reference or a refill interrupts it, after whatever pending_text_ holds. The raw
+  // bytes from text_start_ on stay in the buffer until the text goes out.
+  static constexpr std::size_t kNoText = ~std::size_t{0};
+  std::size_t text_start_ = kNoText;
   std::string pending_text_;
   std::size_t text_begin_ = 0;
   std::size_t text_end_ = 0;

@@ -37,6 +37,14 @@ int xmlCharacterLength(const char* p, const char* end) {
   return length;
 }
 
+std::size_t otherTextCharacterLength(std::string_view bytes, std::size_t i) {
+  char c = bytes[i];
+  if (c == '\t' || c == '\n') return 1;
+  if (c == ']') return bytes.size() - i >= 3 && bytes.substr(i, 3) != "]]>" ? 1 : 0;
+  int length = xmlCharacterLength(bytes.data() + i, bytes.data() + bytes.size());
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 std::optional<char> predefinedEntity(std::string_view name) {
   if (name == "amp") return '&';
   if (name == "lt") return '<';

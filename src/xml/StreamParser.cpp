@@ -6,6 +6,7 @@
 
 #include "gridwain/errors.h"
 #include "xml/FastScanner.h"
+#include "xml/XmlDocument.h"
 #include "xml/XmlNames.h"
 
 namespace gridwain {
@@ -22,8 +23,10 @@ struct StreamParser::Callbacks {
   static void start(void* data, const XML_Char* name, const XML_Char** attrs) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
+      p.checkTagLength();
       p.flushText();
-      if (p.skipped()) return;
+      if (p.depth_ >= kMaxElementDepth) refuseDeepNesting();
+      ++p.depth_;
       p.attributes_.clear();
       for (const XML_Char** a = attrs; *a; a += 2)
         p.attributes_.emplace_back(a[0], a[1]);
@@ -33,16 +36,21 @@ struct StreamParser::Callbacks {
   static void end(void* data, const XML_Char* name) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
+      p.checkTagLength();
       p.flushText();
-      if (!p.skipped()) p.sink_.end(name);
+      --p.depth_;
+      p.sink_.end(name);
     });
   }
+  static void markup(void* data, const XML_Char*) {
+    StreamParser& p = self(data);
+    p.guard_.run([&] { p.checkTagLength(); });
+  }
+  static void instruction(void* data, const XML_Char*, const XML_Char*) { markup(data, nullptr); }
   static void text(void* data, const XML_Char* s, int len) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
-      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
-        throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) +
-                        " MiB between two tags");
+      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes) refuseLongText();
       p.pending_text_.append(s, static_cast<std::size_t>(len));
     });
   }
@@ -61,6 +69,12 @@ StreamParser::StreamParser(XmlEventSink sink, Names names)
     : parser_(createParser(names)), sink_(sink), guard_(parser_) {
   if (!parser_) throw std::bad_alloc();
   XML_SetUserData(asExpat(parser_), this);
+  XML_SetCommentHandler(asExpat(parser_), &Callbacks::markup);
+  XML_SetProcessingInstructionHandler(asExpat(parser_), &Callbacks::instruction);
+  installHandlers();
+}
+
+void StreamParser::installHandlers() {
   XML_SetElementHandler(asExpat(parser_), &Callbacks::start, &Callbacks::end);
   XML_SetCharacterDataHandler(asExpat(parser_), &Callbacks::text);
 }
@@ -71,15 +85,37 @@ StreamParser::~StreamParser() {
 
 void StreamParser::flushText() {
   if (pending_text_.empty()) return;
-  if (!skipped()) sink_.text(pending_text_);
+  sink_.text(pending_text_);
   pending_text_.clear();
 }
 
-// Consumes one event of the replay's already delivered prefix.
-bool StreamParser::skipped() {
-  if (events_to_skip_ == 0) return false;
-  --events_to_skip_;
-  return true;
+void StreamParser::feed(std::string_view bytes, bool last) {
+  guard_.check(XML_Parse(asExpat(parser_), bytes.data(), static_cast<int>(bytes.size()), last));
+  checkTagBound(bytes.size());
+}
+
+// Expat keeps an unfinished token whole and scans it again with every chunk: bounding
+// it keeps both memory and time linear in the part. A token is refused as soon as its
+// bytes read so far exceed the bound, and a tag, comment or processing instruction that
+// ends within a chunk when it reaches its handler, so that where reads end never matters.
+void StreamParser::checkTagBound(std::size_t fed) {
+  fed_ += fed;
+  XML_Index at = XML_GetCurrentByteIndex(asExpat(parser_));
+  if (at >= 0 && fed_ - static_cast<std::uint64_t>(at) > kMaxTagBytes) refuseLongTag();
+}
+
+void StreamParser::checkTagLength() const {
+  if (static_cast<std::size_t>(XML_GetCurrentByteCount(asExpat(parser_))) > kMaxTagBytes)
+    refuseLongTag();
+}
+
+void refuseLongText() {
+  throw DataError("a text of more than " + std::to_string(kMaxTextBytes >> 20) +
+                  " MiB between two tags");
+}
+
+void StreamParser::refuseLongTag() {
+  TagGapLimit::refuse(kMaxTagBytes);
 }
 
 void StreamParser::parse(const ByteSource& source) {
@@ -89,19 +125,31 @@ void StreamParser::parse(const ByteSource& source) {
     if (!buffer) throw std::bad_alloc();
     std::size_t n = source(static_cast<char*>(buffer), kChunk);
     guard_.check(XML_ParseBuffer(p, static_cast<int>(n), n == 0));
+    checkTagBound(n);
     if (n == 0) break;
   }
   flushText();
 }
 
-void StreamParser::parseReopenable(const ByteSourceOpener& open, ContentReader reader) {
-  FastScanner scanner(sink_, reader);
-  {
-    ByteSource first = open();
-    if (scanner.scan(first)) return;
+void StreamParser::parse(const ByteSource& source, ParsePath path, ContentReader reader) {
+  if (path == ParsePath::plain) {
+    FastScanner scanner(sink_, reader);
+    if (scanner.scan(source)) return;
+    continueAfter(scanner.handOver());
   }
-  events_to_skip_ = scanner.delivered();
-  parse(open());
+  parse(source);
+}
+
+// Brings expat, without handlers, through markup that stands for what the scanner
+// delivered, then lets it read the document from the scanner's stopping point on.
+void StreamParser::continueAfter(const HandOver& handOver) {
+  XML_SetElementHandler(asExpat(parser_), nullptr, nullptr);
+  XML_SetCharacterDataHandler(asExpat(parser_), nullptr);
+  feed(handOver.context, false);
+  installHandlers();
+  depth_ = handOver.depth;
+  guard_.setOrigin(handOver.position, static_cast<unsigned long>(handOver.context.size()));
+  feed(handOver.rest, false);
 }
 
 }  // namespace gridwain

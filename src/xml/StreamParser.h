@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "base/ByteSource.h"
 #include "xml/ExpatGuard.h"
+#include "xml/FastScanner.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {
@@ -16,7 +18,11 @@ namespace gridwain {
 // with it, as expat's namespace triplets (see xml/XmlNames.h). The character data between
 // two markup events reaches the sink in one piece.
 // Failures thrown by the sink stop the parse and leave parse() unchanged; malformed
-// XML throws XmlError.
+// XML throws XmlError. Elements nest at most kMaxElementDepth deep; a tag, comment or
+// processing instruction holds at most kMaxTagBytes, a text kMaxTextBytes.
+// Throws the DataError of a text beyond kMaxTextBytes.
+[[noreturn]] void refuseLongText();
+
 class StreamParser {
  public:
   enum class Names { as_written, resolved };
@@ -26,22 +32,27 @@ class StreamParser {
   StreamParser& operator=(const StreamParser&) = delete;
 
   void parse(const ByteSource& source);
-  // Reads the document through FastScanner; when that gives up, parses a fresh copy
-  // from open() with expat, withholding the events the scanner already delivered. The
-  // sink sees expat's events either way.
-  // `reader` may take over parts of the content on the fast path.
-  void parseReopenable(const ByteSourceOpener& open, ContentReader reader = {});
+  // On the plain path the document goes through FastScanner, with `reader` taking the
+  // elements it can, and expat goes on from where the scanner stops. The sink sees the
+  // events expat alone would deliver either way.
+  void parse(const ByteSource& source, ParsePath path, ContentReader reader = {});
 
  private:
   struct Callbacks;
+  void installHandlers();
+  void continueAfter(const HandOver& handOver);
+  void feed(std::string_view bytes, bool last);
+  void checkTagBound(std::size_t fed);
+  void checkTagLength() const;
+  [[noreturn]] static void refuseLongTag();
   void flushText();
-  bool skipped();
 
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
   std::string pending_text_;
   std::vector<XmlAttribute> attributes_;  // the current start tag's, reused
-  std::size_t events_to_skip_ = 0;
+  std::size_t depth_ = 0;                 // elements open
+  std::uint64_t fed_ = 0;                 // bytes given to expat, context included
   ExpatGuard guard_;
 };
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/ByteSource.h"
+#include "xml/TagGapLimit.h"
 #include "xml/XmlAttributes.h"
 
 namespace gridwain {
@@ -10,6 +12,9 @@ namespace gridwain {
 // The longest text between two markup events a parser holds. Spreadsheet programs keep a
 // cell's text far below it; beyond it a part is refused rather than held in memory.
 inline constexpr std::size_t kMaxTextBytes = std::size_t{32} << 20;
+// The longest tag, comment or processing instruction a streaming parser holds, refused as
+// TagGapLimit refuses a long stretch between tags.
+inline constexpr std::size_t kMaxTagBytes = TagGapLimit::kPartLimit;
 
 // The three events a streaming reader reacts to, bound to any handler object with
 //   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
@@ -41,24 +46,33 @@ class XmlEventSink {
   void (*text_)(void*, std::string_view) = nullptr;
 };
 
-// A handler's own reader of raw markup, offered by the fast scanner the bytes from each
-// "<" of the content on (as far as they are read): it may take over a prefix made of
-// whole, balanced elements that it understands completely, and returns how many bytes
-// and how many events (as the sink would have received them) that prefix held. Taking
-// nothing leaves everything to the events.
+// A handler's own lexer of the elements it reads most, offered the bytes from each start
+// tag of the content on (as far as they are read). measure() looks at one whole element
+// there, without acting, and gives its length, or 0 for anything it does not take whole
+// (an element nesting more than two deep included); take() then acts on the element the
+// last measure() found, through the same handler steps its events would drive. Between
+// the two the scanner delivers the text that came before the element.
 struct ContentReader {
-  struct Taken {
-    std::size_t bytes = 0;
-    std::size_t events = 0;
-  };
   template <class Handler>
   static ContentReader of(Handler& handler) {
-    return {&handler, [](void* h, std::string_view bytes) {
-              return static_cast<Handler*>(h)->readContent(bytes);
-            }};
+    return {&handler,
+            [](void* h, std::string_view bytes) {
+              return static_cast<Handler*>(h)->measureElement(bytes);
+            },
+            [](void* h) { static_cast<Handler*>(h)->takeElement(); }};
   }
+  explicit operator bool() const { return self != nullptr; }
+  std::size_t measure(std::string_view bytes) const { return measure_(self, bytes); }
+  void take() const { take_(self); }
+
   void* self = nullptr;
-  Taken (*read)(void*, std::string_view) = nullptr;
+  std::size_t (*measure_)(void*, std::string_view) = nullptr;
+  void (*take_)(void*) = nullptr;
 };
+
+// Which parser reads a streamed part: the plain lexer, which hands over to the general
+// parser at the first thing outside its subset, or the general parser from the start.
+// Tests and fuzzers force the general path to prove the two equal.
+enum class ParsePath { plain, general };
 
 }  // namespace gridwain

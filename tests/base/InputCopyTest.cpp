@@ -56,6 +56,25 @@ TEST_F(InputCopyTest, EmptyInputIsAnEmptyStream) {
   EXPECT_EQ(copy.stream().get(), std::char_traits<char>::eof());
 }
 
+// An input without end is refused at the size limit, whether it is held in memory or
+// spilled when it gets there; up to the limit it is copied whole.
+TEST_F(InputCopyTest, InputsLongerThanTheSizeLimitAreRefused) {
+  constexpr std::size_t kLimit = std::size_t{2} << 20;
+  const std::string atTheLimit = randomBytes(kLimit);
+  test::PipeInput pipe(atTheLimit);
+  EXPECT_EQ(InputCopy(openInput(pipe.path()), pipe.path(), 1 << 16, kLimit).bytes(), atTheLimit);
+  for (std::size_t memory_limit : {std::size_t{1} << 16, kLimit * 2}) {
+    try {
+      InputCopy(openInput("/dev/zero"), "/dev/zero", memory_limit, kLimit);
+      ADD_FAILURE() << "/dev/zero copied";
+    } catch (const InputError& e) {
+      EXPECT_STREQ(e.what(),
+                   "/dev/zero: longer than 2 MiB, the most an input read as a stream may hold; "
+                   "give it as a file");
+    }
+  }
+}
+
 TEST_F(InputCopyTest, FailuresNameTheInput) {
   test::TempDir dir;
   try {

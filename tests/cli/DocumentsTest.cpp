@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "options/GridwainCommand.h"
@@ -13,26 +14,51 @@
 namespace gridwain {
 namespace {
 
-TEST(DocumentsTest, CompletionCompletesOptionsAndEncodingsInBash) {
+TEST(DocumentsTest, CompletionCompletesOptionsValuesAndSheetNamesInBash) {
   test::TempDir dir;
-  std::ofstream(dir.file("completion"))
-      << formatBashCompletion(gridwainCommand(), "outputencoding", {"latin-1", "latin1", "utf-8"});
+  std::ofstream(dir.file("completion")) << formatBashCompletion(
+      gridwainCommand(), "outputencoding", {"latin-1", "latin1", "utf-8"}, "sheetname");
+  // The sheet names come from the command's own listing of the workbook on the line.
+  std::filesystem::create_directory(dir.file("bin"));
+  std::ofstream(dir.file("bin/gridwain"))
+      << "#!/bin/sh\n[ \"$1 $2\" = \"--print-sheets book.xlsx\" ] || exit 1\n"
+         "printf '1\\tData\\tvisible\\n2\\tMy Sheet\\thidden\\n3\\tMore\\tvisible\\n'\n";
+  std::filesystem::permissions(dir.file("bin/gridwain"), std::filesystem::perms::owner_all);
+  std::ofstream(dir.file("book.xlsx")) << "PK";
   const std::pair<std::string, std::string> cases[] = {
       {"gridwain --sheetn", "--sheetname"},
       {"gridwain --print-sheets", "--print-sheets --print-sheets-json"},
       {"gridwain -c lat", "latin-1 latin1"},
       {"gridwain --outputencoding u", "utf-8"},
       {"gridwain -d x", ""},  // a value of its own: nothing to offer
+      {"gridwain -q n", "none nonnumeric"},
+      {"gridwain --ignore-formats d", "date"},
+      {"gridwain -l ''", "\\n \\r\\n \\r"},
+      {"gridwain book.xlsx -n M", "My Sheet More"},
+      {"gridwain --sheetname D book.xlsx", "Data"},
+      {"gridwain -n D", ""},  // no workbook on the line yet
   };
   for (const auto& [line, expected] : cases) {
     SCOPED_TRACE(line);
-    std::string script = "source completion; COMP_WORDS=(" + line +
+    std::string script = "PATH=\"$PWD/bin:$PATH\"; source completion; COMP_WORDS=(" + line +
                          "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                         "[[ ${COMP_WORDS[-1]} == book.xlsx ]] && COMP_CWORD=2; "
                          "_gridwain; echo \"${COMPREPLY[*]}\"";
     auto result = test::runProcess({"/bin/bash", "-c", script}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, expected + "\n");
   }
+}
+
+TEST(DocumentsTest, ManualPageDescribesTheInputsAndTheAcceptedValues) {
+  std::string page = formatManPage(gridwainCommand());
+  for (const char* expected :
+       {".SH DESCRIPTION\n", "or a directory: every workbook below it",
+        "\\- or none writes to standard output", "Accepted values: none, minimal, nonnumeric, all.",
+        "Accepted values: \\en, \\er\\en, \\er.",
+        "Accepted values: string, boolean, float, percentage, date, time.", ".SH EXIT STATUS\n",
+        ".SH EXAMPLES\n"})
+    EXPECT_NE(page.find(expected), std::string::npos) << expected;
 }
 
 TEST(DocumentsTest, ManualPageHasNoMarkupWarnings) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/Process.h"
@@ -142,15 +143,21 @@ TEST_F(CommandLineEndToEnd, ASheetNameThatNoSheetBearsEndsTheRun) {
   }
 }
 
-TEST_F(CommandLineEndToEnd, WritesToTheOutputPathUnlessItIsEmpty) {
+TEST_F(CommandLineEndToEnd, WritesToTheOutputPathUnlessItIsEmptyOrAHyphen) {
   auto to_file = runGridwain({book, dir.file("out.csv"), "-s", "2"});
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(test::readFile(dir.file("out.csv")), kSheet2);
 
-  auto empty_word = runGridwain({book, ""});
-  EXPECT_EQ(empty_word.status, 0) << empty_word.err;
-  EXPECT_EQ(empty_word.out, kSheet1);
+  // Run where a file named "-" would appear.
+  for (const char* word : {"", "-"}) {
+    auto result = runGridwain({book, word}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kSheet1) << word;
+  }
+  auto every_sheet = runGridwain({"-a", book, "-"}, dir.path());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("-")));
+  EXPECT_EQ(every_sheet.out, "-------- 1 - Sheet1\n" + kSheet1 + "-------- 2 - Sheet2\n" + kSheet2);
 }
 
 TEST_F(CommandLineEndToEnd, ErrorKindsOfTheConverterEndInTwoLineBreaks) {

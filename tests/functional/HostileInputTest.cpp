@@ -52,14 +52,15 @@ std::string book(const std::string& path, const std::string& sheet_data_body,
   for (const auto& [member, content] : extra)
     builder.replace(member, content);
   for (XlsxBuilder::Member& member : builder.members) {
-    // The styles part is read only when the content types name it.
+    // The styles and shared-strings parts are read only when the content types name them.
     if (member.name != "[Content_Types].xml" || member.content.find("<Types") == std::string::npos)
       continue;
     std::size_t end = member.content.rfind("</Types>");
     if (end != std::string::npos)
       member.content.insert(
           end,
-          R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)");
+          R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+          R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)");
   }
   return builder.write(path);
 }
@@ -217,9 +218,97 @@ std::string manySheets(const std::string& path, int count) {
   return book(path, test::stringRow(1, {"x"}), {{"xl/workbook.xml", test::workbookPart(sheets)}});
 }
 
+// A workbook whose custom formats 164 on have the given codes, one cell format each, and
+// whose one row holds `cells` cells of `value`, each styled by the next cell format in turn.
+std::string bookOfCodes(const std::string& path, const std::vector<std::string>& codes,
+                        std::size_t cells, const std::string& value) {
+  std::string numFmts, xfs, row = "<row r=\"1\">";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    numFmts +=
+        "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"" + codes[i] + "\"/>";
+    xfs += "<xf numFmtId=\"" + std::to_string(164 + i) + "\"/>";
+  }
+  for (std::size_t i = 0; i < cells; ++i)
+    row += "<c s=\"" + std::to_string(i % codes.size()) + "\"><v>" + value + "</v></c>";
+  return book(path, row + "</row>",
+              {{"xl/styles.xml", "<styleSheet><numFmts>" + numFmts + "</numFmts><cellXfs>" + xfs +
+                                     "</cellXfs></styleSheet>"}});
+}
+
+// The code on which the date-letter patterns backtrack longest for its length.
+std::string backtrackingCode(std::size_t half) {
+  return "]" + std::string(half, '[') + std::string(half, 'd');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileInput,
     ::testing::Values(
+        // Number formats: classified in one pass, and printing at most a bounded text.
+        HostileCase{.name = "FourThousandBacktrackingFormatCodes",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx",
+                                      std::vector<std::string>(4000, backtrackingCode(250)), 4000,
+                                      "x");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = repeated("x,", 3999) + "x\n"},
+        HostileCase{.name = "FormatCodePastThePatternMatchLimit",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {backtrackingCode(1 << 20)}, 1, "x");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n"},
+        HostileCase{.name = "ThreeMillionDecimalsFormat",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {"0." + std::string(3000000, '0')}, 400,
+                                      "1");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "number format longer than 1000 characters, too long to render",
+                    .out = ""},
+        HostileCase{.name = "YearsRepeatedFormat",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {repeated("yyyy", 1000000)}, 400, "45000");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "number format longer than 1000 characters, too long to render",
+                    .out = ""},
+        // Archives and inputs that claim more than they hold.
+        HostileCase{.name = "MembersSharingOneDeflateStream",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", repeated(test::stringRow(1, {"x"}), 250000));
+                          test::repeatCentralEntry(dir + "/b.xlsx", "xl/worksheets/sheet1.xml",
+                                                   1000);
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "the archive's members overlap"},
+        HostileCase{
+            .name = "DevZeroAsTheInput",
+            .prepare = [](const std::string&) { return std::vector<std::string>{"/dev/zero"}; },
+            .status = 1,
+            .message = "/dev/zero: longer than 1024 MiB, the most an input read as a "
+                       "stream may hold",
+            .memory_mib = 96},
+        HostileCase{.name = "LinkToDevZeroAsTheInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_symlink("/dev/zero", dir + "/zero.xlsx");
+                          return std::vector<std::string>{"zero.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "zero.xlsx: longer than 1024 MiB, the most an input read as a "
+                               "stream may hold",
+                    .memory_mib = 96},
         // Parts read whole or kept in tables.
         HostileCase{.name = "StylesOf300000CellFormats",
                     .prepare =
@@ -447,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"b.xlsx"};
                         },
                     .status = 1,
-                    .message = "row 1 has a cell beyond the last column"},
+                    .message = "cell XFE1 lies beyond column XFD"},
         HostileCase{.name = "OneCellRepeatedInARow",
                     .prepare =
                         [](const std::string& dir) {
@@ -508,7 +597,115 @@ INSTANTIATE_TEST_SUITE_P(
                           book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
                           return std::vector<std::string>{"-m", "b.xlsx"};
                         },
-                    .status = 0}),
+                    .status = 0},
+        // The parser's bounds, per token and per part.
+        HostileCase{.name = "ValueTextAroundCommentProcessingInstructionOrCdata",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx",
+                               R"(<row r="1"><c r="A1" t="str"><v>12<!--x-->34</v></c>)"
+                               R"(<c r="B1" t="inlineStr"><is><t>56<?pi x?>78</t></is></c>)"
+                               R"(<c r="C1" t="s"><v>0</v></c></row>)",
+                               {{"xl/sharedStrings.xml",
+                                 "<sst><si><t>90<![CDATA[12]]>34</t></si></sst>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "1234,5678,901234\n"},
+        HostileCase{.name = "TenMillionNestedElementsInAWorksheet",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx",
+                               repeated("<a>", 10000000) + repeated("</a>", 10000000));
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "elements nested too deeply"},
+        HostileCase{.name = "TenMillionNestedElementsInSharedStrings",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", test::stringRow(1, {"x"}),
+                               {{"xl/sharedStrings.xml", "<sst>" + repeated("<si>", 10000000) +
+                                                             repeated("</si>", 10000000) +
+                                                             "</sst>"}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "elements nested too deeply"},
+        HostileCase{.name = "HugeAttributeValueInAWorksheet",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" t="str" x=")" +
+                                                    std::string(300 << 20, 'a') +
+                                                    R"("><v>1</v></c></row>)");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "part too large: over 4 MiB of XML between two tags"},
+        HostileCase{.name = "HugeCommentInAWorksheet",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", test::stringRow(1, {"x"}) + "<!--" +
+                                                    std::string(300 << 20, 'c') + " -->" +
+                                                    test::stringRow(2, {"y"}));
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "part too large: over 4 MiB of XML between two tags",
+                    .out = "x\n"},
+        HostileCase{.name = "CellBeyondColumnXfdOnEveryRow",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string rows;
+                          for (int r = 1; r <= 1000; ++r)
+                            rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"BGQCV" +
+                                    std::to_string(r) + "\" t=\"str\"><v>x</v></c></row>";
+                          book(dir + "/b.xlsx", rows);
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "cell BGQCV1 lies beyond column XFD",
+                    .out = ""},
+        HostileCase{.name = "LongerElementNameBeforeTheMergedBlock",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string rows;
+                          for (int r = 1; r <= 300000; ++r)
+                            rows += test::stringRow(r, {"a", "b"});
+                          std::string sheet = test::worksheet(
+                              rows, "<mergeCellsX/>",
+                              R"(<mergeCells><mergeCell ref="A1:B1"/></mergeCells>)");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx", "/dev/null"};
+                        },
+                    .status = 0,
+                    .out = ""},
+        HostileCase{.name = "MillionsOfHonestMergedRanges",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string ranges;
+                          for (int i = 0; i < 1250000; ++i)
+                            ranges += "<mergeCell ref=\"A" + std::to_string(2 * i + 1) + ":B" +
+                                      std::to_string(2 * i + 2) + "\"/>";
+                          std::string sheet =
+                              test::worksheet(test::stringRow(1, {"x"}), "",
+                                              "<mergeCells>" + ranges + "</mergeCells>");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x\n",
+                    .memory_mib = 232},
+        HostileCase{.name = "UnfinishedHugeValueWithEscapeAndMergedCells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", R"(<row r="1"><c r="A1" t="str"><v>a&#13;b)" +
+                                                    std::string(300 << 20, 'x'));
+                          return std::vector<std::string>{"-e", "-m", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "a text of more than 32 MiB between two tags",
+                    .memory_mib = 96}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

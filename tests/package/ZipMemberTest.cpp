@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "support/XlsxBuilder.h"
 
@@ -127,6 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SmallTruncatedData", 100'000, Damage::truncatedData},
                       Case{"LargeTruncatedData", 6'000'000, Damage::truncatedData}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Directory entries that share one member's data are refused when a member is opened,
+// whether the archive is read from a file or from a stream; apart, they all read.
+TEST(MemberReading, MembersSharingDataAreRefused) {
+  std::string path = test::XlsxBuilder().add(kMember, sheetLikeText(100'000)).writeTemp();
+  auto apart = ZipArchive::openPath(path);
+  EXPECT_NO_THROW(apart->open(*apart->findLowercase(kMember)));
+  test::repeatCentralEntry(path, kMember, 50);
+  std::ifstream stream(path, std::ios::binary);
+  std::unique_ptr<ZipArchive> archives[] = {ZipArchive::openPath(path),
+                                            ZipArchive::openStream(stream)};
+  for (const auto& archive : archives) {
+    ASSERT_TRUE(archive);
+    auto last = archive->findLowercase("000049" + std::string(kMember).substr(6));
+    ASSERT_TRUE(last);
+    try {
+      archive->open(*last);
+      ADD_FAILURE() << "members sharing data opened";
+    } catch (const ZipError& error) {
+      EXPECT_NE(std::string(error.what()).find("members overlap"), std::string::npos)
+          << error.what();
+    }
+  }
+}
 
 // A reader that stops early closes the member while the second thread is still ahead.
 TEST(MemberReading, StopsCleanlyWhenTheReaderLeavesEarly) {

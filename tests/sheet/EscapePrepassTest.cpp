@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
 #include "support/XmlEvents.h"
+#include "xml/XmlEventSink.h"
 
 namespace gridwain {
 namespace {
@@ -75,6 +76,16 @@ TEST(EscapePrepass, FinishesOnALongValueFullOfReferences) {
   std::string text = "<v>" + body + "y</v>";
   escapeSheetText(text);
   EXPECT_EQ(text, "<v>" + body.substr(0, body.size() - 5) + "\\ny</v>");
+}
+
+// A value is held until it ends, and no longer than the parser holds a text: one that
+// never ends is refused at that bound as the parser would refuse it.
+TEST(EscapePrepass, ValuesAreHeldWithinTheParsersTextBound) {
+  std::string longest = "<v>" + std::string(kMaxTextBytes - 6, 'x') + "a&#9;b</v>";
+  std::string expected = "<v>" + std::string(kMaxTextBytes - 6, 'x') + "a\\tb</v>";
+  EXPECT_EQ(readAll(escapedSource(textSource(longest))), expected);
+  std::string unfinished = "<v>a&#9;b" + std::string(kMaxTextBytes, 'x');
+  EXPECT_THROW(readAll(escapedSource(textSource(unfinished))), DataError);
 }
 
 // The pre-pass applies only to a sheet text that a pre-scan loaded.

@@ -48,7 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "<worksheet x<mergeCells></mergeCells></worksheet>"},
         CutCase{"NoRoot", "<x:worksheet><mergeCells></mergeCells></x:worksheet>", std::nullopt},
         CutCase{"NoOpeningMarker", "<worksheet></mergeCells></worksheet>", std::nullopt},
-        CutCase{"NoClosingMarker", "<worksheet><mergeCells></worksheet>", std::nullopt}),
+        CutCase{"NoClosingMarker", "<worksheet><mergeCells></worksheet>", std::nullopt},
+        // The opening marker is the element's whole name: a longer name is another element.
+        CutCase{"LongerNameIsNotTheBlock",
+                "<worksheet><mergeCellsX/><sheetData/><mergeCells\n><m/></mergeCells></worksheet>",
+                "<worksheet><mergeCells\n><m/></mergeCells></worksheet>"},
+        CutCase{"OnlyLongerNames", "<worksheet><mergeCellsX/></mergeCells></worksheet>",
+                std::nullopt},
+        CutCase{"EmptyElementBlock", "<worksheet><mergeCells/></mergeCells></worksheet>",
+                "<worksheet><mergeCells/></mergeCells></worksheet>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CutBlocksOfBothKinds, EachPairIsCutOnItsOwn) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "base/ByteSource.h"
@@ -14,6 +13,7 @@
 #include "gridwain/gridwain.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
+#include "support/ScannerDifferential.h"
 #include "support/XlsxBuilder.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
@@ -21,7 +21,7 @@
 namespace gridwain {
 namespace {
 
-struct SheetOptions {
+struct TestOptions {
   bool skip_empty_lines = false;
   bool skip_trailing_columns = false;
   bool merge_cells = false;
@@ -29,9 +29,30 @@ struct SheetOptions {
   Relationships relationships;
 };
 
-// Converts a worksheet part held in memory; records go to the returned text, with "|"
-// as delimiter so that expectations stay readable.
-std::string convert(const std::string& part, const SheetOptions& options = {}) {
+SheetOptions sheetOptions(const TestOptions& options) {
+  SheetOptions sheet;
+  sheet.skipEmptyLines = options.skip_empty_lines;
+  sheet.skipTrailingColumns = options.skip_trailing_columns;
+  sheet.mergeCells = options.merge_cells;
+  sheet.hyperlinks = options.hyperlinks;
+  return sheet;
+}
+
+// The outcome of a part on both paths, which must agree: the records ("|" between
+// fields), then the failure's message if any.
+test::PathOutcomes outcomes(const std::string& part, const TestOptions& options = {}) {
+  test::SheetTables tables;
+  tables.relationships = options.relationships;
+  return test::onBothPaths([&](ParsePath path) {
+    return test::sheetOutcome(tables, part, sheetOptions(options), path, 64 << 20);
+  });
+}
+
+// Converts a worksheet part held in memory on the plain path, throwing its failure;
+// records go to the returned text. The general path must give the same outcome.
+std::string convert(const std::string& part, const TestOptions& options = {}) {
+  test::PathOutcomes both = outcomes(part, options);
+  EXPECT_EQ(both.plain, both.general);
   Workbook workbook;
   SharedStrings strings;
   Styles styles;
@@ -40,34 +61,13 @@ std::string convert(const std::string& part, const SheetOptions& options = {}) {
     OutputSink sink(out);
     CsvWriter writer(sink, "|", Quoting::minimal, "\n");
     Sheet sheet(
-        workbook, strings, styles, [&part] { return textSource(part); }, options.relationships);
-    sheet.set_skip_empty_lines(options.skip_empty_lines);
-    sheet.set_skip_trailing_columns(options.skip_trailing_columns);
-    sheet.set_include_hyperlinks(options.hyperlinks);
-    sheet.set_merge_cells(options.merge_cells);
-    sheet.to_csv(writer);
+        workbook, strings, styles, [&part] { return textSource(part); }, options.relationships,
+        sheetOptions(options));
+    sheet.toCsv(writer);
     sheet.close();
     sink.close();
   }
   return out.str();
-}
-
-// The same part with a comment before its root, which the fast scanner leaves to expat:
-// the events alone, without the scanner or the readers that take cells past the events.
-std::string expatOnly(const std::string& part) {
-  std::size_t declaration_end = part.starts_with("<?xml") ? part.find("?>") + 2 : 0;
-  return part.substr(0, declaration_end) + "<!-- -->" + part.substr(declaration_end);
-}
-
-// The output of a part, or the failure it ends in (without its position, which the
-// comment of expatOnly moves).
-std::string outcome(const std::string& part, const SheetOptions& options = {}) {
-  try {
-    return convert(part, options);
-  } catch (const std::exception& failure) {
-    static const std::regex kPosition("line [0-9]+, column [0-9]+: ");
-    return std::string("failure: ") + std::regex_replace(failure.what(), kPosition, "");
-  }
 }
 
 std::string cell(const std::string& ref, const std::string& value) {
@@ -90,15 +90,14 @@ class RowAssembly : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(RowAssembly, WritesTheExpectedRecords) {
   const RowCase& c = GetParam();
-  SheetOptions options;
+  TestOptions options;
   options.skip_empty_lines = c.skip_empty_lines;
   EXPECT_EQ(convert(test::worksheet(c.body), options), c.expected);
-  EXPECT_EQ(convert(expatOnly(test::worksheet(c.body)), options), c.expected);
 }
 
-// Plain cells are taken whole past the events; every other form goes through them. Each
-// row must convert (or fail) exactly as the events alone convert it.
-TEST(SheetStream, CellsTakenWholeMatchTheEvents) {
+// Plain cells are taken whole by the plain lexer; every other form goes through the
+// events. Each row must convert (or fail) exactly as the general parser converts it.
+TEST(SheetStream, CellsTakenWholeMatchTheGeneralPath) {
   const std::string forms[] = {
       R"(<c r="A1"><v>1</v></c><c r="B1" s="1" t="n"><v>2.5</v></c><c r="C1" t="b"><v>1</v></c>)",
       R"(<c t="s" r="A1"><v>0</v></c><c r="B1" t="str"><v>text, with comma</v></c><c r="C1" cm="1"><v>3</v></c>)",
@@ -116,8 +115,8 @@ TEST(SheetStream, CellsTakenWholeMatchTheEvents) {
       R"(<c r="A1" s="1"><v>not a date</v></c>)"};
   for (const std::string& form : forms) {
     for (const std::string& body : {row("1", form), row("1", form) + form + row("2", form)}) {
-      std::string part = test::worksheet(body);
-      EXPECT_EQ(outcome(part), outcome(expatOnly(part))) << body;
+      test::PathOutcomes both = outcomes(test::worksheet(body));
+      EXPECT_EQ(both.plain, both.general) << body;
     }
   }
 }
@@ -183,6 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n\n\n\ny|c2\n"},
         RowCase{"NegativeRowOpensNoGapAndLaterGapsStartAtRowOne",
                 row("-5", cell("A-5", "a")) + row("3", cell("A3", "c")), "a\n\n\nc\n"},
+        RowCase{"ValueTextAroundCommentProcessingInstructionOrCdataIsWhole",
+                row("1", cell("A1", "a")) +
+                    row("2", cell("A2", "12<!--x-->34") +
+                                 "<c r=\"B2\" t=\"inlineStr\"><is><t>56<?pi x?>78</t></is></c>" +
+                                 cell("C2", "9<![CDATA[1]]>0") + cell("D2", "1<!---->")) +
+                    row("3", cell("A3", "<!---->2")),
+                "a\n1234|5678|910|1\n2\n"},
         RowCase{"LastRowOfTheSheet",
                 row("1", cell("A1", "a")) + row("1048576", cell("A1048576", "z")),
                 "a\n" + std::string(1048574, '\n') + "z\n"}),
@@ -221,7 +227,7 @@ TEST(SheetStream, SkipTrailingColumnsFixesTheWidthFromTheFirstRecord) {
   std::string body =
       row("1", cell("A1", "a") + cell("B1", "b") + "<c r=\"D1\"/>") +
       row("2", cell("A2", "1") + cell("B2", "2") + cell("C2", "3") + cell("D2", "4"));
-  SheetOptions options;
+  TestOptions options;
   options.skip_trailing_columns = true;
   EXPECT_EQ(convert(test::worksheet(body), options), "a|b\n1|2\n");
 }
@@ -229,7 +235,7 @@ TEST(SheetStream, SkipTrailingColumnsFixesTheWidthFromTheFirstRecord) {
 TEST(SheetStream, SkipTrailingColumnsWithAnEmptyFirstRecordKeepsLaterRecordsWhole) {
   std::string body =
       row("1", "<c r=\"A1\"/><c r=\"B1\"/>") + row("2", cell("A2", "1") + cell("C2", "3"));
-  SheetOptions options;
+  TestOptions options;
   options.skip_trailing_columns = true;
   EXPECT_EQ(convert(test::worksheet(body), options), "\n1||3\n");
 }
@@ -254,8 +260,8 @@ TEST(SheetStream, MalformedPartFailsAfterTheRowsBefore) {
   {
     OutputSink sink(out);
     CsvWriter writer(sink, ",", Quoting::minimal, "\n");
-    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); });
-    EXPECT_THROW(sheet.to_csv(writer), XmlError);
+    Sheet sheet(workbook, strings, styles, [&part] { return textSource(part); }, {}, {});
+    EXPECT_THROW(sheet.toCsv(writer), XmlError);
   }
   EXPECT_EQ(out.str(), "a\nb\n");
 }
@@ -301,10 +307,31 @@ TEST(SheetStream, ARowHoldsOneEntryPerColumn) {
 
 TEST(SheetStream, TooManyDistinctCellsFailAsTheyArrive) {
   std::string cells;
-  for (int i = 0; i <= (1 << 20); ++i)
+  for (int i = 0; i <= kMaxColumns; ++i)
     cells += "<c r=\"" + std::to_string(i) + "1\"/>";
   // Digits as column letters give every cell a key of its own, all negative.
   EXPECT_THROW(convert(test::worksheet("<row r=\"1\">" + cells + "</row>")), DataError);
+}
+
+// A record never grows beyond column XFD: the sheet is refused at the first cell beyond
+// it, named in the message, instead of writing a megabyte of empty fields per row.
+TEST(SheetStream, CellsBeyondColumnXfdRefuseTheSheet) {
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("XFD1", "z")))), std::string(16383, '|') + "z\n");
+  struct Case {
+    std::string cells, refused;
+  };
+  const Case cases[] = {{cell("XFE1", "a"), "XFE1"},
+                        {cell("A1", "a") + cell("BGQCV1", "b"), "BGQCV1"},
+                        {cell("XFD1", "a") + "<c><v>next</v></c>", "XFE2"}};
+  for (const Case& c : cases) {
+    std::string part = test::worksheet(row("1", cell("A1", "kept")) + row("2", c.cells));
+    try {
+      convert(part);
+      ADD_FAILURE() << c.cells;
+    } catch (const DataError& refusal) {
+      EXPECT_STREQ(refusal.what(), ("cell " + c.refused + " lies beyond column XFD").c_str());
+    }
+  }
 }
 
 // Merged cells and hyperlinks.
@@ -317,14 +344,14 @@ Relationships linkRelationships() {
   return rels;
 }
 
-SheetOptions merging() {
-  SheetOptions options;
+TestOptions merging() {
+  TestOptions options;
   options.merge_cells = true;
   return options;
 }
 
-SheetOptions linking(bool merge = false) {
-  SheetOptions options;
+TestOptions linking(bool merge = false) {
+  TestOptions options;
   options.hyperlinks = true;
   options.merge_cells = merge;
   options.relationships = linkRelationships();
@@ -549,7 +576,7 @@ TEST(Hyperlinks, NeedTheExactOpeningTagAndTheSheetsRelationships) {
   std::string with_attributes =
       "<hyperlinks count=\"1\"><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
   EXPECT_EQ(convert(test::worksheet(body, "", with_attributes), linking()), "a\n");
-  SheetOptions no_relationships = linking();
+  TestOptions no_relationships = linking();
   no_relationships.relationships = Relationships{};
   std::string links = "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>";
   EXPECT_EQ(convert(test::worksheet(body, "", links), no_relationships), "a\n");

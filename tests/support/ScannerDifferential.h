@@ -1,47 +1,136 @@
-// The fast scanner against expat, shared by its test and its fuzz target: the events
-// each path delivers for one document, a failure ending the list as "XmlError".
+// The plain lexer against the general parser, shared by the unit tests and the fuzz
+// targets: each input is read once on each path, and the two outcomes (the events, the
+// records or the table, then the failure's message if any) must be equal.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "base/ByteSource.h"
+#include "csv/CsvWriter.h"
+#include "csv/OutputSink.h"
 #include "gridwain/gridwain.h"
+#include "package/Relationships.h"
+#include "package/Workbook.h"
+#include "sheet/Sheet.h"
 #include "support/XmlEvents.h"
+#include "tables/SharedStrings.h"
+#include "tables/Styles.h"
 #include "xml/FastScanner.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain::test {
 
-// The events of expat alone.
-inline Events expatEvents(const std::string& xml) {
-  EventRecorder recorder;
-  try {
-    StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
-  } catch (const XmlError&) {
-    recorder.events.push_back("XmlError");
-  }
-  return recorder.events;
+// The outcome of both paths for one input.
+struct PathOutcomes {
+  std::string plain;
+  std::string general;
+  bool equal() const { return plain == general; }
+};
+
+// `read(ParsePath)` gives the outcome of one path.
+template <class Read>
+PathOutcomes onBothPaths(Read&& read) {
+  return {read(ParsePath::plain), read(ParsePath::general)};
 }
 
-// The events of the scanner, with expat taking over where it gives up; `opens` counts
-// how often the document was opened.
-inline Events reopenableEvents(const std::string& xml, std::size_t piece, int* opens = nullptr) {
-  EventRecorder recorder;
+// What `run` wrote to `out`, then the message of the failure that ended it, if any.
+template <class Run>
+std::string outcomeOf(std::string& out, Run&& run) {
   try {
-    StreamParser(XmlEventSink::of(recorder)).parseReopenable([&] {
-      if (opens) ++*opens;
-      return pieces(xml, piece);
-    });
-  } catch (const XmlError&) {
-    recorder.events.push_back("XmlError");
+    run();
+  } catch (const Error& failure) {
+    out += "\nfailure: ";
+    out += failure.what();
   }
-  return recorder.events;
+  return out;
 }
 
-// Whether the scanner reads the whole document without handing it to expat.
+// The events of a document, one a line, read in pieces of `piece` bytes.
+inline std::string eventsOutcome(const std::string& xml, ParsePath path,
+                                 std::size_t piece = 1 << 20) {
+  EventRecorder recorder;
+  std::string out;
+  outcomeOf(out, [&] { StreamParser(XmlEventSink::of(recorder)).parse(pieces(xml, piece), path); });
+  std::string events;
+  for (const std::string& event : recorder.events)
+    events += event + "\n";
+  return events + out;
+}
+
+// Whether the plain lexer reads the whole document without handing it over.
 inline bool scannerFinishes(const std::string& xml, std::size_t piece = 1 << 20) {
   EventRecorder recorder;
   return FastScanner(XmlEventSink::of(recorder)).scan(pieces(xml, piece));
+}
+
+// A text output that fails once it has taken `limit` bytes, so that an input whose
+// output grows without end (long row gaps, wide padding) ends in an OutputError.
+class CappedText : public std::ostream {
+ public:
+  explicit CappedText(std::size_t limit) : std::ostream(&buffer_), buffer_(limit) {}
+  const std::string& text() const { return buffer_.text; }
+
+ private:
+  struct Buffer : std::streambuf {
+    explicit Buffer(std::size_t limit) : limit(limit) {}
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+      auto taken = std::min(count, static_cast<std::streamsize>(limit - text.size()));
+      text.append(bytes, static_cast<std::size_t>(taken));
+      return taken;
+    }
+    int_type overflow(int_type c) override {
+      if (text.size() == limit) return traits_type::eof();
+      text += static_cast<char>(c);
+      return c;
+    }
+    std::size_t limit;
+    std::string text;
+  };
+  Buffer buffer_;
+};
+
+struct SheetTables {
+  Workbook workbook;
+  SharedStrings strings;
+  Styles styles;
+  Relationships relationships;
+};
+
+// The records of a worksheet part ("|" between fields), then its failure if any.
+inline std::string sheetOutcome(const SheetTables& tables, const std::string& part,
+                                SheetOptions options, ParsePath path, std::size_t limit = 1 << 20) {
+  options.path = path;
+  CappedText text(limit);
+  std::string out;
+  outcomeOf(out, [&] {
+    OutputSink sink(text);
+    CsvWriter writer(sink, "|", Quoting::minimal, "\n");
+    Sheet sheet(
+        tables.workbook, tables.strings, tables.styles, [&part] { return textSource(part); },
+        tables.relationships, options);
+    sheet.toCsv(writer);
+    sheet.close();
+    sink.close();
+  });
+  return text.text() + out;
+}
+
+// The entries of a shared-strings part, one a line, then its failure if any.
+inline std::string sharedStringsOutcome(const std::string& part, ParsePath path) {
+  SharedStrings strings;
+  std::string out;
+  outcomeOf(out, [&] { strings.parse(textSource(part), path); });
+  std::string entries;
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    entries += strings[i];
+    entries += '\n';
+  }
+  return entries + out;
 }
 
 }  // namespace gridwain::test

@@ -249,6 +249,27 @@ void changeMemberRecord(const std::string& archive_path, const std::string& memb
   writeArchive(archive_path, archive);
 }
 
+void repeatCentralEntry(const std::string& archive_path, const std::string& member_name,
+                        int copies) {
+  ArchiveBytes archive = readArchive(archive_path);
+  std::size_t at = archive.centralHeaders(member_name).front();
+  std::size_t length = 46 + archive.le16(at + 28) + archive.le16(at + 30) + archive.le16(at + 32);
+  const std::string entry = archive.bytes.substr(at, length);
+  std::string added;
+  for (int i = 0; i < copies; ++i) {
+    std::string copy = entry;
+    copy.replace(46, 6, std::to_string(1000000 + i).substr(1));  // names of six or more
+    added += copy;
+  }
+  std::size_t end = archive.bytes.rfind(std::string("PK\x05\x06", 4));
+  archive.bytes.insert(end, added);
+  end += added.size();
+  archive.put16(end + 8, archive.le16(end + 8) + static_cast<std::uint32_t>(copies));
+  archive.put16(end + 10, archive.le16(end + 10) + static_cast<std::uint32_t>(copies));
+  archive.put32(end + 12, archive.le32(end + 12) + static_cast<std::uint32_t>(added.size()));
+  writeArchive(archive_path, archive);
+}
+
 std::string convertToString(const std::string& path, const ConverterOptions& options, int sheetid) {
   Gridwain book(path, options);
   std::ostringstream out;

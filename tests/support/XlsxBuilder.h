@@ -80,6 +80,12 @@ struct MemberRecordChange {
 void changeMemberRecord(const std::string& archive_path, const std::string& member_name,
                         const MemberRecordChange& change);
 
+// Adds `copies` entries to the central directory that point at the data of `member_name`,
+// each under a name of its own of the same length (its first six characters replaced by a
+// number), as an archive whose members overlap is made.
+void repeatCentralEntry(const std::string& archive_path, const std::string& member_name,
+                        int copies);
+
 // Converts sheet `sheetid` (0: all sheets) of the package at `path` to text through a stream.
 std::string convertToString(const std::string& path, const ConverterOptions& options = {},
                             int sheetid = 1);

@@ -4,6 +4,7 @@
 
 #include "base/ByteSource.h"
 #include "gridwain/gridwain.h"
+#include "support/ScannerDifferential.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
 #include "support/XmlEvents.h"
@@ -40,18 +41,17 @@ void PrintTo(const Case& c, std::ostream* os) {
 class SharedStringsCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SharedStringsCases, CollectsOneEntryPerItem) {
-  SharedStrings whole;
-  whole.parse(textSource(GetParam().xml));
-  EXPECT_EQ(entries(whole), GetParam().expected);
-  SharedStrings pieces;
-  pieces.parse(byteByByte(GetParam().xml));
-  EXPECT_EQ(entries(pieces), GetParam().expected);
-  SharedStrings scanned;  // the fast scanner, and expat after it where it gives up
-  scanned.parse([&] { return textSource(GetParam().xml); });
-  EXPECT_EQ(entries(scanned), GetParam().expected);
-  SharedStrings cut;  // the scanner seeing every item cut short at some point
-  cut.parse([&] { return byteByByte(GetParam().xml); });
-  EXPECT_EQ(entries(cut), GetParam().expected);
+  for (ParsePath path : {ParsePath::plain, ParsePath::general}) {
+    SharedStrings whole;
+    whole.parse(textSource(GetParam().xml), path);
+    EXPECT_EQ(entries(whole), GetParam().expected);
+    SharedStrings pieces;  // every item cut short at some point
+    pieces.parse(byteByByte(GetParam().xml), path);
+    EXPECT_EQ(entries(pieces), GetParam().expected);
+  }
+  test::PathOutcomes both = test::onBothPaths(
+      [](ParsePath path) { return test::sharedStringsOutcome(GetParam().xml, path); });
+  EXPECT_EQ(both.plain, both.general);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ScannerGivesUpAfterPlainItems",
              sst("<si><t>a</t></si><si><t></t></si><si><t>b&amp;</t></si><!-- c "
                  "--><si><t>d</t></si>"),
-             {"a", "", "b&", "d"}}),
+             {"a", "", "b&", "d"}},
+        // The text before markup the plain lexer does not take is joined with the text
+        // after it, as the general parser joins it.
+        Case{"TextAroundCommentProcessingInstructionAndCdata",
+             sst("<si><t>a</t></si><si><t>12<!--x-->34</t></si><si><t>56<?pi x?>78</t></si>"
+                 "<si><t>9<![CDATA[<0>]]>1</t></si><si><r><t>2<!---->3</t></r></si>"),
+             {"a", "1234", "5678", "9<0>1", "23"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedStrings, MalformedPartFails) {

@@ -10,9 +10,8 @@
 
 #include "base/ByteSource.h"
 #include "base/Text.h"
+#include "base/Utf8.h"
 #include "gridwain/gridwain.h"
-#include "package/ContentTypes.h"
-#include "package/ZipArchive.h"
 #include "support/Corpus.h"
 #include "support/Mutation.h"
 #include "tables/Styles.h"
@@ -107,30 +106,8 @@ Outcome stream(const std::string& xml) {
                    [](const std::string& text, Styles& styles) { styles.parse(textSource(text)); });
 }
 
-// The styles part of every workbook of the shared corpus that has one.
-std::vector<std::pair<std::string, std::string>> corpusStyles() {
-  std::vector<std::pair<std::string, std::string>> parts;
-  for (const std::string& workbook : test::corpusWorkbooks()) {
-    auto archive = ZipArchive::openPath(test::kCorpusDir + "/" + workbook);
-    if (!archive) continue;
-    try {
-      ContentTypes content_types;
-      if (auto index = archive->findLowercase("[content_types].xml"))
-        content_types.parse(archive->open(*index)->source());
-      const auto& name = content_types.types.styles;
-      auto index = name && !name->empty() ? archive->findLowercase(asciiLower(name->substr(1)))
-                                          : std::nullopt;
-      if (index) parts.emplace_back(workbook, readAll(archive->open(*index)->source()));
-    } catch (const std::exception&) {
-      // A damaged workbook of the corpus: its styles part is not reachable.
-    }
-  }
-  std::sort(parts.begin(), parts.end());
-  return parts;
-}
-
 TEST(StylesStream, SameTablesAsTheTreeOnEveryCorpusPart) {
-  auto parts = corpusStyles();
+  auto parts = test::corpusStylesParts();
   ASSERT_FALSE(parts.empty());
   for (const auto& [workbook, xml] : parts)
     EXPECT_EQ(stream(xml), tree(xml)) << workbook;
@@ -139,7 +116,7 @@ TEST(StylesStream, SameTablesAsTheTreeOnEveryCorpusPart) {
 using test::mutated;
 
 TEST(StylesStream, SameOutcomeAsTheTreeOnMutatedCorpusParts) {
-  auto parts = corpusStyles();
+  auto parts = test::corpusStylesParts();
   ASSERT_FALSE(parts.empty());
   std::mt19937 random(12);
   for (const auto& [workbook, xml] : parts) {

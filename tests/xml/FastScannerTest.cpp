@@ -14,6 +14,7 @@
 #include "support/ScannerDifferential.h"
 #include "support/XmlEvents.h"
 #include "xml/StreamParser.h"
+#include "xml/XmlDocument.h"
 
 namespace gridwain {
 namespace {
@@ -22,9 +23,15 @@ using test::Events;
 using test::pieces;
 using Recorder = test::EventRecorder;
 
-using test::expatEvents;
-using test::reopenableEvents;
+using test::eventsOutcome;
 using test::scannerFinishes;
+
+std::string generalEvents(const std::string& xml) {
+  return eventsOutcome(xml, ParsePath::general);
+}
+std::string plainEvents(const std::string& xml, std::size_t piece) {
+  return eventsOutcome(xml, ParsePath::plain, piece);
+}
 
 const std::string kWorksheet =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -64,9 +71,9 @@ class FastScannerDocuments : public testing::TestWithParam<DocumentCase> {};
 
 TEST_P(FastScannerDocuments, DeliversExpatsEvents) {
   const DocumentCase& c = GetParam();
-  Events expected = expatEvents(c.xml);
-  EXPECT_EQ(reopenableEvents(c.xml, 1 << 20), expected);
-  EXPECT_EQ(reopenableEvents(c.xml, 3), expected);
+  std::string expected = generalEvents(c.xml);
+  EXPECT_EQ(plainEvents(c.xml, 1 << 20), expected);
+  EXPECT_EQ(plainEvents(c.xml, 3), expected);
   EXPECT_EQ(scannerFinishes(c.xml), c.within_subset);
 }
 
@@ -215,16 +222,17 @@ TEST(FastScanner, MutatedWorksheetsGiveExpatsEventsAndErrors) {
   for (int i = 0; i < 4000; ++i) {
     std::string xml = mutator.mutate(kWorksheet);
     if (i % 3 == 0) xml = mutator.mutate(xml);
-    Events expected = expatEvents(xml);
-    ASSERT_EQ(reopenableEvents(xml, i % 2 ? 1 << 20 : 5 + i % 11), expected)
-        << "mutation " << i << ":\n"
-        << xml;
+    std::string expected = generalEvents(xml);
+    ASSERT_EQ(plainEvents(xml, i % 2 ? 1 << 20 : 5 + i % 11), expected) << "mutation " << i << ":\n"
+                                                                        << xml;
   }
 }
 
 TEST(FastScanner, TokensSplitAtEveryPositionStayOnTheFastPath) {
   std::string xml = kWorksheet;
-  Events expected = expatEvents(xml);
+  Recorder general;
+  StreamParser(XmlEventSink::of(general)).parse(textSource(xml));
+  const Events& expected = general.events;
   for (std::size_t split = 1; split < xml.size(); ++split) {
     std::string head = xml.substr(0, split);
     std::string tail = xml.substr(split);
@@ -239,7 +247,6 @@ TEST(FastScanner, TokensSplitAtEveryPositionStayOnTheFastPath) {
     FastScanner scanner(XmlEventSink::of(recorder));
     ASSERT_TRUE(scanner.scan(source)) << "split at " << split;
     ASSERT_EQ(recorder.events, expected) << "split at " << split;
-    ASSERT_EQ(scanner.delivered(), expected.size());
   }
 }
 
@@ -251,42 +258,68 @@ std::string manyRows(int rows, const std::string& last_row_extra) {
   return xml + "<row>" + last_row_extra + "</row></sheetData></worksheet>";
 }
 
-TEST(FastScanner, LateGiveUpReplaysWithoutRepeatingEvents) {
-  std::string xml = manyRows(2000, "<c><v>1<!-- note -->2</v></c>");
-  Recorder recorder;
-  FastScanner scanner(XmlEventSink::of(recorder));
-  EXPECT_FALSE(scanner.scan(textSource(xml)));
-  EXPECT_GT(scanner.delivered(), 10000u);
-
-  int opens = 0;
-  Events events = reopenableEvents(xml, 1000, &opens);
-  EXPECT_EQ(opens, 2);
-  EXPECT_EQ(events, expatEvents(xml));
-  EXPECT_EQ(events[events.size() - 6], "T 12");  // the text around the comment, in one piece
+// Where the scanner stops, after thousands of events, expat goes on: the text before the
+// markup it does not take is delivered once, joined with the text after it.
+TEST(FastScanner, LateHandOverContinuesWithoutRepeatingEvents) {
+  for (const char* markup : {"<!-- note -->", "<?pi x?>", "<![CDATA[]]>", "\r"}) {
+    std::string xml = manyRows(2000, "<c><v>1" + std::string(markup) + "2</v></c>");
+    EXPECT_FALSE(scannerFinishes(xml));
+    std::string expected = generalEvents(xml);
+    EXPECT_NE(expected.find("\nT 1" + std::string(*markup == '\r' ? "\n" : "") + "2\nE v\n"),
+              std::string::npos);
+    EXPECT_EQ(plainEvents(xml, 1000), expected) << markup;
+    EXPECT_EQ(plainEvents(xml, 1 << 20), expected) << markup;
+  }
 }
 
-TEST(FastScanner, MalformedDocumentFailsWhereExpatFails) {
-  std::string xml = manyRows(500, "<c><v>1</c></v>");
-  Events expected = expatEvents(xml);
-  ASSERT_EQ(expected.back(), "XmlError");
-  EXPECT_EQ(reopenableEvents(xml, 4096), expected);
+TEST(FastScanner, MalformedDocumentFailsWhereExpatFailsAtTheSamePosition) {
+  for (const char* tail :
+       {"<c><v>1</c></v>", "<c>\n  <v>\xC3\xA9\xC3\xA9</x></c>", "<c><v>&bad;</v></c>"}) {
+    std::string xml = manyRows(500, tail) + "\n";
+    std::string expected = generalEvents(xml);
+    ASSERT_NE(expected.find("failure: line "), std::string::npos) << expected;
+    EXPECT_EQ(plainEvents(xml, 4096), expected);
+    EXPECT_EQ(plainEvents("\xEF\xBB\xBF<?xml version='1.0'?>\r\n" + xml, 4096),
+              generalEvents("\xEF\xBB\xBF<?xml version='1.0'?>\r\n" + xml));
+  }
 }
 
-TEST(FastScanner, HandlerFailurePropagatesWithoutReplay) {
+TEST(FastScanner, HandlerFailurePropagates) {
   std::string xml = manyRows(100, "<stop/>");
   Recorder recorder;
   recorder.stop_at = "stop";
-  int opens = 0;
   StreamParser parser(XmlEventSink::of(recorder));
-  EXPECT_THROW(parser.parseReopenable([&] {
-    ++opens;
-    return textSource(xml);
-  }),
-               DataError);
-  EXPECT_EQ(opens, 1);
+  EXPECT_THROW(parser.parse(textSource(xml), ParsePath::plain), DataError);
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events.back(), "S row");
   EXPECT_EQ(recorder.events.size(), 2u + 100u * 7u + 1u);
+}
+
+// The bounds of the general parser hold on the plain path too: the scanner leaves
+// whatever comes near them to expat.
+TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
+  auto wrapped = [](const std::string& inner) { return "<a><b>" + inner + "</b></a>"; };
+  std::string nested, closed;
+  for (std::size_t i = 0; i < kMaxElementDepth - 1; ++i) {
+    nested += "<n>";
+    closed += "</n>";
+  }
+  const std::string cases[] = {wrapped(std::string(kMaxTextBytes, 'x')),
+                               wrapped(std::string(kMaxTextBytes + 1, 'x')),
+                               wrapped("x&amp;" + std::string(kMaxTextBytes - 1, 'x')),
+                               wrapped("<c a='" + std::string(kMaxTagBytes, 'x') + "'/>"),
+                               wrapped("<!--" + std::string(kMaxTagBytes, 'x') + "-->"),
+                               wrapped("<c a='" + std::string(kMaxTagBytes / 2, 'x') + "'/>"),
+                               "<r>" + nested + closed + "</r>",
+                               "<r>" + nested + "<n/>" + closed + "</r>"};
+  for (const std::string& xml : cases) {
+    std::string expected = generalEvents(xml);
+    EXPECT_EQ(plainEvents(xml, 1 << 20), expected) << expected.substr(0, 200);
+  }
+  EXPECT_NE(generalEvents(cases[0]).find("T xxx"), std::string::npos);
+  EXPECT_EQ(generalEvents(cases[6]).find("\nfailure: "), std::string::npos);
+  for (int refused : {1, 2, 3, 4, 7})
+    EXPECT_NE(generalEvents(cases[refused]).find("\nfailure: "), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "xml/StreamParser.h"
+#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,16 @@ TEST(StreamParser, HandlerFailurePassesThroughUnchanged) {
   EXPECT_EQ(recorder.events, (Events{"S a", "T t"}));
 }
 
-TEST(StreamParser, DeepNestingIsNoProblem) {
+// Ten million nested elements take a few bytes each in a part, and as many events.
+TEST(StreamParser, DeepNestingIsRefusedAtTheBound) {
   std::string xml;
   for (int i = 0; i < 100000; ++i)
     xml += "<a>";
   for (int i = 0; i < 100000; ++i)
     xml += "</a>";
   Recorder recorder;
-  StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml));
-  EXPECT_EQ(recorder.events.size(), 200000u);
+  EXPECT_THROW(StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml)), XmlError);
+  EXPECT_EQ(recorder.events.size(), kMaxElementDepth);
 }
 
 }  // namespace

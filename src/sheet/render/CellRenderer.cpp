@@ -82,10 +82,12 @@ void renderFloat(const std::optional<std::string>& floatformat, std::string_view
     else
       formatFixed(number, 6, data);
   } else if (std::optional<int> decimals = format.fixedDecimals()) {
-    if (useTemplate)
+    if (useTemplate) {
       formatWithTemplate(*floatformat, number, data);
-    else
+    } else {
+      format.checkRenderable();
       formatFixed(number, *decimals, data);
+    }
   } else {
     formatTrimmed(number, data);
   }
@@ -171,6 +173,7 @@ void CellRenderer::Impl::renderDate(const CellRenderer& options, double number,
   if (options.dateformat && !options.dateformat->empty()) {
     dateTimes.format(*options.dateformat, *moment, data);
   } else {
+    format.checkRenderable();
     dateTimes.format(format.dateTemplate(), *moment, data);
     trimWhiteSpace(data);
   }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/CLocale.h"
+#include "base/Text.h"
 #include "gridwain/errors.h"
 
 namespace gridwain {
@@ -15,22 +16,6 @@ namespace {
 
 // Sign, up to 309 integer digits of a double, and the point.
 constexpr std::size_t kFixedDigitsRoom = 320;
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Installs the C locale for this thread while printf runs.
-class CLocaleScope {
- public:
-  CLocaleScope() : previous_(uselocale(cLocale())) {}
-  ~CLocaleScope() { uselocale(previous_); }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_;
-};
 
 [[noreturn]] void refuse(const std::string& pattern) {
   throw XlsxValueError("Error: invalid float format \"" + pattern + "\".");

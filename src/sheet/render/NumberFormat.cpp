@@ -4,31 +4,13 @@
 #include <array>
 #include <utility>
 
-#include "base/Regex.h"
 #include "base/Utf8.h"
+#include "gridwain/errors.h"
 #include "sheet/render/NumberText.h"
 
 namespace gridwain {
 
 namespace {
-
-// One compiled pattern per thread: a Regex reuses its match data, so converters running on
-// different threads must not share one.
-const Regex& dateLetters() {
-  static thread_local const Regex pattern(R"(.*[hsmdyY])");
-  return pattern;
-}
-
-// Colour and condition sections such as [red] hold letters that are no date parts.
-const Regex& bracketedDateLetters() {
-  static thread_local const Regex pattern(R"(.*\[.*[dmhys].*\])");
-  return pattern;
-}
-
-const Regex& localeTag() {
-  static thread_local const Regex pattern(R"(\[\$\-[A-z0-9]*\])");
-  return pattern;
-}
 
 // Applied in this order, each to the result of the one before.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kDateReplacements = {{
@@ -63,7 +45,7 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 std::string deriveDateTemplate(std::string_view code) {
   std::string derived(code);
-  if (auto tag = localeTag().search(derived)) derived.erase(tag->first, tag->second - tag->first);
+  if (auto tag = localeTagSpan(derived)) derived.erase(tag->first, tag->second - tag->first);
   for (const auto& [from, to] : kDateReplacements)
     derived = replaceAll(derived, from, to);
   return derived;
@@ -86,10 +68,17 @@ std::optional<int> deriveFixedDecimals(std::string_view code) {
 
 NumberFormat::NumberFormat(std::string_view code)
     : knownType_(formatTypeOf(code)),
-      dateOrTimeCode_(dateLetters().matchesAtStart(code) &&
-                      !bracketedDateLetters().matchesAtStart(code)),
-      fixedDecimals_(deriveFixedDecimals(code)),
-      dateTemplate_(deriveDateTemplate(code)) {}
+      dateOrTimeCode_(isDateOrTimeCode(code)),
+      renderable_(code.size() <= kMaxRenderedCode),
+      fixedDecimals_(deriveFixedDecimals(code)) {
+  if (renderable_) dateTemplate_ = deriveDateTemplate(code);
+}
+
+void NumberFormat::checkRenderable() const {
+  if (!renderable_)
+    throw XlsxValueError("Error: number format longer than " + std::to_string(kMaxRenderedCode) +
+                         " characters, too long to render.");
+}
 
 FormatType NumberFormat::classify(std::string_view text, bool scifloat) const {
   if (knownType_ != FormatType::none) return knownType_;

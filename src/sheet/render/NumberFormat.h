@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace gridwain {
 // print trimmed "%f").
 class NumberFormat {
  public:
+  // A real code has at most a few hundred characters (spreadsheet programs stop at 255).
+  // Dates and fixed decimals are printed from the code, so their text grows with it: a
+  // longer code is refused when it would print a value, which bounds the text of a cell.
+  static constexpr std::size_t kMaxRenderedCode = 1000;
+
   explicit NumberFormat(std::string_view code);
 
   // The format type of a stored text under this code: the FORMATS row, else date or time by
@@ -21,6 +27,9 @@ class NumberFormat {
   // an exponent allowed when `scifloat` is on); none when nothing applies.
   FormatType classify(std::string_view text, bool scifloat) const;
 
+  // Throws XlsxValueError when the code is longer than kMaxRenderedCode: its fixed decimals
+  // and its date template (then empty) must not be printed.
+  void checkRenderable() const;
   // For a code beginning with "0.0": the characters from the first point to the next (one
   // more when the code holds a "%"); absent for any other code.
   std::optional<int> fixedDecimals() const { return fixedDecimals_; }
@@ -30,6 +39,7 @@ class NumberFormat {
  private:
   FormatType knownType_;
   bool dateOrTimeCode_;  // date letters, none of them inside a bracketed section
+  bool renderable_;
   std::optional<int> fixedDecimals_;
   std::string dateTemplate_;
 };

@@ -13,10 +13,6 @@ namespace gridwain {
 
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 std::size_t skipDigits(std::string_view text, std::size_t i) {
   while (i < text.size() && isDigit(text[i]))
     ++i;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gridwain/gridwain.h"
+#include "sheet/render/NumberFormat.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
@@ -301,6 +302,38 @@ TEST_F(CellRendererTest, RefusedFloatformatFailsOnlyWhenAValueNeedsIt) {
   EXPECT_EQ(renderStyled("mm-dd-yy", "45000"), "03-15-23");
   EXPECT_THROW(renderStyled("0.00", "2.5"), XlsxValueError);
   EXPECT_THROW(renderStyled("general", "1E-3"), XlsxValueError);
+}
+
+// What a code prints grows with it: up to the bound a cell shows it all, beyond it the
+// value is refused rather than printed, unless the user's template or the value's form
+// leaves the code's text out.
+TEST_F(CellRendererTest, CodesPrintAtMostTheirBound) {
+  const std::size_t bound = NumberFormat::kMaxRenderedCode;
+  const std::string longestDecimals = "0." + std::string(bound - 2, '0');
+  std::string longestDate, longestDateShown;
+  for (std::size_t i = 0; i < bound / 4; ++i) {
+    longestDate += "yyyy";
+    longestDateShown += "2023";
+  }
+  EXPECT_EQ(renderStyled(longestDecimals, "2"), "2." + std::string(bound - 2, '0'));
+  EXPECT_EQ(renderStyled(longestDate, "45000"), longestDateShown);
+  const std::string tooManyDecimals = longestDecimals + "0";
+  const std::string tooLongDate = longestDate + "y";
+  for (const std::string& code : {tooManyDecimals, tooLongDate}) {
+    try {
+      renderStyled(code, "45000");
+      ADD_FAILURE() << "no error for a code of " << code.size() << " characters";
+    } catch (const XlsxValueError& error) {
+      EXPECT_STREQ(error.what(),
+                   "Error: number format longer than 1000 characters, too long to render.");
+    }
+  }
+  renderer.scifloat = true;
+  EXPECT_EQ(renderStyled(tooManyDecimals, "1E-3"), "0.001000");
+  renderer.floatformat = "%.1f";
+  EXPECT_EQ(renderStyled(tooManyDecimals, "2"), "2.0");
+  renderer.dateformat = "%Y";
+  EXPECT_EQ(renderStyled(tooLongDate, "45000"), "2023");
 }
 
 TEST_F(CellRendererTest, ProcessLocaleChangesNoSeparatorAndNoName) {

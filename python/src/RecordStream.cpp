@@ -1,0 +1,198 @@
+#include "RecordStream.h"
+
+#include <string_view>
+#include <utility>
+
+#include "Text.h"
+
+namespace gridwain::python {
+
+namespace {
+
+// A batch is handed over at this much text or this many records, whichever comes first.
+constexpr std::size_t kBatchBytes = 1 << 20;
+constexpr std::size_t kBatchRecords = 4096;
+
+// Thrown from the record handler to stop a reading whose consumer has gone.
+struct Abandoned {};
+
+// Collects records into batches and queues each full one.
+class Batcher {
+ public:
+  explicit Batcher(BatchQueue& queue) : queue_(queue) {}
+
+  void record(const std::vector<std::string_view>& fields) {
+    for (std::string_view field : fields) {
+      batch_.text += field;
+      batch_.field_ends.push_back(batch_.text.size());
+    }
+    batch_.record_ends.push_back(batch_.field_ends.size());
+    if (batch_.text.size() >= kBatchBytes || batch_.records() >= kBatchRecords) send();
+  }
+
+  void sheet(const SheetInfo& info) {
+    if (!batch_.empty() || batch_.sheet_start) send();
+    batch_.sheet = info.number;
+    batch_.sheet_start = true;
+  }
+
+  void end() {
+    if (!batch_.empty() || batch_.sheet_start) send();
+  }
+
+ private:
+  void send() {
+    int sheet = batch_.sheet;
+    if (!queue_.push(std::exchange(batch_, RecordBatch{}))) throw Abandoned{};
+    batch_.sheet = sheet;
+  }
+
+  BatchQueue& queue_;
+  RecordBatch batch_;
+};
+
+py::list filledList(std::size_t size, py::handle item) {
+  py::list list(size);
+  for (std::size_t i = 0; i < size; ++i)
+    list[i] = item;
+  return list;
+}
+
+py::list recordsOf(const RecordBatch& batch) {
+  py::list records(batch.records());
+  std::size_t field = 0, start = 0;
+  for (std::size_t r = 0; r < batch.records(); ++r) {
+    std::size_t end_field = batch.record_ends[r];
+    py::list fields(end_field - field);
+    for (std::size_t i = 0; field < end_field; ++field, ++i) {
+      std::size_t end = batch.field_ends[field];
+      fields[i] = decodeUtf8(std::string_view(batch.text).substr(start, end - start));
+      start = end;
+    }
+    records[r] = std::move(fields);
+  }
+  return records;
+}
+
+}  // namespace
+
+bool BatchQueue::push(RecordBatch batch) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return abandoned_ || batches_.size() < kDepth; });
+  if (abandoned_) return false;
+  batches_.push_back(std::move(batch));
+  changed_.notify_all();
+  return true;
+}
+
+std::optional<RecordBatch> BatchQueue::pop() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return finished_ || !batches_.empty(); });
+  if (batches_.empty()) {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return std::nullopt;
+  }
+  RecordBatch batch = std::move(batches_.front());
+  batches_.pop_front();
+  changed_.notify_all();
+  return batch;
+}
+
+void BatchQueue::finish(std::exception_ptr failure) {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  failure_ = std::move(failure);
+  changed_.notify_all();
+}
+
+void BatchQueue::abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  batches_.clear();
+  changed_.notify_all();
+}
+
+RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice sheet)
+    : source_(std::move(source)) {
+  {
+    py::gil_scoped_release released;
+    book_ = source_.open(std::move(options));
+  }
+  reader_ = std::thread([this, sheet = std::move(sheet)] { read(sheet); });
+}
+
+RecordStream::~RecordStream() {
+  queue_.abandon();
+  py::gil_scoped_release released;  // the reader never takes the GIL, but Python threads may
+  reader_.join();
+}
+
+// The records before a failure are handed over first, as a CSV output keeps them.
+void RecordStream::read(const SheetChoice& sheet) {
+  Batcher batcher(queue_);
+  try {
+    book_->readRecords(
+        sheet, [&](const std::vector<std::string_view>& fields) { batcher.record(fields); },
+        [&](const SheetInfo& info) { batcher.sheet(info); });
+    batcher.end();
+    queue_.finish(nullptr);
+  } catch (const Abandoned&) {
+    queue_.finish(nullptr);
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    try {
+      batcher.end();
+    } catch (const Abandoned&) {
+    }
+    queue_.finish(failure);
+  }
+}
+
+std::optional<RecordBatch> RecordStream::take() {
+  py::gil_scoped_release released;
+  return queue_.pop();
+}
+
+py::tuple RecordStream::next() {
+  std::optional<RecordBatch> batch = take();
+  if (!batch) throw py::stop_iteration();
+  return py::make_tuple(batch->sheet, batch->sheet_start, recordsOf(*batch));
+}
+
+py::object RecordStream::fillColumns(py::list columns, bool header) {
+  py::object first = py::none();
+  py::str empty("");
+  std::vector<py::list> cells;  // the lists of `columns`, at hand
+  for (py::handle column : columns)
+    cells.push_back(py::reinterpret_borrow<py::list>(column));
+  std::size_t rows = 0;
+  while (std::optional<RecordBatch> batch = take()) {
+    std::string_view text = batch->text;
+    std::size_t field = 0, start = 0;
+    for (std::size_t end_field : batch->record_ends) {
+      if (header && first.is_none()) {
+        py::list names;
+        for (; field < end_field; start = batch->field_ends[field++])
+          names.append(decodeUtf8(text.substr(start, batch->field_ends[field] - start)));
+        first = std::move(names);
+        continue;
+      }
+      for (; cells.size() < end_field - field; columns.append(cells.back()))
+        cells.push_back(filledList(rows, empty));
+      for (std::size_t column = 0; column < cells.size(); ++column, ++field) {
+        if (field >= end_field) {
+          cells[column].append(empty);
+          continue;
+        }
+        std::size_t end = batch->field_ends[field];
+        cells[column].append(decodeUtf8(text.substr(start, end - start)));
+        start = end;
+      }
+      field = end_field;
+      ++rows;
+    }
+  }
+  return first;
+}
+
+}  // namespace gridwain::python

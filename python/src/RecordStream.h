@@ -1,0 +1,87 @@
+// A sheet's records for Python: read on a thread of their own without the GIL, handed
+// over in batches through a short queue, so that parsing and building Python lists
+// overlap and memory stays at a few batches whatever the sheet's size.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Workbooks.h"
+#include "gridwain/gridwain.h"
+
+namespace gridwain::python {
+
+namespace py = pybind11;
+
+// Records of one sheet, their fields' texts end to end.
+struct RecordBatch {
+  int sheet = 0;             // the sheet's number
+  bool sheet_start = false;  // the first batch of the sheet, sent even when it is empty
+  std::string text;
+  std::vector<std::size_t> field_ends;   // where each field's text ends
+  std::vector<std::size_t> record_ends;  // how many fields end with each record
+
+  bool empty() const { return record_ends.empty(); }
+  std::size_t records() const { return record_ends.size(); }
+};
+
+// Batches from the reading thread to the Python thread, at most kDepth waiting.
+class BatchQueue {
+ public:
+  static constexpr std::size_t kDepth = 2;
+
+  // Waits for room; false when the reader was abandoned.
+  bool push(RecordBatch batch);
+  // Waits for a batch (call without the GIL); none after the last, or the failure that
+  // ended the reading.
+  std::optional<RecordBatch> pop();
+  void finish(std::exception_ptr failure);
+  void abandon();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RecordBatch> batches_;
+  bool finished_ = false;
+  bool abandoned_ = false;
+  std::exception_ptr failure_;
+};
+
+// The iterator behind rows(), read_all() and to_pandas(): each step is one batch.
+class RecordStream {
+ public:
+  // `sheet` is a name or a number, 0 or less for every sheet the options select.
+  RecordStream(Source source, ConverterOptions options, SheetChoice sheet);
+  ~RecordStream();
+  RecordStream(const RecordStream&) = delete;
+  RecordStream& operator=(const RecordStream&) = delete;
+
+  // The next batch as (sheet number, starts the sheet, list of records, each a list of
+  // str); StopIteration after the last.
+  py::tuple next();
+  // Every record that is left, appended field by field to `columns` (a list of lists,
+  // grown as records grow wider; a shorter record's cells are ""). With `header`, the
+  // first record is returned as a list instead; otherwise None.
+  py::object fillColumns(py::list columns, bool header);
+
+ private:
+  void read(const SheetChoice& sheet);
+  std::optional<RecordBatch> take();
+
+  Source source_;  // the workbook's bytes, when held in memory, outlive the reading
+  std::unique_ptr<Gridwain> book_;
+  BatchQueue queue_;
+  std::thread reader_;
+};
+
+}  // namespace gridwain::python

@@ -23,14 +23,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<gridwain::ZipMember> member;
+    std::unique_ptr<gridwain::ZipMember> member = archive->open(*index);
     gridwain::SharedStrings strings;
-    strings.parse(
-        [&] {  // as the converter reads it: again from the start if the fast scanner gives up
-          member.reset();
-          member = archive->open(*index);
-          return member->source();
-        });
+    strings.parse(member->source());  // as the converter reads it
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::size_t text_bytes = 0;

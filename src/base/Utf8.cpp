@@ -106,7 +106,7 @@ std::size_t leadByteCount(std::string_view text) {
 LenientCharacter leadingCharacter(std::string_view text) {
   auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+  char32_t code = length == 1 ? lead : lead & (0xFFU >> (length + 1));
   std::size_t present = std::min(length, text.size());
   for (std::size_t k = 1; k < present; ++k)
     code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);

@@ -102,6 +102,7 @@ void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHand
     readSheet(sheetEntry(sheetid), records);
     return;
   }
+  if (workbook.sheetCount() == 0) throw DataError("nothing to convert: " + whyNoSheets());
   SheetSelection selection(options);
   for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
     SheetEntry entry = workbook.sheet(i);

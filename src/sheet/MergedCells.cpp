@@ -12,7 +12,8 @@ void MergedCells::scan(std::string_view block_document) {
     if (!ref) return;
     std::size_t colon = ref->find(':');
     if (colon == std::string_view::npos) return;
-    ranges.insert(*ref, MergedRange{parseCanonicalReference(ref->substr(0, colon))});
+    bool canonical = parseCanonicalReference(ref->substr(0, colon)).has_value();
+    ranges.insert(*ref, MergedRange{kNone, kNone, canonical});
   });
 }
 
@@ -21,10 +22,11 @@ void MergedCells::scan(std::string_view block_document) {
 // is gone: the index this builds is the larger of the two.
 void MergedCells::findSources() {
   sources_found_ = true;
-  ranges.forEachValue([this](MergedRange& range) {
-    if (!range.anchor) return;
-    MergedRange* owner = ranges.findCell(range.anchor->first, range.anchor->second);
-    if (owner && owner->anchor == range.anchor) range.source = owner;
+  ranges.forEachRange([this](const CellRange& range, MergedRange& merged) {
+    if (!merged.canonicalAnchor) return;
+    auto owner = ranges.findCell(range.firstColumn, range.firstRow);
+    if (owner.value && isAnchor(owner, range.firstColumn, range.firstRow))
+      merged.source = owner.index;
   });
 }
 
@@ -36,16 +38,18 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
   if (plain_letters && !rowMayMerge(row)) return;
   auto cell = parseCanonicalReference(columnLetters, row);
   if (!cell) return;
-  MergedRange* owner = ranges.findCell(cell->first, cell->second);
-  if (!owner) return;
-  if (owner->anchor == cell) {
-    if (owner->value == kNone) {
-      owner->value = static_cast<std::uint32_t>(values.size());
+  auto owner = ranges.findCell(cell->first, cell->second);
+  if (!owner.value) return;
+  MergedRange& merged = *owner.value;
+  if (isAnchor(owner, cell->first, cell->second)) {
+    if (merged.value == kNone) {
+      merged.value = static_cast<std::uint32_t>(values.size());
       values.emplace_back();
     }
-    values[owner->value] = text;
-  } else if (owner->source && owner->source->value != kNone) {
-    text = values[owner->source->value];
+    values[merged.value] = text;
+  } else if (merged.source != kNone) {
+    if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
+      text = values[value];
   }
 }
 

@@ -26,13 +26,18 @@ class MergedCells {
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  // Kept small: a block may hold a million ranges.
+  // Kept small: a block may hold a million ranges. The anchor is the range's first cell,
+  // when the range's "ref" names it canonically.
   struct MergedRange {
-    std::optional<std::pair<std::int64_t, std::int64_t>>
-        anchor;                     // absent when not written canonically
-    std::uint32_t value = kNone;    // the anchor cell's text in `values`, once it ended
-    MergedRange* source = nullptr;  // the range whose anchor cell holds this range's text
+    std::uint32_t source = kNone;  // the range whose anchor cell holds this range's text
+    std::uint32_t value = kNone;   // the anchor cell's text in `values`, once it ended
+    bool canonicalAnchor = false;
   };
+  static bool isAnchor(const RangeMap<MergedRange>::Found& owner, std::int64_t column,
+                       std::int64_t row) {
+    return owner.value->canonicalAnchor && owner.range->firstColumn == column &&
+           owner.range->firstRow == row;
+  }
   // Whether the cells of a row (its "r" as written) can be merged at all: asked once per
   // row, as nearly every row lies outside every range.
   bool rowMayMerge(std::string_view row);

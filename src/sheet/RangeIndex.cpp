@@ -6,6 +6,7 @@
 namespace gridwain {
 
 RangeIndex::RangeIndex(std::span<const CellRange> ranges) {
+  boundaries_.reserve(2 * ranges.size());
   for (const CellRange& range : ranges) {
     if (range.area() == 0) continue;
     boundaries_.push_back(range.firstRow);
@@ -50,24 +51,50 @@ void RangeIndex::place(std::span<const CellRange> ranges, std::size_t leaves) {
   forEachPlace([&](std::uint32_t node, std::size_t) { ++next[node + 1]; });
   for (std::size_t node = 0; node < nodes; ++node)
     next[node + 1] += next[node];
-  Stretches placed(next[nodes]);
+  stretches_.resize(next[nodes]);
   forEachPlace([&](std::uint32_t node, std::size_t i) {
     const CellRange& range = ranges[i];
-    placed[next[node]++] =
+    stretches_[next[node]++] =
         Stretch{range.firstColumn, range.lastColumn, static_cast<std::uint32_t>(i)};
   });
-  offsets_ = std::move(next);  // each entry now holds where the next node's stretches begin
-  stretches_.reserve(placed.size());
-  Stretches node_stretches;
-  for (std::size_t node = 0, begin = 0; node < nodes; ++node) {
-    std::size_t end = offsets_[node];
+  // Each entry now holds where the next node's stretches begin: one place to the right.
+  std::rotate(next.rbegin(), next.rbegin() + 1, next.rend());
+  next[0] = 0;
+  offsets_ = std::move(next);
+  if (!settleInPlace()) settleAnew();
+}
+
+// Makes each node's stretches disjoint where they stand, as they nearly always fit: a
+// shorter set is padded with copies of its last stretch, which lookups find alike. False
+// when a node's set grows, leaving the nodes so far settled and the others as placed.
+bool RangeIndex::settleInPlace() {
+  Stretches settled, node_stretches;
+  for (std::size_t node = 0; node + 1 < offsets_.size(); ++node) {
+    auto begin = stretches_.begin() + offsets_[node], end = stretches_.begin() + offsets_[node + 1];
+    if (begin == end) continue;
+    node_stretches.assign(begin, end);
+    settled.clear();
+    appendLatestPerColumn(node_stretches, settled);
+    if (settled.size() > node_stretches.size()) return false;
+    auto last = std::copy(settled.begin(), settled.end(), begin);
+    std::fill(last, end, settled.back());
+  }
+  return true;
+}
+
+// Settles every node into a new array, where a node's set may grow.
+void RangeIndex::settleAnew() {
+  Stretches placed = std::move(stretches_), node_stretches;
+  stretches_.clear();
+  for (std::size_t node = 0; node + 1 < offsets_.size(); ++node) {
+    std::size_t begin = offsets_[node], end = offsets_[node + 1];
     offsets_[node] = static_cast<std::uint32_t>(stretches_.size());
     node_stretches.assign(placed.begin() + static_cast<std::ptrdiff_t>(begin),
                           placed.begin() + static_cast<std::ptrdiff_t>(end));
     appendLatestPerColumn(node_stretches, stretches_);
-    begin = end;
+    offsets_[node + 1] = static_cast<std::uint32_t>(end);
   }
-  offsets_[nodes] = static_cast<std::uint32_t>(stretches_.size());
+  offsets_.back() = static_cast<std::uint32_t>(stretches_.size());
 }
 
 // Disjoint stretches in column order, each carrying the latest range over it.

@@ -48,6 +48,8 @@ class RangeIndex {
   static void forEachNode(std::uint32_t node, std::size_t low, std::size_t high, std::size_t from,
                           std::size_t to, Visit&& visit);
   void place(std::span<const CellRange> ranges, std::size_t leaves);
+  bool settleInPlace();
+  void settleAnew();
   void selectRow(std::int64_t row);
   static void appendLatestPerColumn(Stretches& stretches, Stretches& out);
 

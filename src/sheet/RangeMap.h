@@ -33,6 +33,9 @@ class RangeMap {
       // range, which costs no hashing of every cell's reference.
       auto cell = parseCanonicalReference(text);
       if (!cell) {
+        if (exact_.empty())  // ranges and values part ways: keep the value of each range
+          for (std::uint32_t k = 0; k < ranges_.size(); ++k)
+            range_values_.push_back(k);
         values_.push_back(std::move(value));
         exact_[std::string(text)] = seq;
         return;
@@ -44,7 +47,7 @@ class RangeMap {
     if (!range || range->area() == 0) return;
     values_.push_back(std::move(value));
     ranges_.push_back(*range);
-    range_values_.push_back(seq);
+    if (!exact_.empty()) range_values_.push_back(seq);
     index_.reset();
   }
 
@@ -61,10 +64,19 @@ class RangeMap {
     return best ? &values_[*best] : nullptr;
   }
 
-  // The value of the latest range covering a cell; texts without ":" are not looked at.
-  Value* findCell(std::int64_t column, std::int64_t row) {
-    auto seq = latestRange(column, row);
-    return seq ? &values_[*seq] : nullptr;
+  // The latest range covering a cell and its value; texts without ":" are not looked at.
+  struct Found {
+    const CellRange* range = nullptr;
+    Value* value = nullptr;
+    std::uint32_t index = 0;  // of the value, in insertion order
+  };
+  Found findCell(std::int64_t column, std::int64_t row) {
+    if (ranges_.empty()) return {};
+    if (!index_) index_.emplace(std::span<const CellRange>(ranges_.data(), ranges_.size()));
+    auto range = index_->latestCovering(column, row);
+    if (!range) return {};
+    std::uint32_t index = valueOfRange(*range);
+    return {&ranges_[*range], &values_[index], index};
   }
 
   // Whether a range covers some cell of the row; texts without ":" are not looked at.
@@ -74,10 +86,13 @@ class RangeMap {
     return index_->coversRow(row);
   }
 
-  template <class Visit>  // Visit(Value&)
-  void forEachValue(Visit&& visit) {
-    for (std::size_t i = 0; i < values_.size(); ++i)
-      visit(values_[i]);
+  // The value of the `index`-th insertion that kept one.
+  Value& value(std::uint32_t index) { return values_[index]; }
+
+  template <class Visit>  // Visit(const CellRange&, Value&)
+  void forEachRange(Visit&& visit) {
+    for (std::size_t i = 0; i < ranges_.size(); ++i)
+      visit(ranges_[i], values_[valueOfRange(i)]);
   }
 
   bool empty() const { return values_.empty(); }
@@ -88,7 +103,10 @@ class RangeMap {
     if (!index_) index_.emplace(std::span<const CellRange>(ranges_.data(), ranges_.size()));
     auto range = index_->latestCovering(column, row);
     if (!range) return std::nullopt;
-    return range_values_[*range];
+    return valueOfRange(*range);
+  }
+  std::uint32_t valueOfRange(std::size_t range) const {
+    return range_values_.empty() ? static_cast<std::uint32_t>(range) : range_values_[range];
   }
   static std::optional<std::uint32_t> later(std::optional<std::uint32_t> a,
                                             std::optional<std::uint32_t> b) {
@@ -115,8 +133,10 @@ class RangeMap {
   typename Store<Value>::type values_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> exact_;
   GrowableArray<CellRange> ranges_;
-  GrowableArray<std::uint32_t> range_values_;  // the value of each range
-  std::optional<RangeIndex> index_;            // built at the first lookup
+  // The value of each range, once a text without ":" took a value of its own; until
+  // then range k has value k.
+  GrowableArray<std::uint32_t> range_values_;
+  std::optional<RangeIndex> index_;  // built at the first lookup
 };
 
 }  // namespace gridwain

@@ -4,8 +4,8 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
-#include "csv/RecordSink.h"
 #include "csv/OutputEncoding.h"
+#include "csv/RecordSink.h"
 #include "gridwain/errors.h"
 #include "sheet/CellRange.h"
 

@@ -131,7 +131,11 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
       documents.emplace_back();
       continue;
     }
-    documents.push_back(root_tag.text + block.text.text + "</worksheet>");
+    // Built where the block's text stands: a block may be tens of megabytes.
+    std::string& document = block.text.text;
+    document.insert(0, root_tag.text);
+    document += "</worksheet>";
+    documents.push_back(std::move(document));
   }
   return documents;
 }

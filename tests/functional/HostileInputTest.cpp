@@ -695,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "x\n",
-                    .memory_mib = 232},
+                    .memory_mib = 128},
         HostileCase{.name = "UnfinishedHugeValueWithEscapeAndMergedCells",
                     .prepare =
                         [](const std::string& dir) {

@@ -38,11 +38,16 @@ PathOutcomes onBothPaths(Read&& read) {
   return {read(ParsePath::plain), read(ParsePath::general)};
 }
 
-// What `run` wrote to `out`, then the message of the failure that ended it, if any.
+// What `run` wrote to `out`, then the failure that ended it, if any: its message, but
+// for malformed XML only the fact. Expat names the fault it meets by where its reads
+// happen to end ("junk after document element" or "invalid token" for the same bytes),
+// and the two paths end their reads in different places.
 template <class Run>
 std::string outcomeOf(std::string& out, Run&& run) {
   try {
     run();
+  } catch (const XmlError&) {
+    out += "\nfailure: not well-formed";
   } catch (const Error& failure) {
     out += "\nfailure: ";
     out += failure.what();

@@ -272,15 +272,30 @@ TEST(FastScanner, LateHandOverContinuesWithoutRepeatingEvents) {
   }
 }
 
+// The message of the XmlError a document ends in on one path, position included.
+std::string xmlErrorOf(const std::string& xml, ParsePath path) {
+  Recorder recorder;
+  try {
+    StreamParser(XmlEventSink::of(recorder)).parse(textSource(xml), path);
+  } catch (const XmlError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Expat, going on from the scanner's stopping point, counts lines and columns from the
+// document's start.
 TEST(FastScanner, MalformedDocumentFailsWhereExpatFailsAtTheSamePosition) {
   for (const char* tail :
        {"<c><v>1</c></v>", "<c>\n  <v>\xC3\xA9\xC3\xA9</x></c>", "<c><v>&bad;</v></c>"}) {
-    std::string xml = manyRows(500, tail) + "\n";
-    std::string expected = generalEvents(xml);
-    ASSERT_NE(expected.find("failure: line "), std::string::npos) << expected;
-    EXPECT_EQ(plainEvents(xml, 4096), expected);
-    EXPECT_EQ(plainEvents("\xEF\xBB\xBF<?xml version='1.0'?>\r\n" + xml, 4096),
-              generalEvents("\xEF\xBB\xBF<?xml version='1.0'?>\r\n" + xml));
+    for (const std::string& prolog :
+         {std::string(), std::string("\xEF\xBB\xBF<?xml version='1.0'?>\r\n")}) {
+      std::string xml = prolog + manyRows(500, tail) + "\n";
+      std::string expected = xmlErrorOf(xml, ParsePath::general);
+      ASSERT_NE(expected.find("line "), std::string::npos) << expected;
+      EXPECT_EQ(xmlErrorOf(xml, ParsePath::plain), expected);
+      EXPECT_FALSE(scannerFinishes(xml));
+    }
   }
 }
 

@@ -57,7 +57,8 @@ class PythonWriter : public std::streambuf {
 class Target {
  public:
   explicit Target(py::handle target);
-  // The converter's target, and whether a stream output is encoded (bytes only).
+  // The converter's target for `sheet` (a path: a directory for every sheet, else a file),
+  // and whether a stream output is encoded (bytes only).
   OutputTarget outputTarget(const SheetChoice& sheet);
   bool encodesStream() const { return !path_ && !text_; }
   // With the GIL after the conversion: the returned value, or the failure of a write.

@@ -21,6 +21,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 SheetInfo sheetInfo(const SheetEntry& sheet) {
   return {sheet.index, sheet.name, sheet.state.value_or("visible")};
@@ -72,10 +74,12 @@ std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name
   return std::nullopt;
 }
 
-int Gridwain::Converter::sheetNumber(const std::string& name) const {
-  auto found = getSheetIdByName(name);
+int Gridwain::Converter::sheetNumber(const SheetChoice& sheet) const {
+  const std::string* name = std::get_if<std::string>(&sheet);
+  if (!name) return std::get<int>(sheet);
+  auto found = getSheetIdByName(*name);
   if (!found) {
-    SheetNotFoundException error = SheetNotFoundException::named(name);
+    SheetNotFoundException error = SheetNotFoundException::named(*name);
     error.setCause(sheetListCause());
     throw error;
   }
@@ -89,6 +93,23 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
   for (std::size_t i = 0; i < count; ++i)
     list.push_back(sheetInfo(workbook.sheet(i)));
   return list;
+}
+
+void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
+                                      const SheetHandler& onSheet) {
+  HandlerSink records(onRecord);
+  if (int sheetid = sheetNumber(sheet); sheetid > 0) {
+    readSheet(sheetEntry(sheetid), records);
+    return;
+  }
+  if (workbook.sheetCount() == 0) throw DataError("nothing to convert: " + whyNoSheets());
+  SheetSelection selection(options);
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
+    SheetEntry entry = workbook.sheet(i);
+    if (!selection.admits(entry)) continue;
+    if (onSheet) onSheet(sheetInfo(entry));
+    readSheet(entry, records);
+  }
 }
 
 std::string Gridwain::Converter::sheetListCause() const {
@@ -118,13 +139,9 @@ std::string Gridwain::Converter::whyNoSheets() const {
   return "its workbook part " + shownPartName(part) + " lists no sheets";
 }
 
-int Gridwain::Converter::sheetNumber(const SheetChoice& sheet) const {
-  const std::string* name = std::get_if<std::string>(&sheet);
-  return name ? sheetNumber(*name) : std::get<int>(sheet);
-}
-
 void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  if (int sheetid = sheetNumber(sheet); sheetid > 0)
+  int sheetid = sheetNumber(sheet);
+  if (sheetid > 0)
     convertOne(sheetid, outfile);
   else
     convertAll(outfile);
@@ -135,7 +152,7 @@ void Gridwain::Converter::convertOne(int sheet_index, const OutputTarget& outfil
   std::visit(Overloaded{
                  [&](const FileOutput& target) { opener.writeFile(target.path, write); },
                  [&](const DirectoryOutput& target) {
-                   SheetEntry entry = requireSheet(sheet_index);
+                   SheetEntry entry = sheetEntry(sheet_index);
                    OutputDirectory directory = opener.openDirectory(target.path);
                    opener.writeSheetFile(directory, entry.name, write);
                  },
@@ -157,23 +174,6 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
                  [&](std::ostream* stream) { opener.writeStream(*stream, write); },
              },
              outfile);
-}
-
-void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
-                                      const SheetHandler& onSheet) {
-  HandlerSink records(onRecord);
-  if (int sheetid = sheetNumber(sheet); sheetid > 0) {
-    readSheet(requireSheet(sheetid), records);
-    return;
-  }
-  if (workbook.sheetCount() == 0) throw DataError("nothing to convert: " + whyNoSheets());
-  SheetSelection selection(options);
-  for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
-    SheetEntry entry = workbook.sheet(i);
-    if (!selection.admits(entry)) continue;
-    if (onSheet) onSheet(sheetInfo(entry));
-    readSheet(entry, records);
-  }
 }
 
 void Gridwain::Converter::writeAllTo(OutputSink& sink) {
@@ -209,7 +209,7 @@ void Gridwain::Converter::writeDelimiterLine(OutputSink& sink, const SheetEntry&
   });
 }
 
-SheetEntry Gridwain::Converter::requireSheet(int sheet_index) const {
+SheetEntry Gridwain::Converter::sheetEntry(int sheet_index) const {
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry) {
     XlsxValueError error("Sheet with index " + std::to_string(sheet_index) +
@@ -228,7 +228,7 @@ void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
     };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
                    std::move(report));
-  SheetEntry entry = requireSheet(sheet_index);
+  SheetEntry entry = sheetEntry(sheet_index);
   if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
   readSheet(entry, writer);
   if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
@@ -247,7 +247,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
   }
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
-  // hyperlinks, and when its fast path gives up.
+  // hyperlinks.
   ByteSourceOpener openPart = parts.reopenable(part->member, part->name);
   Sheet sheet(workbook, sharedStrings, styles, openPart,
               parts.parse<Relationships>(relationshipsPartName(part->name)), sheetOptions());
@@ -263,7 +263,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
 SheetOptions Gridwain::Converter::sheetOptions() const {
   SheetOptions sheet;
   sheet.dateformat = options.dateformat;
-  if (options.timeformat && !options.timeformat->empty()) sheet.timeformat = *options.timeformat;
+  if (options.timeformat) sheet.timeformat = *options.timeformat;
   sheet.floatformat = options.floatformat;
   sheet.scifloat = options.scifloat;
   sheet.ignoreFormats = options.ignore_formats;

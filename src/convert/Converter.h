@@ -17,9 +17,8 @@
 
 namespace gridwain {
 
-class RecordSink;
 class OutputSink;
-class Sheet;
+class RecordSink;
 
 // What the public Gridwain hides: the workbook-wide tables, read once at construction,
 // and the conversion of one sheet or all sheets to an output target.
@@ -44,9 +43,10 @@ class Gridwain::Converter {
   // Every selected sheet into a file of its own, each put in place when complete.
   void writeAllInto(OutputDirectory& directory);
   void writeDelimiterLine(OutputSink& sink, const SheetEntry& sheet) const;
-  SheetEntry requireSheet(int sheet_index) const;
-  int sheetNumber(const std::string& name) const;
-  // The number of the chosen sheet (0 or less: every sheet).
+  // The entry of sheet `sheet_index`; throws XlsxValueError when the list has none.
+  SheetEntry sheetEntry(int sheet_index) const;
+  // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
+  // is SheetNotFoundException.
   int sheetNumber(const SheetChoice& sheet) const;
   // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
   void convertSheet(int sheet_index, OutputSink& sink);

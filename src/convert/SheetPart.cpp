@@ -48,7 +48,7 @@ std::string SheetPartResolver::whyMissing(const SheetEntry& entry) const {
   if (auto name = relationshipPart(entry))
     return "its relationship names the part " + shownPartName(*name) + ", which the archive lacks";
   std::string n = std::to_string(entry.index);
-  for (std::string name :
+  for (const std::string& name :
        {"/xl/worksheets/sheet" + n + ".xml", "/xl/worksheets/worksheet" + n + ".xml"})
     if (parts_.contains(name) && namedByRelationship(name))
       return "it has no relationship to a part, and " + shownPartName(name) +

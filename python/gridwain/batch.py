@@ -239,11 +239,11 @@ def convert_in_time(source, temporary, settings):
 
 
 def require_some_sheet(source, directory):
+    # A workbook that lists no sheet fails in the converter itself; this is the case of
+    # sheets that the sheet options all leave out.
     if os.listdir(directory):
         return
     listed = len(gridwain.sheets(source))
-    if not listed:
-        raise NoSheetConverted("no sheet converted: the workbook lists no sheet")
     raise NoSheetConverted(f"no sheet converted: none of the {listed} sheets listed passed the sheet options")
 
 

@@ -182,16 +182,18 @@ EMPTY_LIST = workbook(parts={"xl/workbook.xml": f'<workbook xmlns="{MAIN}"><shee
 
 
 @pytest.mark.parametrize(
-    "book, keywords, reason",
+    "book, keywords, kind, reason",
     [
-        (EMPTY_LIST, {}, "the workbook lists no sheet"),
-        (BOOK, {"include_sheet_pattern": "^Nothing"}, "none of the 2 sheets listed passed the sheet options"),
+        # The library itself refuses every sheet of a workbook that lists none.
+        (EMPTY_LIST, {}, "DataError", "nothing to convert: its workbook part xl/workbook.xml lists no sheets"),
+        (BOOK, {"include_sheet_pattern": "^Nothing"}, "NoSheetConverted",
+         "none of the 2 sheets listed passed the sheet options"),
     ],
 )
-def test_every_sheet_asked_and_none_written_is_a_failure(tmp_path, book, keywords, reason):
+def test_every_sheet_asked_and_none_written_is_a_failure(tmp_path, book, keywords, kind, reason):
     make_tree(tmp_path, {"in/book.xlsx": book})
     outcome = run_jobs(tmp_path, ["in/book.xlsx"], 0, keywords)["in/book.xlsx"]
-    assert (outcome.status, outcome.kind) == ("failed", "NoSheetConverted")
+    assert (outcome.status, outcome.kind) == ("failed", kind)
     assert reason in outcome.reason
     assert os.listdir(tmp_path / "out") == []
 

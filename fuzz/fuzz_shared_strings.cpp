@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gridwain::SharedStrings strings;
     strings.parse(gridwain::textSource(xml));
     gridwain::SharedStrings escaped = strings;
-    escaped.escape_strings();
-    strings.replace_line_breaks();
+    escaped.escapeStrings();
+    strings.replaceLineBreaks();
     if (escaped.size() != strings.size()) __builtin_trap();
   });
   return 0;

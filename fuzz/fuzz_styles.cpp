@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gridwain::Styles styles;
     styles.parse(gridwain::textSource(xml));
     for (std::size_t i = 0; i < styles.cellXfs.size(); ++i)
-      if (auto format = styles.cellXfs[i]) styles.chk_exists(*format);
+      if (auto format = styles.cellXfs[i]) styles.findFormat(*format);
   });
   return 0;
 }

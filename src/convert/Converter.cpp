@@ -63,9 +63,9 @@ void Gridwain::Converter::readWorkbookParts() {
     break;
   }
   if (options.no_line_breaks)
-    sharedStrings.replace_line_breaks();
+    sharedStrings.replaceLineBreaks();
   else if (options.escape_strings)
-    sharedStrings.escape_strings();
+    sharedStrings.escapeStrings();
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {

@@ -106,7 +106,7 @@ void SharedStrings::rewriteAll(Rewrite&& rewrite) {
   text_ = std::move(text);
 }
 
-void SharedStrings::escape_strings() {
+void SharedStrings::escapeStrings() {
   // Applying the three replacements one after another equals one pass that maps each
   // character: none of them produces a character that a later one replaces.
   rewriteAll([](char c, GrowableText& out) {
@@ -126,7 +126,7 @@ void SharedStrings::escape_strings() {
   });
 }
 
-void SharedStrings::replace_line_breaks() {
+void SharedStrings::replaceLineBreaks() {
   rewriteAll([](char c, GrowableText& out) {
     out.push_back((c == '\r' || c == '\n' || c == '\t') ? ' ' : c);
   });

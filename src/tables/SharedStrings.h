@@ -22,9 +22,9 @@ class SharedStrings {
   // Streams the shared-strings part, appending one entry per string item.
   void parse(const ByteSource& source, ParsePath path = ParsePath::plain);
   // Rewrites CR, LF and tab as the two-character escapes \r, \n and \t.
-  void escape_strings();
+  void escapeStrings();
   // Rewrites CR, LF and tab as one space each.
-  void replace_line_breaks();
+  void replaceLineBreaks();
 
   std::size_t size() const { return offsets_.size(); }
   std::string_view operator[](std::size_t i) const {

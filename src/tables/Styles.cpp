@@ -82,7 +82,7 @@ class StylesReader {
     if (cell_formats_.count == 1 && cell_formats_.failure) throw DataError(*cell_formats_.failure);
     for (std::size_t i = 0; i < fallback_indexes_.size(); ++i) {
       std::size_t index = fallback_indexes_[i];
-      if (!styles_.chk_exists(*styles_.cellXfs[index]))
+      if (!styles_.findFormat(*styles_.cellXfs[index]))
         styles_.cellXfs.set(index, fallback_applies_[i]);
     }
   }
@@ -225,7 +225,7 @@ void Styles::parse(const ByteSource& source) {
   reader.finish();
 }
 
-std::optional<std::string_view> Styles::chk_exists(long id) const {
+std::optional<std::string_view> Styles::findFormat(long id) const {
   if (auto custom = numFmts.find(id); custom != numFmts.end())
     return std::string_view(custom->second);
   return standardFormat(id);

@@ -49,7 +49,7 @@ class Styles {
   // an unusable custom or cell format of the (only) container of its kind.
   void parse(const ByteSource& source);
   // The code of a format id: custom first, then built-in; absent when neither has it.
-  std::optional<std::string_view> chk_exists(long id) const;
+  std::optional<std::string_view> findFormat(long id) const;
 
   std::map<long, std::string> numFmts;  // codes lower-cased, backslashes removed
   CellFormatIds cellXfs;                // style index to format id, or empty

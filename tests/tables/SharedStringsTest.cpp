@@ -148,8 +148,8 @@ TEST_P(SharedStringsRewriteCases, RewritesControlCharacters) {
     table->add(GetParam().entry);
     table->add("last");
   }
-  escaped.escape_strings();
-  spaced.replace_line_breaks();
+  escaped.escapeStrings();
+  spaced.replaceLineBreaks();
   EXPECT_EQ(entries(escaped), (Entries{"first", GetParam().escaped, "last"}));
   EXPECT_EQ(entries(spaced), (Entries{"first", GetParam().spaced, "last"}));
 }

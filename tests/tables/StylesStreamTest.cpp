@@ -74,7 +74,7 @@ void readAsTree(const std::string& xml, Styles& styles) {
     }
     long id = treeInteger(*child, "numFmtId");
     auto apply = child->attribute("applyNumberFormat");
-    styles.cellXfs.push_back(styles.chk_exists(id) ? std::optional<long>(id)
+    styles.cellXfs.push_back(styles.findFormat(id) ? std::optional<long>(id)
                              : apply               ? parseInteger(*apply)
                                                    : std::nullopt);
   }

@@ -151,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Styles, CustomFormatsComeBeforeBuiltIn) {
   Styles styles =
       parsed(styleSheet("<numFmts>" + numFmt("14", "YYYY") + numFmt("200", "") + "</numFmts>"));
-  EXPECT_EQ(styles.chk_exists(14), "yyyy");
-  EXPECT_EQ(styles.chk_exists(200), "");  // an empty custom code still counts as found
-  EXPECT_EQ(styles.chk_exists(49), "@");
-  EXPECT_EQ(styles.chk_exists(5), std::nullopt);
-  EXPECT_EQ(styles.chk_exists(164), std::nullopt);
+  EXPECT_EQ(styles.findFormat(14), "yyyy");
+  EXPECT_EQ(styles.findFormat(200), "");  // an empty custom code still counts as found
+  EXPECT_EQ(styles.findFormat(49), "@");
+  EXPECT_EQ(styles.findFormat(5), std::nullopt);
+  EXPECT_EQ(styles.findFormat(164), std::nullopt);
 }
 
 TEST(Styles, UnusableValuesFailTheRead) {

@@ -76,8 +76,8 @@ bool RangeIndex::settleInPlace() {
     settled.clear();
     appendLatestPerColumn(node_stretches, settled);
     if (settled.size() > node_stretches.size()) return false;
-    auto last = std::copy(settled.begin(), settled.end(), begin);
-    std::fill(last, end, settled.back());
+    auto filled = std::copy(settled.begin(), settled.end(), begin);
+    std::fill(filled, end, settled.back());
   }
   return true;
 }

@@ -45,12 +45,9 @@ struct FirstMatch {
       auto hit = findIn(window, window_start, needle, from);
       if (!hit) return;
       std::size_t after = static_cast<std::size_t>(*hit - window_start) + needle.size();
-      if (!whole_name)
-        at = hit;
-      else if (after == window.size())
-        return;
-      else if (endsName(window[after]))
-        at = hit;
+      // A whole name needs the byte after it, which the next window brings.
+      if (whole_name && after == window.size()) return;
+      if (!whole_name || endsName(window[after])) at = hit;
       from = *hit + 1;
     }
   }

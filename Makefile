@@ -111,7 +111,10 @@ deb: wheel
 # into a scratch root, and an install into a home-directory prefix and its removal.
 TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
   -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
+# pandas for the tests of to_pandas, which skip without it; the module itself does not need it.
+TEST_PACKAGES := python3-pandas
 test: deps deb format-check
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" PYTHON_MODULES=pandas
 	$(TEST_CONFIGURE) >&2
 	cmake --build $(TEST_DIR) -j $(JOBS) >&2
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
@@ -134,10 +137,9 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_threads >&2
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
-# pandas only for the comparison of to_pandas with read_csv; the module does not need it.
-BENCH_PACKAGES := python3-pandas
+# pandas only for the comparison of to_pandas with read_csv.
 bench: deps python
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)" PYTHON_MODULES=pandas
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" PYTHON_MODULES=pandas
 	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON >&2
 	cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	bench/run.sh $(RELEASE_DIR) build/bench-data

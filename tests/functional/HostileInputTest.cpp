@@ -115,7 +115,6 @@ struct HostileCase {
   long memory_mib = 64;                           // peak resident memory of the release build
   std::optional<std::set<std::string>> files =
       std::nullopt;  // everything left in the directory afterwards
-  // Left for the change that bounds the sheet stream; the reason is shown when skipped.
   // Started before the run, joined after it (a writer into a FIFO).
   std::function<std::thread(const std::string& dir)> feeder = nullptr;
   // More checks of the directory afterwards.
@@ -413,19 +412,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "out/dup.csv", "out/dup (2).csv"}},
         // Directory mode.
         HostileCase{
-            .name = "LinkPlantedBesideAnInput",
+            // The link lies in the output directory, not beside the input: a link in the
+            // walked tree would itself be an input, reached before or after the workbook as
+            // the file system lists them.
+            .name = "LinkPlantedAtAnOutput",
             .prepare =
                 [](const std::string& dir) {
                   fs::create_directory(dir + "/in");
+                  fs::create_directory(dir + "/out");
                   namedSheets(dir + "/in/evil.xlsx", {"s"});
                   std::ofstream(dir + "/precious") << "precious";
-                  fs::create_symlink("../precious", dir + "/in/evil.csv");
-                  return std::vector<std::string>{"in"};
+                  fs::create_symlink("../precious", dir + "/out/evil.csv");
+                  return std::vector<std::string>{"in", "out"};
                 },
             .status = 1,
             .message =
-                "gridwain: in/evil.xlsx: refusing to write in/evil.csv: it is a symbolic link",
-            .files = std::set<std::string>{"in/evil.xlsx", "in/evil.csv -> ../precious",
+                "gridwain: in/evil.xlsx: refusing to write out/evil.csv: it is a symbolic link",
+            .files = std::set<std::string>{"in/evil.xlsx", "out/evil.csv -> ../precious",
                                            "precious"},
             .check =
                 [](const std::string& dir) {

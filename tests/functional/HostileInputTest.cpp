@@ -696,6 +696,21 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 0,
                     .out = "x\n",
                     .memory_mib = 128},
+        // The same count in a 74 KB file: one range written over and over, every copy in
+        // one node of the range index.
+        HostileCase{.name = "MillionsOfOneMergedRange",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheet = test::worksheet(
+                              test::stringRow(1, {"x", "y"}), "",
+                              "<mergeCells>" + repeated(R"(<mergeCell ref="A1:B2"/>)", 1250000) +
+                                  "</mergeCells>");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x,x\n",
+                    .memory_mib = 128},
         HostileCase{.name = "UnfinishedHugeValueWithEscapeAndMergedCells",
                     .prepare =
                         [](const std::string& dir) {

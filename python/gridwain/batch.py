@@ -89,7 +89,9 @@ class Stopped(Exception):
 
 
 def failed(source, output, error):
-    return Outcome(source, output, "failed", str(error), type(error).__name__)
+    # The notes say why, as the command line's line after the message does.
+    reason = "; ".join([str(error), *getattr(error, "__notes__", [])])
+    return Outcome(source, output, "failed", reason, type(error).__name__)
 
 
 def options_stamp(sheet, keywords):

@@ -107,6 +107,7 @@ def test_a_folder_with_failures_converts_the_rest_and_skips_it_when_run_again(tm
         "in/b/damaged.xlsx": ("failed", "XmlError"),
     }
     assert "in/notes.txt" in first.stdout and "in/b/damaged.xlsx" in first.stdout
+    assert entries["in/notes.txt"]["reason"].endswith("notes.txt: not a ZIP archive but a text file, such as CSV")
 
     # A changed input is converted again; the outputs that are up to date are left alone.
     kept = (tmp_path / "out/b/same.csv").stat().st_mtime_ns

@@ -155,6 +155,8 @@ TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
   if (c.out) {
     EXPECT_EQ(result.out, *c.out);
   }
+  // In the XML report (--gtest_output=xml), for the figures of a release build.
+  RecordProperty("peak_rss_mib", std::to_string(result.peak_rss_kib >> 10));
   EXPECT_LE(result.peak_rss_kib >> 10, c.memory_mib * kSanitizerFactor + kSanitizerBaseMiB);
   if (c.files) {
     EXPECT_EQ(filesLeft(dir.path()), *c.files);
@@ -465,6 +467,27 @@ INSTANTIATE_TEST_SUITE_P(
                           std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
                           ASSERT_EQ(sheets.size(), 1u);
                           EXPECT_EQ(sheets[0].name, "t");
+                        }},
+        // With every sheet, a per-sheet file may name another input: in/abcd's sheet
+        // "data" goes to in/csv/data.csv, a workbook of the walk.
+        HostileCase{.name = "SheetFileNamedLikeAnotherInput",
+                    .prepare =
+                        [](const std::string& dir) {
+                          fs::create_directories(dir + "/in/csv");
+                          namedSheets(dir + "/in/abcd", {"data"});
+                          namedSheets(dir + "/in/csv/data.csv", {"keep"});
+                          return std::vector<std::string>{"-a", "in"};
+                        },
+                    .status = 1,
+                    .message = "refusing to write in/csv/data.csv: it is one of the files being "
+                               "converted",
+                    .files = std::set<std::string>{"in/abcd", "in/csv/data.csv"},
+                    .check =
+                        [](const std::string& dir) {
+                          std::vector<SheetInfo> sheets =
+                              Gridwain(dir + "/in/csv/data.csv").sheets();
+                          ASSERT_EQ(sheets.size(), 1u);
+                          EXPECT_EQ(sheets[0].name, "keep");
                         }},
         // A FIFO where an output goes would block the walk for ever: unread, it is refused.
         HostileCase{.name = "FifoAtAnOutputOfTheWalk",

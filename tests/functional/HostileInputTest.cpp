@@ -72,6 +72,16 @@ std::string namedSheets(const std::string& path, const std::vector<std::string>&
   return XlsxBuilder::withSheets(sheets).write(path);
 }
 
+// A check that the workbook at `path` is still the one of the single sheet `sheet`
+// (its bytes would differ in the ZIP time stamps).
+std::function<void(const std::string&)> stillTheWorkbookOf(std::string path, std::string sheet) {
+  return [=](const std::string& dir) {
+    std::vector<SheetInfo> sheets = Gridwain(dir + "/" + path).sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, sheet);
+  };
+}
+
 // Everything left in the case's directory: files by relative path, links as "path -> target".
 std::set<std::string> filesLeft(const std::string& root) {
   std::set<std::string> left;
@@ -460,14 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .message = "gridwain: in/abcd: refusing to write in/csv: it is one of the "
                                "files being converted",
-                    .check =
-                        [](const std::string& dir) {
-                          // Still the workbook it was (its bytes would differ in the ZIP time
-                          // stamps).
-                          std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
-                          ASSERT_EQ(sheets.size(), 1u);
-                          EXPECT_EQ(sheets[0].name, "t");
-                        }},
+                    .check = stillTheWorkbookOf("in/csv", "t")},
         // With every sheet, a per-sheet file may name another input: in/abcd's sheet
         // "data" goes to in/csv/data.csv, a workbook of the walk.
         HostileCase{.name = "SheetFileNamedLikeAnotherInput",
@@ -482,13 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "refusing to write in/csv/data.csv: it is one of the files being "
                                "converted",
                     .files = std::set<std::string>{"in/abcd", "in/csv/data.csv"},
-                    .check =
-                        [](const std::string& dir) {
-                          std::vector<SheetInfo> sheets =
-                              Gridwain(dir + "/in/csv/data.csv").sheets();
-                          ASSERT_EQ(sheets.size(), 1u);
-                          EXPECT_EQ(sheets[0].name, "keep");
-                        }},
+                    .check = stillTheWorkbookOf("in/csv/data.csv", "keep")},
         // A FIFO where an output goes would block the walk for ever: unread, it is refused.
         HostileCase{.name = "FifoAtAnOutputOfTheWalk",
                     .prepare =

@@ -157,6 +157,15 @@ std::vector<OutcomeCase> outcomeCases() {
        "Sheet with index 1 not found or can't be handled",
        "book.xlsx: it is an XLSB binary workbook, not an XLSX workbook",
        justTheBook},
+      {"SheetListOfAnOpenDocument",
+       zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml", "<document/>"}}),
+       {"--print-sheets", "book.xlsx"},
+       1,
+       "gridwain: book.xlsx: nothing to convert: it is an OpenDocument file (such as .ods), not "
+       "an XLSX workbook",
+       "",
+       justTheBook},
       // Sheets not found name the workbook and its sheets.
       {"SheetNumberBeyondTheList",
        twoSheets,

@@ -26,6 +26,7 @@ from . import _gridwain
 from ._gridwain import (
     DataError,
     Error,
+    InputError,
     InvalidXlsxFileException,
     OptionError,
     OutFileAlreadyExistsException,
@@ -36,7 +37,6 @@ from ._gridwain import (
     XmlError,
     ZipError,
     __version__,
-    parse_command_line,
 )
 
 
@@ -105,6 +105,13 @@ def to_pandas(source, sheet=1, header=True, **options):
     return frame
 
 
+def parse_command_line(words):
+    """gridwain's command-line options (no file names), such as ["-a", "-d", "tab"], as
+    convert's `sheet` and keywords: `(sheet, keywords)`. Raises OptionError for words the
+    command line would refuse."""
+    return _gridwain.parse_command_line(words)
+
+
 def sheets(source):
     """The workbook's sheets in workbook order."""
     return [Sheet(*row) for row in _gridwain.sheets(source)]
@@ -135,6 +142,7 @@ del _function
 __all__ = [
     "DataError",
     "Error",
+    "InputError",
     "InvalidXlsxFileException",
     "OptionError",
     "OutFileAlreadyExistsException",

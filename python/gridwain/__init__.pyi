@@ -77,4 +77,5 @@ class ZipError(Error): ...  # a damaged or unreadable archive member
 class XmlError(Error): ...  # a part that is not well-formed XML
 class DataError(Error): ...  # well-formed XML holding unusable values
 class OutputError(Error): ...  # output that cannot be opened, encoded or written
+class InputError(Error): ...  # an input without random access that cannot be read whole
 class OptionError(Error, ValueError): ...  # an option value or word the command line refuses

@@ -89,7 +89,9 @@ class Stopped(Exception):
 
 
 def failed(source, output, error):
-    return Outcome(source, output, "failed", str(error), type(error).__name__)
+    # The notes say why, as the command line's line after the message does.
+    reason = "; ".join([str(error), *getattr(error, "__notes__", [])])
+    return Outcome(source, output, "failed", reason, type(error).__name__)
 
 
 def options_stamp(sheet, keywords):
@@ -575,9 +577,29 @@ def main(argv=None):
     return 0 if all(outcome.status != "failed" for outcome in outcomes) else 1
 
 
+def identity(path):
+    try:
+        status = os.lstat(path)
+    except FileNotFoundError:
+        return None
+    return status.st_dev, status.st_ino, status.st_mtime_ns
+
+
+def put_in_place_unreported(jobs, finished, before, settings):
+    """The outputs that tasks cut short by an interrupt put in place without reporting them:
+    the task reports its workbooks together, at its end. Each is renamed into place whole,
+    so an output that is not the one found before the run is this run's, complete."""
+    return [
+        Outcome(job.source, job.output, "converted", stamp=stamp_of(settings))
+        for job in jobs
+        if job.output not in finished and identity(job.output) not in (None, before[job.output])
+    ]
+
+
 def convert_all(arguments, jobs, settings, outcomes, report):
     """Runs the jobs, reporting each as it ends; the seconds the conversion took."""
     finished = set()
+    before = {job.output: identity(job.output) for job in jobs}
     try:
         with connect(arguments.scheduler, arguments.workers) as client:
             run = Run(client, jobs, settings)
@@ -593,6 +615,15 @@ def convert_all(arguments, jobs, settings, outcomes, report):
                 run.stop()
                 raise
             return time.monotonic() - started
+    except KeyboardInterrupt:
+        if arguments.scheduler:
+            # A cluster of its own goes on: its tasks see the stop at their next check.
+            time.sleep(2 * STOP_CHECK_SECONDS)
+        for outcome in put_in_place_unreported(jobs, finished, before, settings):
+            outcomes.append(outcome)
+            finished.add(outcome.output)
+            report.write(report_line(outcome))
+        raise
     finally:
         remove_leftovers(job for job in jobs if job.output not in finished)
 

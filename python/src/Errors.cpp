@@ -21,6 +21,7 @@ struct ErrorClasses {
   PyObject* xml;
   PyObject* data;
   PyObject* output;
+  PyObject* input;
   PyObject* option;
 };
 ErrorClasses classes;
@@ -33,8 +34,15 @@ PyObject* addClass(py::module_& module, const char* name, const char* doc, py::h
   return kind;
 }
 
-void raise(PyObject* kind, const std::exception& failure) {
-  PyErr_SetObject(kind, decodeUtf8(failure.what()).ptr());
+// The message as the library gives it; what the command line prints after it (the cause,
+// a file not written) follows as notes, which tracebacks show on the lines below.
+void raise(PyObject* kind, const Error& failure) {
+  py::object error = py::reinterpret_borrow<py::object>(kind)(decodeUtf8(failure.what()));
+  if (std::string detail = failure.detail(); !detail.empty())
+    error.attr("add_note")(decodeUtf8(detail));
+  if (const std::string& unwritten = failure.context().unwritten; !unwritten.empty())
+    error.attr("add_note")(decodeUtf8("nothing was written to " + unwritten));
+  PyErr_SetObject(kind, error.ptr());
 }
 
 // Most derived kinds first.
@@ -59,6 +67,8 @@ void translate(std::exception_ptr thrown) {
     raise(classes.data, e);
   } catch (const OutputError& e) {
     raise(classes.output, e);
+  } catch (const InputError& e) {
+    raise(classes.input, e);
   } catch (const OptionError& e) {
     raise(classes.option, e);
   } catch (const Error& e) {
@@ -90,6 +100,8 @@ void addErrorKinds(py::module_& module) {
       addClass(module, "DataError", "Well-formed XML holding values that cannot be used.", base);
   classes.output =
       addClass(module, "OutputError", "An output that cannot be opened, encoded or written.", base);
+  classes.input = addClass(module, "InputError",
+                           "An input without random access that cannot be read whole.", base);
   classes.option = addClass(module, "OptionError",
                             "An option value or word that the command line would refuse too.",
                             py::make_tuple(base, py::handle(PyExc_ValueError)));

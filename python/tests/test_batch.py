@@ -107,6 +107,7 @@ def test_a_folder_with_failures_converts_the_rest_and_skips_it_when_run_again(tm
         "in/b/damaged.xlsx": ("failed", "XmlError"),
     }
     assert "in/notes.txt" in first.stdout and "in/b/damaged.xlsx" in first.stdout
+    assert entries["in/notes.txt"]["reason"].endswith("notes.txt: not a ZIP archive but a text file, such as CSV")
 
     # A changed input is converted again; the outputs that are up to date are left alone.
     kept = (tmp_path / "out/b/same.csv").stat().st_mtime_ns
@@ -296,10 +297,12 @@ def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path
     os.killpg(child.pid, signal.SIGINT)
     stdout, stderr = child.communicate(timeout=120)
     assert child.returncode == 130, stderr
-    assert stderr.count("\n") == 1 and "interrupted" in stderr
+    assert stderr.count("\n") == 1 and "interrupted" in stderr, stderr
     entries = [json.loads(line) for line in report_file.read_text().splitlines()]
     assert 2 <= len(entries) < 80
     for entry in entries:
         assert entry["status"] == "converted"
         assert (tmp_path / entry["output"]).read_text() == gridwain.convert(big)
+    # Every output put in place is reported, also one of a task that was cut short.
+    assert sorted(str(path) for path in (tmp_path / "out").rglob("*.csv")) == sorted(entry["output"] for entry in entries)
     assert not [path for path in (tmp_path / "out").rglob("*") if ".part" in path.name]

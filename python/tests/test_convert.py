@@ -168,6 +168,7 @@ def relationships_to(target):
         (lambda tmp: gridwain.convert(BOOK, 1, tmp / "missing" / "out.csv"), gridwain.OutputError, None),
         (lambda tmp: gridwain.convert(BOOK, 1, tmp / "out.csv", outputencoding="no-such-code"), gridwain.OutputError, None),
         (lambda tmp: gridwain.convert(tmp / "file.csv", 1, tmp / "file.csv"), gridwain.OutputError, None),
+        (lambda tmp: gridwain.convert("/dev/zero"), gridwain.InputError, None),
     ],
     ids=lambda value: value.__name__ if isinstance(value, type) else None,
 )
@@ -178,6 +179,32 @@ def test_each_failure_raises_its_kind_and_the_interpreter_carries_on(tmp_path, c
     assert type(raised.value) is kind
     assert str(raised.value) == message or (message is None and str(raised.value))
     assert gridwain.convert(BOOK) == FIRST_SHEET
+
+
+BOOK_SHEETS = 'its 3 sheets are 1 "Data", 2 "Notes" and 3 "Deep"'
+
+
+@pytest.mark.parametrize(
+    "call, notes",
+    [
+        (lambda tmp: gridwain.convert(BOOK, "Nowhere"), ["<stream>: " + BOOK_SHEETS]),
+        (lambda tmp: gridwain.convert(BOOK, 9), ["<stream>: " + BOOK_SHEETS]),
+        (lambda tmp: gridwain.convert(BOOK, 9, tmp / "o9.csv"),
+         ["<stream>: " + BOOK_SHEETS, "nothing was written to {tmp}/o9.csv"]),
+        (lambda tmp: gridwain.convert(b"a,b\n1,2\n"), ["<stream>: not a ZIP archive but a text file, such as CSV"]),
+        (lambda tmp: gridwain.convert(tmp / "missing.xlsx"), ["{tmp}/missing.xlsx: no such file"]),
+        (lambda tmp: gridwain.convert(BOOK, 1, tmp / "out.csv", outputencoding="no-such-code"), None),
+    ],
+    ids=["name", "number", "number to a file", "csv bytes", "missing file", "no cause"],
+)
+def test_the_cause_follows_the_message_as_the_command_line_prints_it(tmp_path, call, notes):
+    """Notes, which tracebacks show on the lines after the message ({tmp}: tmp_path)."""
+    with pytest.raises(gridwain.Error) as raised:
+        call(tmp_path)
+    expected = [note.format(tmp=tmp_path) for note in notes] if notes else None
+    assert getattr(raised.value, "__notes__", None) == expected
+    assert "\n" not in str(raised.value)  # the message itself stays the library's one line
+    assert not (tmp_path / "o9.csv").exists()
 
 
 def test_a_path_that_is_not_a_workbook_is_named_in_the_message(tmp_path):
@@ -342,6 +369,15 @@ def test_functions_show_every_option_with_its_default(function):
         assert parameters[name].default == default
     assert function.__doc__ and "source" in parameters
     assert "delimiter=','" in pydoc.render_doc(function)
+
+
+@pytest.mark.parametrize(
+    "name", [name for name in gridwain.__all__ if callable(getattr(gridwain, name)) and not isinstance(getattr(gridwain, name), type)]
+)
+def test_every_public_function_has_a_signature_and_a_docstring(name):
+    function = getattr(gridwain, name)
+    assert list(inspect.signature(function).parameters)
+    assert function.__doc__ and name in pydoc.render_doc(function)
 
 
 @pytest.mark.parametrize("name", [name for name in gridwain.__all__ if isinstance(getattr(gridwain, name), type)])

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <sstream>
 
 #include "base/FileSystem.h"
 #include "cli/DirectoryConversion.h"
@@ -29,9 +30,16 @@ namespace {
 void printSheets(const std::string& infile, Invocation::Listing listing) {
   if (isDirectory(infile))
     throw UsageError("the sheets can be listed only of a workbook, not of a directory");
-  std::vector<SheetInfo> sheets = Gridwain(infile).sheets();
+  Gridwain workbook(infile);
+  std::vector<SheetInfo> sheets = workbook.sheets();
   std::cout << (listing == Invocation::Listing::json ? formatSheetListJson(sheets)
                                                      : formatSheetList(sheets));
+  // An empty list fails as converting every sheet would, saying why (an OpenDocument
+  // file, no workbook part), so that no other file passes for a workbook without sheets.
+  if (sheets.empty()) {
+    std::ostringstream nothing;
+    workbook.convert(OutputTarget{&nothing}, kAllSheets);
+  }
 }
 
 }  // namespace

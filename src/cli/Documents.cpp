@@ -45,6 +45,8 @@ std::string manOption(const OptionSpec& option) {
   std::string entry = ".TP\n.B " + roff(optionLabel(option)) + "\n" + roff(option.help) + "\n";
   if (!option.accepted.empty())
     entry += ".br\nAccepted values: " + roff(joined(option.accepted, ", ")) + ".\n";
+  else if (!option.accepted_forms.empty())
+    entry += ".br\n" + roff("Accepted values: " + option.accepted_forms) + ".\n";
   return entry;
 }
 

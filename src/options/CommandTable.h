@@ -27,6 +27,8 @@ struct OptionSpec {
   // The values the option accepts, when they are a closed list: the manual page lists
   // them and the completion offers them.
   std::vector<std::string> accepted{};
+  // The values it accepts when they are no closed list, in words for the manual page.
+  std::string accepted_forms{};
 };
 
 struct PositionalSpec {

@@ -28,9 +28,14 @@ const CommandTable& gridwainCommand() {
           {'a', "all", "all", flag, {}, "", "export all sheets"},
           // No default words: standard output is encoded only when -c is given.
           {'c', "outputencoding", "outputencoding", value, {}, "ENCODING",
-           "encoding of the output csv file (default: 'utf-8')"},
+           "encoding of the output csv file (default: 'utf-8')",
+           {},
+           "the names that --print-encodings lists, and any other name iconv knows"},
           {'d', "delimiter", "delimiter", value, {","}, "DELIMITER",
-           "delimiter - columns delimiter in csv, 'tab' or 'x09' for a tab (default: comma ',')"},
+           "delimiter - columns delimiter in csv, 'tab' or 'x09' for a tab (default: comma ',')",
+           {},
+           "any one character; 'tab' or '\\t' for a tab; 'comma'; 'x' and a character's decimal "
+           "code ('x59' is ';')"},
           {'\0', "hyperlinks", "hyperlinks", flag, {}, "", "include hyperlinks"},
           {'e', "escape", "escape_strings", flag, {}, "", "Escape \\r\\n\\t characters"},
           {'\0', "no-line-breaks", "no_line_breaks", flag, {}, "", "Replace \\r\\n\\t with space"},
@@ -55,7 +60,10 @@ const CommandTable& gridwainCommand() {
           {'\0', "skipemptycolumns", "skip_trailing_columns", flag, {}, "", "skip trailing empty columns"},
           {'p', "sheetdelimiter", "sheetdelimiter", value, {"--------"}, "DELIMITER",
            "sheet delimiter used to separate sheets, pass '' if you do not need delimiter, or 'x07' or '\\f' "
-           "for form feed (default: '--------')"},
+           "for form feed (default: '--------')",
+           {},
+           "'--------'; '' for no delimiter lines; '\\f' for a form feed; 'x' and a character's "
+           "decimal code ('x12' is a form feed)"},
           {'q', "quoting", "quoting", value, {"minimal"}, "MODE",
            "quoting - fields quoting in csv, 'none' 'minimal' 'nonnumeric' or 'all' (default: minimal)",
            {"none", "minimal", "nonnumeric", "all"}},

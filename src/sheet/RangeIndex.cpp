@@ -1,7 +1,6 @@
 #include "sheet/RangeIndex.h"
 
 #include <algorithm>
-#include <queue>
 
 namespace gridwain {
 
@@ -68,14 +67,13 @@ void RangeIndex::place(std::span<const CellRange> ranges, std::size_t leaves) {
 // shorter set is padded with copies of its last stretch, which lookups find alike. False
 // when a node's set grows, leaving the nodes so far settled and the others as placed.
 bool RangeIndex::settleInPlace() {
-  Stretches settled, node_stretches;
+  Stretches settled;
   for (std::size_t node = 0; node + 1 < offsets_.size(); ++node) {
     auto begin = stretches_.begin() + offsets_[node], end = stretches_.begin() + offsets_[node + 1];
     if (begin == end) continue;
-    node_stretches.assign(begin, end);
     settled.clear();
-    appendLatestPerColumn(node_stretches, settled);
-    if (settled.size() > node_stretches.size()) return false;
+    appendLatestPerColumn(std::span<Stretch>(begin, end), settled);
+    if (settled.size() > static_cast<std::size_t>(end - begin)) return false;
     auto filled = std::copy(settled.begin(), settled.end(), begin);
     std::fill(filled, end, settled.back());
   }
@@ -84,47 +82,56 @@ bool RangeIndex::settleInPlace() {
 
 // Settles every node into a new array, where a node's set may grow.
 void RangeIndex::settleAnew() {
-  Stretches placed = std::move(stretches_), node_stretches;
+  Stretches placed = std::move(stretches_);
   stretches_.clear();
   for (std::size_t node = 0; node + 1 < offsets_.size(); ++node) {
     std::size_t begin = offsets_[node], end = offsets_[node + 1];
     offsets_[node] = static_cast<std::uint32_t>(stretches_.size());
-    node_stretches.assign(placed.begin() + static_cast<std::ptrdiff_t>(begin),
-                          placed.begin() + static_cast<std::ptrdiff_t>(end));
-    appendLatestPerColumn(node_stretches, stretches_);
+    appendLatestPerColumn(std::span<Stretch>(placed.data() + begin, placed.data() + end),
+                          stretches_);
     offsets_[node + 1] = static_cast<std::uint32_t>(end);
   }
   offsets_.back() = static_cast<std::uint32_t>(stretches_.size());
 }
 
-// Disjoint stretches in column order, each carrying the latest range over it.
-void RangeIndex::appendLatestPerColumn(Stretches& stretches, Stretches& result) {
+// Disjoint stretches in column order, each carrying the latest range over it; reorders
+// `stretches`. A sweep over the columns with a heap of the open stretches, latest on top.
+// A stretch that the top outlasts and outranks can never show, so it is not kept: a
+// node of a million copies of one range holds one stretch in the heap, not a million.
+void RangeIndex::appendLatestPerColumn(std::span<Stretch> stretches, Stretches& result) {
   if (stretches.empty()) return;
-  std::sort(stretches.begin(), stretches.end(),
-            [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
-  std::vector<std::int64_t> cuts;
-  for (const Stretch& s : stretches) {
-    cuts.push_back(s.first);
-    cuts.push_back(s.last + 1);
-  }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  auto later = [](const Stretch& a, const Stretch& b) { return a.range < b.range; };
-  std::priority_queue<Stretch, std::vector<Stretch>, decltype(later)> open(later);
-  std::size_t first = result.size();
-  std::size_t next = 0;
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    std::int64_t at = cuts[k];
-    while (next < stretches.size() && stretches[next].first <= at)
-      open.push(stretches[next++]);
-    while (!open.empty() && open.top().last < at)
-      open.pop();
-    if (open.empty()) continue;
-    std::uint32_t range = open.top().range;
+  std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
+    return a.first != b.first ? a.first < b.first : a.range > b.range;
+  });
+  auto earlier = [](const Stretch& a, const Stretch& b) { return a.range < b.range; };
+  Stretches open;
+  std::size_t first = result.size(), next = 0;
+  std::int64_t at = stretches.front().first;
+  for (;;) {
+    for (; next < stretches.size() && stretches[next].first <= at; ++next) {
+      const Stretch& s = stretches[next];
+      if (!open.empty() && open.front().range > s.range && open.front().last >= s.last) continue;
+      open.push_back(s);
+      std::push_heap(open.begin(), open.end(), earlier);
+    }
+    while (!open.empty() && open.front().last < at) {
+      std::pop_heap(open.begin(), open.end(), earlier);
+      open.pop_back();
+    }
+    if (open.empty()) {
+      if (next == stretches.size()) return;
+      at = stretches[next].first;
+      continue;
+    }
+    // The top holds until it ends or a stretch starts that might outrank it.
+    std::int64_t last = open.front().last;
+    if (next < stretches.size()) last = std::min(last, stretches[next].first - 1);
+    std::uint32_t range = open.front().range;
     if (result.size() > first && result.back().range == range && result.back().last + 1 == at)
-      result.back().last = cuts[k + 1] - 1;
+      result.back().last = last;
     else
-      result.push_back(Stretch{at, cuts[k + 1] - 1, range});
+      result.push_back(Stretch{at, last, range});
+    at = last + 1;
   }
 }
 

@@ -56,7 +56,12 @@ TEST(DocumentsTest, ManualPageDescribesTheInputsAndTheAcceptedValues) {
        {".SH DESCRIPTION\n", "or a directory: every workbook below it",
         "\\- or none writes to standard output", "Accepted values: none, minimal, nonnumeric, all.",
         "Accepted values: \\en, \\er\\en, \\er.",
-        "Accepted values: string, boolean, float, percentage, date, time.", ".SH EXIT STATUS\n",
+        "Accepted values: string, boolean, float, percentage, date, time.",
+        "Accepted values: any one character; 'tab' or '\\et' for a tab; 'comma'; 'x' and a "
+        "character's decimal code ('x59' is ';').",
+        "Accepted values: '\\-\\-\\-\\-\\-\\-\\-\\-'; '' for no delimiter lines; '\\ef' for a "
+        "form feed; 'x' and a character's decimal code ('x12' is a form feed).",
+        "Accepted values: the names that \\-\\-print\\-encodings lists", ".SH EXIT STATUS\n",
         ".SH EXAMPLES\n"})
     EXPECT_NE(page.find(expected), std::string::npos) << expected;
 }

@@ -72,6 +72,16 @@ std::string namedSheets(const std::string& path, const std::vector<std::string>&
   return XlsxBuilder::withSheets(sheets).write(path);
 }
 
+// A check that the workbook at `path` is still the one of the single sheet `sheet`
+// (its bytes would differ in the ZIP time stamps).
+std::function<void(const std::string&)> stillTheWorkbookOf(std::string path, std::string sheet) {
+  return [=](const std::string& dir) {
+    std::vector<SheetInfo> sheets = Gridwain(dir + "/" + path).sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, sheet);
+  };
+}
+
 // Everything left in the case's directory: files by relative path, links as "path -> target".
 std::set<std::string> filesLeft(const std::string& root) {
   std::set<std::string> left;
@@ -154,6 +164,8 @@ TEST_P(HostileInput, EndsCleanlyWithinItsBounds) {
   if (c.out) {
     EXPECT_EQ(result.out, *c.out);
   }
+  // In the XML report (--gtest_output=xml), for the figures of a release build.
+  RecordProperty("peak_rss_mib", std::to_string(result.peak_rss_kib >> 10));
   EXPECT_LE(result.peak_rss_kib >> 10, c.memory_mib * kSanitizerFactor + kSanitizerBaseMiB);
   if (c.files) {
     EXPECT_EQ(filesLeft(dir.path()), *c.files);
@@ -461,14 +473,22 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .message = "gridwain: in/abcd: refusing to write in/csv: it is one of the "
                                "files being converted",
-                    .check =
+                    .check = stillTheWorkbookOf("in/csv", "t")},
+        // With every sheet, a per-sheet file may name another input: in/abcd's sheet
+        // "data" goes to in/csv/data.csv, a workbook of the walk.
+        HostileCase{.name = "SheetFileNamedLikeAnotherInput",
+                    .prepare =
                         [](const std::string& dir) {
-                          // Still the workbook it was (its bytes would differ in the ZIP time
-                          // stamps).
-                          std::vector<SheetInfo> sheets = Gridwain(dir + "/in/csv").sheets();
-                          ASSERT_EQ(sheets.size(), 1u);
-                          EXPECT_EQ(sheets[0].name, "t");
-                        }},
+                          fs::create_directories(dir + "/in/csv");
+                          namedSheets(dir + "/in/abcd", {"data"});
+                          namedSheets(dir + "/in/csv/data.csv", {"keep"});
+                          return std::vector<std::string>{"-a", "in"};
+                        },
+                    .status = 1,
+                    .message = "refusing to write in/csv/data.csv: it is one of the files being "
+                               "converted",
+                    .files = std::set<std::string>{"in/abcd", "in/csv/data.csv"},
+                    .check = stillTheWorkbookOf("in/csv/data.csv", "keep")},
         // A FIFO where an output goes would block the walk for ever: unread, it is refused.
         HostileCase{.name = "FifoAtAnOutputOfTheWalk",
                     .prepare =
@@ -698,6 +718,21 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "x\n",
+                    .memory_mib = 128},
+        // The same count in a 74 KB file: one range written over and over, every copy in
+        // one node of the range index.
+        HostileCase{.name = "MillionsOfOneMergedRange",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheet = test::worksheet(
+                              test::stringRow(1, {"x", "y"}), "",
+                              "<mergeCells>" + repeated(R"(<mergeCell ref="A1:B2"/>)", 1250000) +
+                                  "</mergeCells>");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "x,x\n",
                     .memory_mib = 128},
         HostileCase{.name = "UnfinishedHugeValueWithEscapeAndMergedCells",
                     .prepare =

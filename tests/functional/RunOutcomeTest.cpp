@@ -2,6 +2,7 @@
 // says on a second line where and why, and a file output appears only complete.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,15 @@ std::vector<OutcomeCase> outcomeCases() {
        1,
        "Sheet with index 1 not found or can't be handled",
        "book.xlsx: it is an XLSB binary workbook, not an XLSX workbook",
+       justTheBook},
+      {"SheetListOfAnOpenDocument",
+       zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml", "<document/>"}}),
+       {"--print-sheets", "book.xlsx"},
+       1,
+       "gridwain: book.xlsx: nothing to convert: it is an OpenDocument file (such as .ods), not "
+       "an XLSX workbook",
+       "",
        justTheBook},
       // Sheets not found name the workbook and its sheets.
       {"SheetNumberBeyondTheList",
@@ -327,6 +337,24 @@ TEST_P(RunOutcomes, StatusMessageCauseAndFilesLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunOutcomes, ::testing::ValuesIn(outcomeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file its reader may not open says so. Root opens any file, so as root the run drops
+// to the unprivileged user "nobody" that a permission denies it to.
+TEST(RunOutcomes, AFileWithoutReadPermissionSaysSo) {
+  test::TempDir dir;
+  twoSheets(dir.path());
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.file("book.xlsx"), fs::perms::none);
+  std::vector<std::string> argv;
+  if (::geteuid() == 0)
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.insert(argv.end(), {GRIDWAIN_BINARY, "book.xlsx"});
+  auto result = test::runProcess(argv, dir.path());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "Invalid xlsx file: book.xlsx\nbook.xlsx: permission denied\n\n");
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"book.xlsx"}));
+}
 
 // A FIFO that a process reads is written in place, as a pipeline expects.
 TEST(RunOutcomes, AFifoWithAReaderIsWrittenInPlace) {

@@ -176,7 +176,7 @@ fuzz: deps
 	set -e; for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
 	  seeds="$(FUZZ_DIR)/seeds/$$target"; \
-	  if [ $$target = convert ]; then seeds="examples $(CORPUS)"; fi; \
+	  if [ $$target = convert ]; then seeds="$$seeds examples $(CORPUS)"; fi; \
 	  dict=""; max_len=65536; \
 	  if [ $$target != options ]; then dict=-dict=fuzz/xlsx.dict; fi; \
 	  if [ $$target = convert ]; then max_len=262144; fi; \

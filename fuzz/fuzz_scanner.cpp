@@ -8,6 +8,17 @@
 #include "FuzzSupport.h"
 #include "support/ScannerDifferential.h"
 
+namespace {
+
+// Whether an outcome ends in a failure. Its last event line ends in a line feed; a text
+// event may hold "\nfailure: " itself, but never as the outcome's last line.
+bool endsInFailure(const std::string& outcome) {
+  std::size_t at = outcome.rfind("\nfailure: ");
+  return at != std::string::npos && outcome.find('\n', at + 1) == std::string::npos;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gridwain::test;
   using gridwain::ParsePath;
@@ -17,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t piece :
        {std::size_t{1} << 20, std::size_t{7}, xml.size() <= 4096 ? 1 : xml.size()})
     if (eventsOutcome(xml, ParsePath::plain, piece) != expected) __builtin_trap();
-  if (scannerFinishes(xml) && expected.find("\nfailure: ") != std::string::npos) __builtin_trap();
+  if (scannerFinishes(xml) && endsInFailure(expected)) __builtin_trap();
   return 0;
 }

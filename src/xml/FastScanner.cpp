@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/Text.h"
 #include "base/Utf8.h"
 #include "xml/PlainText.h"
 #include "xml/XmlDocument.h"
@@ -109,9 +110,8 @@ bool isPlainDeclaration(std::string_view rest) {
   if (!skipSpace() || !pseudoAttribute("version", value) || value != "1.0") return false;
   bool spaced = skipSpace();
   if (spaced && rest.starts_with("encoding")) {
-    if (!pseudoAttribute("encoding", value) || value.size() != 5) return false;
-    for (std::size_t i = 0; i < 5; ++i)
-      if ((value[i] | 0x20) != "utf-8"[i]) return false;  // '-' | 0x20 is '-'
+    // Case-blind on letters alone: a bit-wise fold would also take CR for '-'.
+    if (!pseudoAttribute("encoding", value) || asciiLower(value) != "utf-8") return false;
     spaced = skipSpace();
   }
   if (spaced && rest.starts_with("standalone")) {

@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ReferencesOnlyText", "<a>&amp;&#9;&#10;&#x10FFFF;&#xfffd;</a>", true},
         DocumentCase{"EncodingLatin1",
                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xe9</t>", false},
+        // Bytes that equal a letter of "utf-8" only once bit 0x20 is set.
+        DocumentCase{"EncodingCarriageReturnForHyphen",
+                     "<?xml version=\"1.0\" encoding=\"utf\r8\"?><t/>", false},
+        DocumentCase{"EncodingControlForEight", "<?xml version=\"1.0\" encoding=\"utf-\x18\"?><t/>",
+                     false},
         DocumentCase{"VersionOnePointOne", "<?xml version=\"1.1\"?><t/>", false},
         DocumentCase{"DeclarationNotAtStart", " <?xml version=\"1.0\"?><t/>", false},
         DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", false},

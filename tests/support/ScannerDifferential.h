@@ -125,6 +125,48 @@ inline std::string sheetOutcome(const SheetTables& tables, const std::string& pa
   return text.text() + out;
 }
 
+// A sheet converted in chunks cut after every row, against the same sheet on one thread:
+// the records and the failure, its message exact, must be equal.
+struct ChunkOutcomes {
+  std::string seamed;
+  std::string whole;
+  std::size_t chunks = 0;  // joined in the seamed run: 0 means it never left one thread
+  bool equal() const { return seamed == whole; }
+};
+
+inline ChunkOutcomes chunkOutcomes(const SheetTables& tables, const std::string& part,
+                                   SheetOptions options, std::size_t limit = 1 << 20) {
+  ChunkOutcomes outcomes;
+  std::size_t unused = 0;
+  for (std::size_t chunkBytes : {std::size_t{1}, std::size_t{0}}) {
+    options.chunkBytes = chunkBytes;
+    CappedText text(limit);
+    std::string out;
+    try {
+      OutputSink sink(text);
+      CsvWriter writer(sink, "|", Quoting::minimal, "\n");
+      Sheet sheet(
+          tables.workbook, tables.strings, tables.styles, [&part] { return textSource(part); },
+          tables.relationships, options);
+      struct Close {
+        Sheet& sheet;
+        ~Close() { sheet.close(); }
+      } close{sheet};
+      struct Count {
+        Sheet& sheet;
+        std::size_t& chunks;
+        ~Count() { chunks = sheet.chunksJoined(); }
+      } count{sheet, chunkBytes ? outcomes.chunks : unused};
+      sheet.toCsv(writer);
+      sink.close();
+    } catch (const Error& failure) {
+      out = "\nfailure: " + std::string(failure.what());
+    }
+    (chunkBytes ? outcomes.seamed : outcomes.whole) = text.text() + out;
+  }
+  return outcomes;
+}
+
 // The entries of a shared-strings part, one a line, then its failure if any.
 inline std::string sharedStringsOutcome(const std::string& part, ParsePath path) {
   SharedStrings strings;

@@ -28,7 +28,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Below this much XML a sheet converts faster on one thread than the chunks cost.
 constexpr std::uint64_t kChunkedSheetBytes = std::uint64_t{4} << 20;
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{768} << 10;
 
 // The chunk size of a sheet part of `partBytes`: 0 keeps it on one thread. Tests and
 // fuzzers set GRIDWAIN_TEST_CHUNK_BYTES to cut chunks of any sheet on any machine.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "csv/CsvWriter.h"
 #include "csv/OutputSink.h"
 #include "sheet/Sheet.h"
+#include "xml/TextPosition.h"
 
 namespace gridwain {
 
@@ -27,6 +29,18 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 18;
 // A chunk that finds no row end this far past its size ends the chunking: rows that long
 // (or rows written with a prefix) are converted on one thread rather than held.
 constexpr std::size_t kMaxRowSearch = std::size_t{2} << 20;
+// Chunks read ahead of the one joined next: enough that neither thread waits for the
+// other, few enough to keep memory flat.
+constexpr std::size_t kQueuedChunks = 4;
+
+// The position after a stretch of text that starts at `start` and, counted from a
+// document's start, ends at `stretch`. A seam follows a '>', never a carriage return, so
+// a line feed at the stretch's start counts as a line end either way.
+TextPosition followedBy(const TextPosition& start, const TextPosition& stretch) {
+  if (stretch.line == 1)
+    return {start.line, start.column + stretch.column, stretch.afterCarriageReturn};
+  return {start.line + stretch.line - 1, stretch.column, stretch.afterCarriageReturn};
+}
 
 // How the chunker ended a chunk.
 enum class Cut {
@@ -46,6 +60,7 @@ class RowChunker {
   Cut next(std::string& chunk) {
     chunk.swap(carry_);
     carry_.clear();
+    chunk.reserve(size_ + kReadPiece);
     std::size_t from = size_ > kRowEnd.size() ? size_ - kRowEnd.size() : 0;
     for (;;) {
       if (chunk.size() >= size_) {
@@ -167,12 +182,20 @@ class ChunkConverter {
   CsvWriter writer_;
 };
 
-// The second thread: converts one chunk at a time, handed over and back.
-class ChunkWorker {
+// The chunks read ahead, in order, each converted by whichever thread comes first: the
+// second thread takes them from the front, this one too when it has nothing to join.
+class ChunkQueue {
  public:
-  ChunkWorker(const Sheet& model, const CsvWriter& format)
-      : converter_(model, format), thread_([this] { run(); }) {}
-  ~ChunkWorker() {
+  struct Slot {
+    std::string xml;
+    Cut cut = Cut::none;
+    bool taken = false;  // being converted or converted, or never to be (not a row chunk)
+    std::optional<ChunkResult> result;
+  };
+
+  ChunkQueue(const Sheet& model, const CsvWriter& format, const SheetSeam& start)
+      : start_(start), converter_(model, format), thread_([this] { work(); }) {}
+  ~ChunkQueue() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -180,50 +203,80 @@ class ChunkWorker {
     changed_.notify_all();
     thread_.join();
   }
-  ChunkWorker(const ChunkWorker&) = delete;
-  ChunkWorker& operator=(const ChunkWorker&) = delete;
+  ChunkQueue(const ChunkQueue&) = delete;
+  ChunkQueue& operator=(const ChunkQueue&) = delete;
 
-  void submit(std::string_view xml, const SheetSeam& seam, bool last) {
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return slots_.size();
+  }
+  void push(Slot slot) {
+    slot.taken = slot.cut != Cut::row && slot.cut != Cut::last;
     {
       std::lock_guard lock(mutex_);
-      job_ = Job{xml, &seam, last};
+      slots_.push_back(std::move(slot));
     }
     changed_.notify_all();
   }
-  ChunkResult wait() {
+  // The front slot once it can be joined, converting chunks on this thread meanwhile.
+  Slot& front(ChunkConverter& here) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return result_.has_value(); });
-    ChunkResult result = std::move(*result_);
-    result_.reset();
-    return result;
+    for (;;) {
+      Slot& first = slots_.front();
+      if (first.result || first.cut == Cut::none || first.cut == Cut::tail) return first;
+      if (Slot* open = untaken()) {
+        lock.unlock();
+        convert(*open, here, lock);
+        continue;
+      }
+      changed_.wait(lock);
+    }
+  }
+  void pop() {
+    std::lock_guard lock(mutex_);
+    slots_.pop_front();
+  }
+  // The chunks not joined, in order, for one thread to go on with; the second thread
+  // takes no more of them.
+  std::vector<std::string_view> stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    std::vector<std::string_view> left;
+    for (const Slot& slot : slots_)
+      left.emplace_back(slot.xml);
+    return left;
   }
 
  private:
-  struct Job {
-    std::string_view xml;
-    const SheetSeam* seam;
-    bool last;
-  };
-  void run() {
+  Slot* untaken() {
+    auto open = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.taken; });
+    if (open == slots_.end()) return nullptr;
+    open->taken = true;
+    return &*open;
+  }
+  // Unlocked on entry, locked on return.
+  void convert(Slot& slot, ChunkConverter& converter, std::unique_lock<std::mutex>& lock) {
+    ChunkResult result = converter.convert(slot.xml, &start_, slot.cut == Cut::last);
+    lock.lock();
+    slot.result = std::move(result);
+    changed_.notify_all();
+  }
+  void work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stopping_ || job_; });
+      Slot* open = nullptr;
+      changed_.wait(lock, [&] { return stopping_ || (open = untaken()) != nullptr; });
       if (stopping_) return;
-      Job job = *job_;
-      job_.reset();
       lock.unlock();
-      ChunkResult result = converter_.convert(job.xml, job.seam, job.last);
-      lock.lock();
-      result_ = std::move(result);
-      changed_.notify_all();
+      convert(*open, converter_, lock);
     }
   }
 
+  const SheetSeam& start_;
+  std::deque<Slot> slots_;  // references stay valid as slots come and go at the ends
   ChunkConverter converter_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<Job> job_;
-  std::optional<ChunkResult> result_;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -251,7 +304,7 @@ class ChunkJoiner {
     ++joined_;
     if (chunk.failure) std::rethrow_exception(chunk.failure);
     if (chunk.end.seam) {
-      seam_.scan.position = chunk.end.seam->scan.position;
+      seam_.scan.position = followedBy(seam_.scan.position, chunk.end.seam->scan.position);
       if (chunk.end.seam->rows.lastRowNum) seam_.rows.lastRowNum = chunk.end.seam->rows.lastRowNum;
     }
     return true;
@@ -283,7 +336,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
                      std::size_t& joined) {
   joined = 0;
   RowChunker chunks(source, chunkBytes);
-  std::string a, b;
+  std::string a;
   if (chunks.next(a) != Cut::row) {
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
@@ -294,28 +347,29 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
   }
-  ChunkJoiner joiner(out, head.end.seam ? *head.end.seam : SheetSeam{}, joined);
+  // Every chunk starts from the head's seam, not knowing the last row before it nor where
+  // in the document it starts: the joiner follows both.
+  SheetSeam start = head.end.seam ? *head.end.seam : SheetSeam{};
+  start.scan.position = {};
+  ChunkJoiner joiner(out, start, joined);
   joiner.join(head);
-  // Every chunk starts from the head's seam, not knowing the last row before it.
-  SheetSeam start = joiner.seam();
   start.rows.lastRowNum.reset();
-  ChunkWorker worker(sheet, out);
-  auto goOnAlone = [&](std::vector<std::string_view> taken) {
-    sheet.streamRows(out, chunks.rest(std::move(taken)), &joiner.seam());
-  };
+  bool ended = false;
+  ChunkQueue queue(sheet, out, start);
   for (;;) {
-    Cut first = chunks.next(a);
-    if (first == Cut::none || first == Cut::tail) return goOnAlone({a});
-    worker.submit(a, start, first == Cut::last);
-    b.clear();
-    Cut second = first == Cut::last ? Cut::none : chunks.next(b);
-    std::optional<ChunkResult> here_result;
-    if (second == Cut::row || second == Cut::last)
-      here_result = here.convert(b, &start, second == Cut::last);
-    if (!joiner.join(worker.wait())) return goOnAlone({a, b});
-    if (first == Cut::last) return;
-    if (!here_result || !joiner.join(*here_result)) return goOnAlone({b});
-    if (second == Cut::last) return;
+    while (!ended && queue.size() < kQueuedChunks) {
+      ChunkQueue::Slot slot;
+      slot.cut = chunks.next(slot.xml);
+      ended = slot.cut != Cut::row;
+      queue.push(std::move(slot));
+    }
+    ChunkQueue::Slot& first = queue.front(here);
+    if (!first.result || !joiner.join(*first.result)) {
+      sheet.streamRows(out, chunks.rest(queue.stop()), &joiner.seam());
+      return;
+    }
+    if (first.cut == Cut::last) return;
+    queue.pop();
   }
 }
 

@@ -125,8 +125,8 @@ inline std::string sheetOutcome(const SheetTables& tables, const std::string& pa
   return text.text() + out;
 }
 
-// A sheet converted in chunks cut after every row, against the same sheet on one thread:
-// the records and the failure, its message exact, must be equal.
+// A sheet converted in chunks of `chunkBytes` (1: cut after every row), against the same
+// sheet on one thread: the records and the failure, its message exact, must be equal.
 struct ChunkOutcomes {
   std::string seamed;
   std::string whole;
@@ -135,11 +135,12 @@ struct ChunkOutcomes {
 };
 
 inline ChunkOutcomes chunkOutcomes(const SheetTables& tables, const std::string& part,
-                                   SheetOptions options, std::size_t limit = 1 << 20) {
+                                   SheetOptions options, std::size_t limit = 1 << 20,
+                                   std::size_t chunkBytes = 1) {
   ChunkOutcomes outcomes;
   std::size_t unused = 0;
-  for (std::size_t chunkBytes : {std::size_t{1}, std::size_t{0}}) {
-    options.chunkBytes = chunkBytes;
+  for (bool seamed : {true, false}) {
+    options.chunkBytes = seamed ? chunkBytes : 0;
     CappedText text(limit);
     std::string out;
     try {
@@ -156,13 +157,13 @@ inline ChunkOutcomes chunkOutcomes(const SheetTables& tables, const std::string&
         Sheet& sheet;
         std::size_t& chunks;
         ~Count() { chunks = sheet.chunksJoined(); }
-      } count{sheet, chunkBytes ? outcomes.chunks : unused};
+      } count{sheet, seamed ? outcomes.chunks : unused};
       sheet.toCsv(writer);
       sink.close();
     } catch (const Error& failure) {
       out = "\nfailure: " + std::string(failure.what());
     }
-    (chunkBytes ? outcomes.seamed : outcomes.whole) = text.text() + out;
+    (seamed ? outcomes.seamed : outcomes.whole) = text.text() + out;
   }
   return outcomes;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -166,6 +167,33 @@ inline ChunkOutcomes chunkOutcomes(const SheetTables& tables, const std::string&
     (seamed ? outcomes.seamed : outcomes.whole) = text.text() + out;
   }
   return outcomes;
+}
+
+// A workbook converted (every sheet, to one stream) with chunks cut after every row,
+// against the same conversion on one thread: output then failure, as a text. The cut is
+// forced through the conversion's test switch, GRIDWAIN_TEST_CHUNK_BYTES.
+struct WorkbookChunkOutcomes {
+  std::string seamed;
+  std::string whole;
+  bool equal() const { return seamed == whole; }
+};
+
+inline WorkbookChunkOutcomes workbookChunkOutcomes(const std::string& path,
+                                                   const ConverterOptions& options) {
+  auto convert = [&](const char* chunkBytes) {
+    setenv("GRIDWAIN_TEST_CHUNK_BYTES", chunkBytes, 1);
+    std::ostringstream out;
+    std::string failure;
+    try {
+      Gridwain book(path, options);
+      book.convert(out, 0);
+    } catch (const Error& error) {
+      failure = "\nfailure: " + std::string(error.what());
+    }
+    unsetenv("GRIDWAIN_TEST_CHUNK_BYTES");
+    return out.str() + failure;
+  };
+  return {convert("1"), convert("0")};
 }
 
 // The entries of a shared-strings part, one a line, then its failure if any.

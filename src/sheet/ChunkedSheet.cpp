@@ -32,6 +32,9 @@ constexpr std::size_t kMaxRowSearch = std::size_t{2} << 20;
 // Chunks read ahead of the one joined next: enough that neither thread waits for the
 // other, few enough to keep memory flat.
 constexpr std::size_t kQueuedChunks = 4;
+// A sheet of plain cells writes at most a byte of CSV per this many bytes of XML, about:
+// chunks of such sheets keep their full size.
+constexpr std::size_t kPlainCsvShare = 2;
 
 // The position after a stretch of text that starts at `start` and, counted from a
 // document's start, ends at `stretch`. A seam follows a '>', never a carriage return, so
@@ -56,6 +59,14 @@ class RowChunker {
  public:
   RowChunker(const ByteSource& source, std::size_t chunkBytes)
       : source_(source), size_(chunkBytes) {}
+
+  // A sheet that writes more CSV per byte of XML than plain cells gets smaller chunks, so
+  // that the queue holds about as many bytes whatever the sheet: `csvBytes` came of
+  // `xmlBytes`.
+  void fitTo(std::size_t xmlBytes, std::size_t csvBytes) {
+    std::size_t fitted = size_ * (xmlBytes + xmlBytes / kPlainCsvShare) / (xmlBytes + csvBytes);
+    size_ = std::clamp<std::size_t>(fitted, 1, size_);
+  }
 
   Cut next(std::string& chunk) {
     chunk.swap(carry_);
@@ -347,6 +358,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
   }
+  chunks.fitTo(a.size(), head.csv.size());
   // Every chunk starts from the head's seam, not knowing the last row before it nor where
   // in the document it starts: the joiner follows both.
   SheetSeam start = head.end.seam ? *head.end.seam : SheetSeam{};

@@ -138,9 +138,9 @@ bool FastScanner::scan(const ByteSource& source) {
   for (;;) {
     Step step_result = step();
     if (step_result == Step::kDone) continue;
-    stopped_ = step_result == Step::kStop || (!at_eof_ && end_ - boundary() > kMaxUnfinishedToken);
-    if (stopped_) return false;
+    if (step_result == Step::kStop) return false;
     if (at_eof_) return place_ == Place::kEpilog && pos_ == end_;
+    if (end_ - boundary() > kMaxUnfinishedToken) return false;
     refill(source);
   }
 }
@@ -170,7 +170,8 @@ HandOver FastScanner::handOver() const {
 }
 
 std::optional<ScanSeam> FastScanner::seam() const {
-  if (stopped_ || place_ != Place::kContent || boundary() != end_) return std::nullopt;
+  // A stop always leaves the bytes from the boundary on unread.
+  if (place_ != Place::kContent || boundary() != end_) return std::nullopt;
   ScanSeam seam{open_names_, name_starts_, origin_};
   seam.position.advance(std::string_view(buffer_.get(), end_));
   return seam;

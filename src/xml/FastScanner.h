@@ -83,7 +83,6 @@ class FastScanner {
   std::size_t pos_ = 0;  // first byte not yet lexed
   std::size_t end_ = 0;  // end of the bytes read so far
   bool at_eof_ = false;
-  bool stopped_ = false;
   Place place_ = Place::kStart;
   TextPosition origin_;  // of the first byte the buffer holds
 

@@ -171,20 +171,31 @@ class ChunkConverter {
     buffer_.target = &result.csv;
     std::uint64_t records = writer_.records();
     std::uint64_t bytes = sink_.textBytes();
+    // Nothing may escape: on the second thread it would end the process.
     try {
       result.end = sheet_->convertChunk(writer_, xml, seam, [&](std::int64_t row) {
         result.gap = {row, static_cast<std::size_t>(sink_.textBytes() - bytes)};
       });
+      sink_.flush();
     } catch (...) {
       result.failure = std::current_exception();
+      flushAfter();
     }
-    sink_.flush();
     buffer_.target = &spare_;  // the result leaves; the sink must never write into it again
     result.records = writer_.records() - records;
     return result;
   }
 
  private:
+  // The records before a failure still go out; should keeping them fail too (memory),
+  // the first failure is the one to report.
+  void flushAfter() {
+    try {
+      sink_.flush();
+    } catch (...) {
+    }
+  }
+
   std::unique_ptr<Sheet> sheet_;
   std::string spare_;
   TextBuffer buffer_;

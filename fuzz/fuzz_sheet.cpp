@@ -1,6 +1,7 @@
 // libFuzzer entry: any bytes as a worksheet part, streamed straight into the sheet reader
 // (no archive, whose checksums would stop most mutations). The first byte picks options.
-// Every input is converted on the plain path and on the general path, which must agree.
+// Every input is converted on the plain path and on the general path, which must agree,
+// and in chunks cut after every row, which must convert as one thread does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return gridwain::test::sheetOutcome(tables, xml, options, path, gridwain::fuzz::kOutputLimit);
   });
   if (!both.equal()) __builtin_trap();
+  if (!gridwain::test::chunkOutcomes(tables, xml, options, gridwain::fuzz::kOutputLimit).equal())
+    __builtin_trap();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "convert/Converter.h"
 
+#include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "base/FailureContext.h"
@@ -23,6 +25,19 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Below this much XML a sheet converts faster on one thread than the chunks cost.
+constexpr std::uint64_t kChunkedSheetBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{768} << 10;
+
+// The chunk size of a sheet part of `partBytes`: 0 keeps it on one thread. Tests and
+// fuzzers set GRIDWAIN_TEST_CHUNK_BYTES to cut chunks of any sheet on any machine.
+std::size_t chunkBytes(std::uint64_t partBytes) {
+  if (const char* forced = std::getenv("GRIDWAIN_TEST_CHUNK_BYTES"))
+    return static_cast<std::size_t>(std::strtoull(forced, nullptr, 10));
+  if (partBytes < kChunkedSheetBytes || std::thread::hardware_concurrency() < 2) return 0;
+  return kChunkBytes;
+}
 
 SheetInfo sheetInfo(const SheetEntry& sheet) {
   return {sheet.index, sheet.name, sheet.state.value_or("visible")};
@@ -248,9 +263,11 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
 
   // The sheet reads the part again for its rows after a pass for its merged ranges and
   // hyperlinks.
+  SheetOptions sheetSetting = sheetOptions();
+  sheetSetting.chunkBytes = chunkBytes(part->member->recordedSize());
   ByteSourceOpener openPart = parts.reopenable(part->member, part->name);
   Sheet sheet(workbook, sharedStrings, styles, openPart,
-              parts.parse<Relationships>(relationshipsPartName(part->name)), sheetOptions());
+              parts.parse<Relationships>(relationshipsPartName(part->name)), sheetSetting);
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

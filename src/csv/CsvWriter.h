@@ -31,6 +31,16 @@ class CsvWriter final : public RecordSink {
   // encoding cannot represent (UnencodableCharacter); nothing of it is written.
   void writeRecord(const std::vector<std::string_view>& fields) override;
   std::uint64_t records() const { return records_; }
+  // Whether records can be written by a twin and appended as bytes: not when the bytes
+  // are encoded or progress is told per record.
+  bool splits() const { return !progress_ && sink_.isUtf8(); }
+  // A writer of the same format into `sink`, for rows converted on another thread.
+  CsvWriter twin(OutputSink& sink) const { return {sink, delimiter_, quoting_, lineterminator_}; }
+  // Takes the bytes a twin wrote for `count` records, as they stand.
+  void append(std::string_view bytes, std::uint64_t count) {
+    sink_.write(bytes);
+    records_ += count;
+  }
   std::uint64_t bytes() const { return sink_.textBytes(); }
 
  private:

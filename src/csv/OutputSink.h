@@ -45,6 +45,7 @@ class OutputSink {
   void endRecord() {
     if (!encoder_.isUtf8()) encodeRecord();
   }
+  bool isUtf8() const { return encoder_.isUtf8(); }
   // Bytes of UTF-8 text given to the sink so far.
   std::uint64_t textBytes() const { return passed_ + used_; }
   void flush();

@@ -35,6 +35,8 @@ class ZipMember {
 
   // Throws ZipError when the member is damaged.
   std::size_t read(char* buffer, std::size_t capacity);
+  // The uncompressed size the archive records, which the data need not match.
+  std::uint64_t recordedSize() const { return size_; }
   ByteSource source() {
     return [this](char* buffer, std::size_t capacity) { return read(buffer, capacity); };
   }

@@ -56,9 +56,13 @@ void RowAssembler::writeGapRecords() {
   if (!number) return;  // a row number that is not a number opens no gap
   std::int64_t n = *number;
   if (n > kMaxRow) throw DataError("row number " + rowNum + " is out of range");
-  static const std::vector<std::string_view> kEmptyRecord;
-  for (std::int64_t row = std::max<std::int64_t>(lastRowNum, 0) + 1; row < n; ++row)
-    writer.writeRecord(kEmptyRecord);
+  if (lastRowNum) {
+    static const std::vector<std::string_view> kEmptyRecord;
+    for (std::int64_t row = std::max<std::int64_t>(*lastRowNum, 0) + 1; row < n; ++row)
+      writer.writeRecord(kEmptyRecord);
+  } else {
+    joinGap(n);
+  }
   lastRowNum = n;
 }
 

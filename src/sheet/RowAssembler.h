@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheet/RowCells.h"
@@ -11,6 +13,18 @@
 namespace gridwain {
 
 class RecordSink;
+
+// What the rows before a seam in the sheet left for the rows after it.
+struct RowStart {
+  long columnsCount = -1;  // the dimension's width, -1 for none
+  long maxColumns = -1;    // the width the first record fixed, -1 before any
+  // The number of the last row whose gap was written; absent when the rows before are
+  // converted elsewhere, and then the first gap is left to whoever joins the two.
+  std::optional<std::int64_t> lastRowNum = 0;
+};
+
+// Told the number of the first row that opens a gap when the last row before is unknown.
+using GapJoin = std::function<void(std::int64_t row)>;
 
 // Spreadsheet programs stop at row 1,048,576 and column XFD. No record is wider and no
 // empty record stands for a row beyond the last, so no sheet writes more than a sheet
@@ -23,8 +37,15 @@ inline constexpr std::int64_t kMaxColumns = 16384;
 // rows and trailing empty columns dropped when asked.
 class RowAssembler {
  public:
-  RowAssembler(RecordSink& out, bool skipEmpty, bool skipTrailing)
-      : writer(out), skipEmptyLines(skipEmpty), skipTrailingColumns(skipTrailing) {}
+  RowAssembler(RecordSink& out, bool skipEmpty, bool skipTrailing, const RowStart& start = {},
+               GapJoin gapJoin = {})
+      : writer(out),
+        skipEmptyLines(skipEmpty),
+        skipTrailingColumns(skipTrailing),
+        lastRowNum(start.lastRowNum),
+        columnsCount(start.columnsCount),
+        maxColumns(start.maxColumns),
+        joinGap(std::move(gapJoin)) {}
 
   // Pads every later record to `count` columns; throws DataError beyond column XFD.
   void padToColumns(std::int64_t count, std::string_view dimension);
@@ -39,6 +60,8 @@ class RowAssembler {
   }
   void endRow();
   const std::string& rowNumber() const { return rowNum; }
+  // What the rows so far leave for the rows after them.
+  RowStart seam() const { return {columnsCount, maxColumns, lastRowNum}; }
 
  private:
   [[noreturn]] void refuseColumn(const std::string& reference) const;
@@ -51,11 +74,12 @@ class RowAssembler {
   bool skipEmptyLines;
   bool skipTrailingColumns;
   std::string rowNum;  // the row's "r" as written
-  std::int64_t lastRowNum = 0;
+  std::optional<std::int64_t> lastRowNum;
   std::optional<long> spans;
   RowCells columns;  // column key to text, reused row to row
-  long columnsCount = -1;
-  long maxColumns = -1;
+  long columnsCount;
+  long maxColumns;
+  GapJoin joinGap;
   std::vector<std::string_view> record;  // reused for every row
 };
 

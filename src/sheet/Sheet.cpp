@@ -4,9 +4,11 @@
 
 #include "base/Text.h"
 #include "base/Utf8.h"
+#include "csv/CsvWriter.h"
 #include "gridwain/errors.h"
 #include "package/Workbook.h"
 #include "sheet/CellRange.h"
+#include "sheet/ChunkedSheet.h"
 #include "sheet/EscapePrepass.h"
 #include "sheet/SheetFragment.h"
 #include "tables/SharedStrings.h"
@@ -83,7 +85,10 @@ std::optional<long> lastSpan(std::optional<std::string_view> spans) {
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
              ByteSourceOpener opener, Relationships sheetRelationships,
              const SheetOptions& sheetOptions)
-    : filehandle(std::move(opener)),
+    : book(workbook),
+      strings(sharedStrings),
+      styleTable(styles),
+      filehandle(std::move(opener)),
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
       renderer(sharedStrings, styles, workbook.date1904),
@@ -102,15 +107,61 @@ void Sheet::close() {
 }
 
 void Sheet::toCsv(RecordSink& records) {
-  rows.emplace(records, options.skipEmptyLines, options.skipTrailingColumns);
   bool escape = false;
   if (fill.readsBlocks()) {
     fill.readBlocks(filehandle(), relationships);
     escape = options.escapeStrings;
   }
-  parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
   ByteSource source = escape ? escapedSource(filehandle()) : filehandle();
-  parser->parse(source, options.path, ContentReader::of(*this));
+  // Only CSV text can be converted in chunks and joined as bytes.
+  auto* writer = dynamic_cast<CsvWriter*>(&records);
+  if (splits(writer))
+    convertInChunks(*this, *writer, source, options.chunkBytes, joinedChunks);
+  else
+    streamRows(records, source, nullptr);
+}
+
+// Merged cells and hyperlinks need the pre-pass, and the general path is the reference
+// the chunks are proven against: those sheets stay on one worker.
+bool Sheet::splits(const CsvWriter* writer) const {
+  return writer && writer->splits() && options.chunkBytes > 0 && options.path == ParsePath::plain &&
+         !fill.readsBlocks();
+}
+
+std::unique_ptr<Sheet> Sheet::twin() const {
+  return std::make_unique<Sheet>(book, strings, styleTable, ByteSourceOpener{}, Relationships{},
+                                 options);
+}
+
+void Sheet::startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin) {
+  rows.emplace(records, options.skipEmptyLines, options.skipTrailingColumns,
+               seam ? seam->rows : RowStart{}, std::move(gapJoin));
+  inSheet = seam != nullptr;
+  inRow = inCell = inCellValue = false;
+}
+
+void Sheet::streamRows(RecordSink& records, const ByteSource& source, const SheetSeam* seam) {
+  startRows(records, seam, {});
+  parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
+  if (seam)
+    parser->parseFrom(seam->scan, source, ContentReader::of(*this));
+  else
+    parser->parse(source, options.path, ContentReader::of(*this));
+}
+
+ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const SheetSeam* seam,
+                             GapJoin gapJoin) {
+  // The width of skipped trailing columns is fixed by the first record of the sheet: a
+  // chunk cannot know it unless the rows before the seam wrote one.
+  if (seam && options.skipTrailingColumns && seam->rows.maxColumns < 0) return {};
+  startRows(records, seam, std::move(gapJoin));
+  XmlEventSink sink = XmlEventSink::of(*this);
+  ContentReader reader = ContentReader::of(*this);
+  FastScanner scanner = seam ? FastScanner(sink, reader, seam->scan) : FastScanner(sink, reader);
+  if (scanner.scan(textSource(xml))) return {true, std::nullopt};
+  std::optional<ScanSeam> scanSeam = scanner.seam();
+  if (!scanSeam || !atRowSeam()) return {};
+  return {false, SheetSeam{std::move(*scanSeam), rows->seam()}};
 }
 
 void Sheet::handleCharData(std::string_view text) {

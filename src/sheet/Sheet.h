@@ -13,16 +13,32 @@
 #include "sheet/RowAssembler.h"
 #include "sheet/SheetOptions.h"
 #include "sheet/render/CellRenderer.h"
+#include "xml/FastScanner.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
 class RecordSink;
+class CsvWriter;
 class SharedStrings;
 class Styles;
 class StreamParser;
 class Workbook;
+
+// A place between two rows where the conversion can go on: what the lexer and the rows
+// before it left.
+struct SheetSeam {
+  ScanSeam scan;
+  RowStart rows;
+};
+
+// How a chunk of a sheet's XML ended: with the document, at a seam between rows, or
+// elsewhere (neither).
+struct ChunkEnd {
+  bool documentEnded = false;
+  std::optional<SheetSeam> seam;
+};
 
 // Streams one worksheet part and writes one CSV record per row as the row ends, holding
 // only the current row. Follows the sheet data, its rows and cells through the parser's
@@ -40,6 +56,18 @@ class Sheet {
 
   void close();
   void toCsv(RecordSink& records);
+  // The chunks of rows the last toCsv() converted apart and joined; 0 on one thread.
+  std::size_t chunksJoined() const { return joinedChunks; }
+
+  // Another sheet of the same tables and options, without a part of its own, for
+  // converting chunks of this one's rows.
+  std::unique_ptr<Sheet> twin() const;
+  // Streams the rows of `source`, from the part's start or from `seam` on.
+  void streamRows(RecordSink& records, const ByteSource& source, const SheetSeam* seam);
+  // The rows of one chunk of the part, from its start or from `seam` on, on the plain
+  // lexer alone; `gapJoin` as RowAssembler takes it.
+  ChunkEnd convertChunk(RecordSink& records, std::string_view xml, const SheetSeam* seam,
+                        GapJoin gapJoin);
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
@@ -65,7 +93,13 @@ class Sheet {
   void cellEnd();
   void rowEnd();
   std::string currentCellReference() const;
+  void startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin);
+  bool splits(const CsvWriter* writer) const;
+  bool atRowSeam() const { return inSheet && !inRow && !inCell && !inCellValue; }
 
+  const Workbook& book;
+  const SharedStrings& strings;
+  const Styles& styleTable;
   ByteSourceOpener filehandle;
   Relationships relationships;
   SheetOptions options;
@@ -89,6 +123,7 @@ class Sheet {
   std::string data;
   std::string collectedString;
   PlainCell plainCell;
+  std::size_t joinedChunks = 0;
 };
 
 }  // namespace gridwain

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct SheetOptions {
   // Escapes the line-break references of the values, when the fill reads the part first.
   bool escapeStrings = false;
   ParsePath path = ParsePath::plain;
+  // Rows in chunks of about this many bytes of XML, converted on two threads; 0 keeps
+  // the sheet on one.
+  std::size_t chunkBytes = 0;
 };
 
 }  // namespace gridwain

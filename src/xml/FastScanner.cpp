@@ -123,6 +123,14 @@ bool isPlainDeclaration(std::string_view rest) {
 
 }  // namespace
 
+FastScanner::FastScanner(XmlEventSink sink, ContentReader reader, const ScanSeam& seam)
+    : sink_(sink),
+      reader_(reader),
+      place_(Place::kContent),
+      origin_(seam.position),
+      open_names_(seam.openNames),
+      name_starts_(seam.nameStarts) {}
+
 bool FastScanner::scan(const ByteSource& source) {
   // Room for a chunk beyond an unfinished token, so that the buffer seldom has to grow.
   capacity_ = kChunk + kChunk / 4;
@@ -159,6 +167,14 @@ HandOver FastScanner::handOver() const {
     handOver.context += '>';
   }
   return handOver;
+}
+
+std::optional<ScanSeam> FastScanner::seam() const {
+  // A stop always leaves the bytes from the boundary on unread.
+  if (place_ != Place::kContent || boundary() != end_) return std::nullopt;
+  ScanSeam seam{open_names_, name_starts_, origin_};
+  seam.position.advance(std::string_view(buffer_.get(), end_));
+  return seam;
 }
 
 void FastScanner::refill(const ByteSource& source) {

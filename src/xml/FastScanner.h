@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,17 @@ struct HandOver {
   TextPosition position;  // of the stopping point in the document
 };
 
+// Where a scanner ran out of input between two events inside the root: what another
+// scanner needs to go on from there as if it had read everything before.
+struct ScanSeam {
+  std::string openNames;                // names of the open elements, concatenated
+  std::vector<std::size_t> nameStarts;  // where each name begins in openNames
+  TextPosition position;                // of the seam in the document
+  bool operator==(const ScanSeam& other) const {
+    return openNames == other.openNames && nameStarts == other.nameStarts;
+  }
+};
+
 // A hand-written lexer for the plain XML that worksheets are written in: UTF-8, no
 // DOCTYPE, comments, processing instructions, CDATA, carriage returns or entity
 // references beyond the predefined ones and character references. Within that subset it
@@ -34,11 +46,16 @@ class FastScanner {
  public:
   explicit FastScanner(XmlEventSink sink, ContentReader reader = {})
       : sink_(sink), reader_(reader) {}
+  // Goes on from `seam`: the source starts right after it.
+  FastScanner(XmlEventSink sink, ContentReader reader, const ScanSeam& seam);
 
   // True when the whole document was delivered; false when the scanner stopped.
   bool scan(const ByteSource& source);
   // After scan() returned false; valid until the scanner is destroyed.
   HandOver handOver() const;
+  // After scan() returned false: the seam where the input ended, unless the scanner
+  // stopped or the input ended inside a tag, a text or outside the root.
+  std::optional<ScanSeam> seam() const;
 
  private:
   enum class Step { kDone, kNeedMore, kStop };

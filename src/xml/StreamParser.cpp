@@ -140,6 +140,13 @@ void StreamParser::parse(const ByteSource& source, ParsePath path, ContentReader
   parse(source);
 }
 
+void StreamParser::parseFrom(const ScanSeam& seam, const ByteSource& source, ContentReader reader) {
+  FastScanner scanner(sink_, reader, seam);
+  if (scanner.scan(source)) return;
+  continueAfter(scanner.handOver());
+  parse(source);
+}
+
 // Brings expat, without handlers, through markup that stands for what the scanner
 // delivered, then lets it read the document from the scanner's stopping point on.
 void StreamParser::continueAfter(const HandOver& handOver) {

@@ -36,6 +36,8 @@ class StreamParser {
   // elements it can, and expat goes on from where the scanner stops. The sink sees the
   // events expat alone would deliver either way.
   void parse(const ByteSource& source, ParsePath path, ContentReader reader = {});
+  // The plain path from `seam` on: `source` holds the document after it.
+  void parseFrom(const ScanSeam& seam, const ByteSource& source, ContentReader reader = {});
 
  private:
   struct Callbacks;

@@ -39,10 +39,13 @@ SheetOptions sheetOptions(const TestOptions& options) {
 }
 
 // The outcome of a part on both paths, which must agree: the records ("|" between
-// fields), then the failure's message if any.
+// fields), then the failure's message if any. Cut into chunks after every row it must
+// convert as it does whole.
 test::PathOutcomes outcomes(const std::string& part, const TestOptions& options = {}) {
   test::SheetTables tables;
   tables.relationships = options.relationships;
+  test::ChunkOutcomes chunked = test::chunkOutcomes(tables, part, sheetOptions(options), 64 << 20);
+  EXPECT_EQ(chunked.seamed, chunked.whole) << part;
   return test::onBothPaths([&](ParsePath path) {
     return test::sheetOutcome(tables, part, sheetOptions(options), path, 64 << 20);
   });

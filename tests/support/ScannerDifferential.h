@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -123,6 +124,76 @@ inline std::string sheetOutcome(const SheetTables& tables, const std::string& pa
     sink.close();
   });
   return text.text() + out;
+}
+
+// A sheet converted in chunks of `chunkBytes` (1: cut after every row), against the same
+// sheet on one thread: the records and the failure, its message exact, must be equal.
+struct ChunkOutcomes {
+  std::string seamed;
+  std::string whole;
+  std::size_t chunks = 0;  // joined in the seamed run: 0 means it never left one thread
+  bool equal() const { return seamed == whole; }
+};
+
+inline ChunkOutcomes chunkOutcomes(const SheetTables& tables, const std::string& part,
+                                   SheetOptions options, std::size_t limit = 1 << 20,
+                                   std::size_t chunkBytes = 1) {
+  ChunkOutcomes outcomes;
+  std::size_t unused = 0;
+  for (bool seamed : {true, false}) {
+    options.chunkBytes = seamed ? chunkBytes : 0;
+    CappedText text(limit);
+    std::string out;
+    try {
+      OutputSink sink(text);
+      CsvWriter writer(sink, "|", Quoting::minimal, "\n");
+      Sheet sheet(
+          tables.workbook, tables.strings, tables.styles, [&part] { return textSource(part); },
+          tables.relationships, options);
+      struct Close {
+        Sheet& sheet;
+        ~Close() { sheet.close(); }
+      } close{sheet};
+      struct Count {
+        Sheet& sheet;
+        std::size_t& chunks;
+        ~Count() { chunks = sheet.chunksJoined(); }
+      } count{sheet, seamed ? outcomes.chunks : unused};
+      sheet.toCsv(writer);
+      sink.close();
+    } catch (const Error& failure) {
+      out = "\nfailure: " + std::string(failure.what());
+    }
+    (seamed ? outcomes.seamed : outcomes.whole) = text.text() + out;
+  }
+  return outcomes;
+}
+
+// A workbook converted (every sheet, to one stream) with chunks cut after every row,
+// against the same conversion on one thread: output then failure, as a text. The cut is
+// forced through the conversion's test switch, GRIDWAIN_TEST_CHUNK_BYTES.
+struct WorkbookChunkOutcomes {
+  std::string seamed;
+  std::string whole;
+  bool equal() const { return seamed == whole; }
+};
+
+inline WorkbookChunkOutcomes workbookChunkOutcomes(const std::string& path,
+                                                   const ConverterOptions& options) {
+  auto convert = [&](const char* chunkBytes) {
+    setenv("GRIDWAIN_TEST_CHUNK_BYTES", chunkBytes, 1);
+    std::ostringstream out;
+    std::string failure;
+    try {
+      Gridwain book(path, options);
+      book.convert(out, 0);
+    } catch (const Error& error) {
+      failure = "\nfailure: " + std::string(error.what());
+    }
+    unsetenv("GRIDWAIN_TEST_CHUNK_BYTES");
+    return out.str() + failure;
+  };
+  return {convert("1"), convert("0")};
 }
 
 // The entries of a shared-strings part, one a line, then its failure if any.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/ScannerDifferential.h"
 #include "support/XmlEvents.h"
 #include "xml/StreamParser.h"
+#include "xml/TextPosition.h"
 #include "xml/XmlDocument.h"
 
 namespace gridwain {
@@ -274,6 +276,45 @@ TEST(FastScanner, LateHandOverContinuesWithoutRepeatingEvents) {
               std::string::npos);
     EXPECT_EQ(plainEvents(xml, 1000), expected) << markup;
     EXPECT_EQ(plainEvents(xml, 1 << 20), expected) << markup;
+  }
+}
+
+// A scanner that ran out of input between two events hands its seam on: another going on
+// from there delivers the rest of the events, and counts positions on, exactly as one
+// scanner reading the whole document.
+TEST(FastScanner, SeamsHandTheDocumentOnWithoutLosingAnEvent) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n<w a=\"1\"><d>\n<r n=\"1\"><c>x&amp;y</c></r>\n"
+      "<r/>text<r>\xC3\xA9</r><x:r/></d></w>";
+  Recorder whole;
+  ASSERT_TRUE(FastScanner(XmlEventSink::of(whole)).scan(textSource(xml)));
+  std::size_t seams = 0;
+  for (std::size_t cut = 1; cut < xml.size(); ++cut) {
+    const std::string prefix = xml.substr(0, cut), suffix = xml.substr(cut);
+    Recorder recorder;
+    FastScanner head(XmlEventSink::of(recorder));
+    ASSERT_FALSE(head.scan(textSource(prefix)));
+    std::optional<ScanSeam> seam = head.seam();
+    if (!seam) continue;
+    ++seams;
+    TextPosition expected;
+    expected.advance(prefix);
+    EXPECT_EQ(seam->position.line, expected.line) << cut;
+    EXPECT_EQ(seam->position.column, expected.column) << cut;
+    EXPECT_TRUE(FastScanner(XmlEventSink::of(recorder), {}, *seam).scan(textSource(suffix)));
+    EXPECT_EQ(recorder.events, whole.events) << cut;
+  }
+  EXPECT_GT(seams, 8u);
+}
+
+// Where the scanner stopped, or ran out inside a tag or a text, there is no seam.
+TEST(FastScanner, NoSeamWhereTheScannerStoppedOrWithinAToken) {
+  for (const char* prefix : {"<w><r/><!-- x --><r/>", "<w><r", "<w>te", "<w><r>x&am", "<w/><",
+                             "<?xml version=\"1.0\"?>"}) {
+    Recorder recorder;
+    FastScanner scanner(XmlEventSink::of(recorder));
+    EXPECT_FALSE(scanner.scan(textSource(prefix)));
+    EXPECT_FALSE(scanner.seam()) << prefix;
   }
 }
 

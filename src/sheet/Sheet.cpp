@@ -86,7 +86,7 @@ Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const
     : filehandle(std::move(opener)),
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
-      renderer(sharedStrings, styles, workbook.date1904),
+      renderer(sharedStrings, styles, workbook.date1904, options.path),
       fill(options.hyperlinks, options.mergeCells, this->relationships) {
   renderer.dateformat = options.dateformat;
   if (!options.timeformat.empty()) renderer.timeformat = options.timeformat;
@@ -277,7 +277,7 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
 
 void Sheet::cellEnd() {
   const std::string& rowNum = rows->rowNumber();
-  fill.apply(hasCellId ? &cellId : nullptr, colNum, rowNum, data);
+  if (fill.readsBlocks()) fill.apply(hasCellId ? &cellId : nullptr, colNum, rowNum, data.owned());
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   rows->cell(key, [this] { return currentCellReference(); }).swap(data);
   inCell = false;

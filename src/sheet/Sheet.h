@@ -86,7 +86,7 @@ class Sheet {
   bool hasColType = false;
   std::string sAttr;
   bool hasSAttr = false;
-  std::string data;
+  CellText data;
   std::string collectedString;
   PlainCell plainCell;
 };

@@ -1,6 +1,7 @@
 #include "sheet/render/NumberText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -118,6 +119,43 @@ bool isScientificDecimal(std::string_view text) {
   if (exponentThenEnd(text, integerEnd)) return true;
   auto fractionEnd = separatorThenDigits(text, integerEnd);
   return fractionEnd && exponentThenEnd(text, *fractionEnd);
+}
+
+namespace {
+
+constexpr double kExactPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+}  // namespace
+
+double ShortDecimal::value() const {
+  double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fractionDigits];
+  return negative ? -magnitude : magnitude;
+}
+
+// One pass over at most kShortDigits digits, a sign and a point: longer texts, as most
+// values with a fraction are, cost it one comparison.
+std::optional<ShortDecimal> readShortDecimal(std::string_view text) {
+  if (text.empty() || text.size() > kShortDigits + 2) return std::nullopt;
+  ShortDecimal decimal;
+  decimal.negative = text[0] == '-';
+  const char* const first = text.data() + (decimal.negative ? 1 : 0);
+  const char* const end = text.data() + text.size();
+  const char* point = nullptr;
+  for (const char* p = first; p != end; ++p) {
+    auto digit = static_cast<unsigned>(*p - '0');
+    if (digit <= 9)
+      decimal.digits = decimal.digits * 10 + digit;
+    else if (*p == '.' && !point)
+      point = p;
+    else
+      return std::nullopt;
+  }
+  auto count = static_cast<std::size_t>(end - first) - (point ? 1 : 0);
+  if (count == 0 || count > kShortDigits || point == first || point == end - 1) return std::nullopt;
+  decimal.fractionDigits = point ? static_cast<std::size_t>(end - point - 1) : 0;
+  decimal.plainInteger = !point && (count == 1 || *first != '0');
+  return decimal;
 }
 
 std::optional<double> parseNumber(std::string_view text) {

@@ -58,6 +58,7 @@ class Sheet {
     std::string_view value;
   };
   std::size_t plainCellTagEnd(std::string_view bytes);
+  void renderValue(std::string_view text);
   void cellStart(const XmlAttributes& attrs);
   void valueStart();
   void rowStart(const XmlAttributes& attrs);

@@ -123,8 +123,9 @@ bool isScientificDecimal(std::string_view text) {
 
 namespace {
 
-constexpr double kExactPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Every power of ten up to 10^kShortDigits is exact as a double (up to 10^22 are).
+constexpr double kExactPowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 
 }  // namespace
 
@@ -133,28 +134,39 @@ double ShortDecimal::value() const {
   return negative ? -magnitude : magnitude;
 }
 
-// One pass over at most kShortDigits digits, a sign and a point: longer texts, as most
-// values with a fraction are, cost it one comparison.
+namespace {
+
+// Reads the digits from `p` into `value`; the position after them. The sum stays in a
+// local: through the reference it would be stored at every byte, which may alias it.
+const char* readDigits(const char* p, const char* end, std::uint64_t& value) {
+  std::uint64_t sum = value;
+  for (; p != end; ++p) {
+    auto digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) break;
+    sum = sum * 10 + digit;
+  }
+  value = sum;
+  return p;
+}
+
+}  // namespace
+
+// One pass over at most kShortDigits digits, a sign and a point: longer texts cost it one
+// comparison.
 std::optional<ShortDecimal> readShortDecimal(std::string_view text) {
   if (text.empty() || text.size() > kShortDigits + 2) return std::nullopt;
   ShortDecimal decimal;
   decimal.negative = text[0] == '-';
   const char* const first = text.data() + (decimal.negative ? 1 : 0);
   const char* const end = text.data() + text.size();
-  const char* point = nullptr;
-  for (const char* p = first; p != end; ++p) {
-    auto digit = static_cast<unsigned>(*p - '0');
-    if (digit <= 9)
-      decimal.digits = decimal.digits * 10 + digit;
-    else if (*p == '.' && !point)
-      point = p;
-    else
-      return std::nullopt;
-  }
-  auto count = static_cast<std::size_t>(end - first) - (point ? 1 : 0);
-  if (count == 0 || count > kShortDigits || point == first || point == end - 1) return std::nullopt;
-  decimal.fractionDigits = point ? static_cast<std::size_t>(end - point - 1) : 0;
-  decimal.plainInteger = !point && (count == 1 || *first != '0');
+  const char* p = readDigits(first, end, decimal.digits);
+  const char* const integerEnd = p;
+  if (p != end && *p == '.') p = readDigits(p + 1, end, decimal.digits);
+  if (p != end || integerEnd == first || p == integerEnd + 1) return std::nullopt;
+  decimal.fractionDigits = p == integerEnd ? 0 : static_cast<std::size_t>(p - integerEnd - 1);
+  std::size_t count = static_cast<std::size_t>(integerEnd - first) + decimal.fractionDigits;
+  if (count > kShortDigits || decimal.digits > kShortLimit) return std::nullopt;
+  decimal.plainInteger = p == integerEnd && (count == 1 || *first != '0');
   return decimal;
 }
 

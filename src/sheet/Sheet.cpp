@@ -135,8 +135,7 @@ void Sheet::handleCharData(std::string_view text) {
 // `text` is the whole value so far: the general parser may deliver it in pieces.
 void Sheet::renderValue(std::string_view text) {
   try {
-    renderer.render(text, hasColType ? std::optional<std::string_view>(colType) : std::nullopt,
-                    hasSAttr ? std::optional<std::string_view>(sAttr) : std::nullopt, data);
+    renderer.render(text, cellType, cellStyle, data);
   } catch (Error& failure) {
     failure.addContext({.cell = currentCellReference()});
     throw;
@@ -144,7 +143,7 @@ void Sheet::renderValue(std::string_view text) {
 }
 
 std::string Sheet::currentCellReference() const {
-  if (hasCellId && !cellId.empty()) return cellId;
+  if (cellReference && !cellReference->empty()) return std::string(*cellReference);
   return columnLetters(columnNumber(colNum) + colIndex) + rows->rowNumber();
 }
 
@@ -200,7 +199,7 @@ std::size_t Sheet::plainCellTagEnd(std::string_view bytes) {
 
 // The cell's events, in order: its start, its value element with its text, its end.
 void Sheet::takeElement() {
-  cellStart(XmlAttributes(plainCell.attributes.data(), plainCell.count));
+  cellStart(XmlAttributes(plainCell.attributes.data(), plainCell.count), false);
   if (plainCell.hasValue) {
     valueStart();
     if (!plainCell.value.empty()) renderValue(plainCell.value);  // whole: nothing to collect
@@ -242,24 +241,29 @@ void Sheet::handleEndElement(std::string_view name) {
   }
 }
 
-void Sheet::cellStart(const XmlAttributes& attrs) {
-  hasColType = hasSAttr = hasCellId = false;
+void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
+  cellReference = cellType = cellStyle = std::nullopt;
+  auto kept = [copyAttributes](std::string_view value, std::string& copy) {
+    if (!copyAttributes) return value;
+    copy.assign(value);
+    return std::string_view(copy);
+  };
   attrs.forEach([&](std::string_view attribute, std::string_view value) {
     if (attribute.size() != 1) return;
     switch (attribute[0]) {
       case 't':
-        colType.assign(value), hasColType = true;
+        cellType = kept(value, typeCopy);
         break;
       case 's':
-        sAttr.assign(value), hasSAttr = true;
+        cellStyle = kept(value, styleCopy);
         break;
       case 'r':
-        cellId.assign(value), hasCellId = true;
+        cellReference = kept(value, cellId);
         break;
     }
   });
-  if (hasCellId && !cellId.empty()) {
-    colNum.assign(columnPart(cellId, rows->rowNumber()));
+  if (cellReference && !cellReference->empty()) {
+    colNum.assign(columnPart(*cellReference, rows->rowNumber()));
     colIndex = 0;
   } else {
     ++colIndex;
@@ -294,7 +298,10 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
 
 void Sheet::cellEnd() {
   const std::string& rowNum = rows->rowNumber();
-  if (fill.readsBlocks()) fill.apply(hasCellId ? &cellId : nullptr, colNum, rowNum, data.owned());
+  if (fill.readsBlocks()) {
+    if (cellReference) cellId.assign(*cellReference);
+    fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data.owned());
+  }
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   rows->cell(key, [this] { return currentCellReference(); }).swap(data);
   inCell = false;

@@ -151,7 +151,7 @@ rss_gap() { calc "%.2f" "(${rss[plain]} - ${rss[plain_small]}) / 1024"; }
 rss_note=""
 if ok plain && ok plain_small; then
   gap=$(rss_gap)
-  rss_note="peak RSS $(count $big) vs $(count $small) rows: $(mib plain) vs $(mib plain_small) MiB (target: within 1 MiB: $(verdict "${gap#-}" 1.0001))"
+  rss_note="peak RSS $(count $big) vs $(count $small) rows: $(mib plain) vs $(mib plain_small) MiB (target: within 1 MiB: $(verdict "${gap#-}" 1.0001); $(count $big) rows <= 24 MiB: $(verdict "${rss[plain]}" 24577))"
 fi
 
 echo
@@ -159,7 +159,7 @@ echo "gridwain: sheet 1 to /dev/null; MB = 10^6 bytes of worksheet XML (inflated
 printf "$row_format" "case" "sheet MB" "seconds" "MB/s" "rows/s" "peak RSS" "notes"
 printf "$row_format" "----" "--------" "-------" "----" "------" "--------" "-----"
 line "(a) plain, $(count $big) rows x 10 columns" plain \
-  "$(ratio_note plain unzip 0.8 "the unzip -p time"); $(ok plain && ok floor && echo "$(ratio plain floor)x inflating alone")"
+  "$(ratio_note plain unzip 0.4 "the unzip -p time"); $(ok plain && ok floor && echo "$(ratio plain floor)x inflating alone")"
 line "    unzip -p of the sheet" unzip
 line "    inflate the sheet only (our reader)" floor
 line "(a) plain, $(count $small) rows x 10 columns" plain_small "$rss_note"
@@ -167,19 +167,20 @@ line "(b) load $(count $big) distinct shared strings" sst \
   "$(ok sst && echo "$(calc "%.1f" "$sst_memory / $sst_entries") B/entry in memory for $(calc "%.1f" "$sst_text / $sst_entries") B/entry of text; rows/s = entries/s")"
 line "(b) convert them, $(count $big) rows x 1 column" strings "$(ratio_note strings strings_unzip 1.5 "the unzip -p time")"
 line "    unzip -p of the sheet" strings_unzip
-line "(b) $(count $scripts_rows) x 6 of 100k strings, all scripts" scripts "$(ratio_note scripts scripts_unzip 1.5 "the unzip -p time")"
+line "(b) $(count $scripts_rows) x 6 of 100k strings, all scripts" scripts "$(ratio_note scripts scripts_unzip 1.2 "the unzip -p time")"
 line "    unzip -p of the sheet" scripts_unzip
 line "(c) rendering-heavy, $(count $big) rows x 10" render "$(ratio_note render plain 1.2 "the plain time")"
 line "(d) merge+links, $(count $big) rows, no options" links_off
 rss_target=""
 ok links_on && rss_target="; peak RSS target <= 32 MiB: $(verdict "${rss[links_on]}" 32769)"
-line "(d) --merge-cells --hyperlinks -e" links_on "$(ratio_note links_on links_off 1.3 "the time without")$rss_target"
+line "(d) --merge-cells --hyperlinks -e" links_on "$(ratio_note links_on links_off 1.2 "the time without")$rss_target"
 line "(e) 1,000 merged ranges, 300 rows" merged_off
 line "(e) the same with --merge-cells" merged_on "$(ratio_note merged_on merged_off 2 "the time without")"
 line "(f) 200 small workbooks, directory mode" books \
-  "$(ok books && echo "target <= 0.070 s (half of 0.14 s): $(verdict "${seconds[books]}" 0.0700001)")"
+  "$(ok books && echo "target <= 0.065 s (half of 0.13 s): $(verdict "${seconds[books]}" 0.0650001)")"
 
 if [[ ${MICRO:-1} != 0 ]]; then
   echo
+  echo "heap allocations per 1M cells: allocs_per_1M_cells of sheetStream below (target: 0)"
   "$tools/gridwain_micro" --benchmark_min_time=0.5
 fi

@@ -1,5 +1,7 @@
 #include "csv/CsvWriter.h"
 
+#include <cstring>
+
 #include "base/Text.h"
 #include "base/Utf8.h"
 
@@ -43,9 +45,8 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
 
 namespace {
 
-// Whether any of the eight bytes at p is one of `specials`.
-bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
-  std::uint64_t word = loadWord(p);
+// Whether any of the eight bytes of `word` is one of `specials`.
+bool wordHasAny(std::uint64_t word, const std::array<unsigned char, 4>& specials) {
   return wordHasByte(word, specials[0]) || wordHasByte(word, specials[1]) ||
          wordHasByte(word, specials[2]) || wordHasByte(word, specials[3]);
 }
@@ -55,7 +56,7 @@ bool wordHasAny(const char* p, const std::array<unsigned char, 4>& specials) {
 bool CsvWriter::needsQuotes(std::string_view field) const {
   std::size_t i = 0;
   if (few_specials_)
-    while (field.size() - i >= 8 && !wordHasAny(field.data() + i, *few_specials_))
+    while (field.size() - i >= 8 && !wordHasAny(loadWord(field.data() + i), *few_specials_))
       i += 8;
   for (; i < field.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(field[i]);
@@ -79,6 +80,37 @@ bool CsvWriter::needsQuotes(std::string_view field) const {
     }
   }
   return false;
+}
+
+// Copies a field straight into the output, checked a word at a time as it goes, when it
+// holds none of the special bytes: nearly every field is read once instead of twice.
+// False, with nothing written, at the first special byte or when the buffer lacks room.
+bool CsvWriter::copyPlain(std::string_view field) {
+  char* out = sink_.room(field.size());
+  if (!out || !few_specials_) return false;
+  const char* in = field.data();
+  std::size_t i = 0;
+  for (; field.size() - i >= 8; i += 8) {
+    std::uint64_t word = loadWord(in + i);
+    if (wordHasAny(word, *few_specials_)) return false;
+    std::memcpy(out + i, &word, sizeof word);
+  }
+  for (; i < field.size(); ++i) {
+    if (special_[static_cast<unsigned char>(in[i])]) return false;
+    out[i] = in[i];
+  }
+  sink_.commit(field.size());
+  return true;
+}
+
+void CsvWriter::writeField(std::string_view field) {
+  if (quoting_ == Quoting::minimal) {
+    if (copyPlain(field)) return;
+    if (!needsQuotes(field)) return sink_.write(field);
+  } else if (quoting_ == Quoting::none) {
+    return sink_.write(field);
+  }
+  writeQuoted(field);
 }
 
 void CsvWriter::writeQuoted(std::string_view field) {
@@ -118,12 +150,7 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
     if (!first) writeDelimiter();
     first = false;
-    bool quote = quoting_ == Quoting::all || quoting_ == Quoting::nonnumeric ||
-                 (quoting_ == Quoting::minimal && needsQuotes(field));
-    if (quote)
-      writeQuoted(field);
-    else
-      sink_.write(field);
+    writeField(field);
   }
   endRecord();
 }

@@ -45,6 +45,8 @@ class CsvWriter final : public RecordSink {
 
  private:
   void endRecord();
+  void writeField(std::string_view field);
+  bool copyPlain(std::string_view field);
   bool needsQuotes(std::string_view field) const;
   void writeQuoted(std::string_view field);
   void writeDelimiter();

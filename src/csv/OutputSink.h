@@ -40,6 +40,12 @@ class OutputSink {
     if (used_ == capacity_) makeRoom(1);
     buffer_[used_++] = c;
   }
+  // Room for `size` more bytes, to be filled in place and then taken by commit(); null when
+  // the buffer lacks it, and write() must make room.
+  char* room(std::size_t size) {
+    return size <= capacity_ - used_ ? buffer_.get() + used_ : nullptr;
+  }
+  void commit(std::size_t size) { used_ += size; }
   // Ends a record: an encoded output converts the record now, and on a character without
   // a representation throws UnencodableCharacter with nothing of the record kept.
   void endRecord() {

@@ -27,8 +27,8 @@ void RowAssembler::refuseColumn(const std::string& reference) const {
   throw DataError("cell " + reference + " lies beyond column XFD");
 }
 
-std::string& RowAssembler::cellAt(std::int64_t key) {
-  std::string& text = columns.at(key);
+CellText& RowAssembler::cellAt(std::int64_t key) {
+  CellText& text = columns.at(key);
   if (columns.size() > static_cast<std::size_t>(kMaxColumns))
     throw DataError("row " + rowNum + " has more than " + std::to_string(kMaxColumns) + " cells");
   return text;

@@ -54,7 +54,7 @@ class RowAssembler {
   // The text of the cell with column key `key` (0 is column A), empty for a new key.
   // `reference()` names the cell when it lies beyond column XFD, which is refused.
   template <class Reference>
-  std::string& cell(std::int64_t key, Reference&& reference) {
+  CellText& cell(std::int64_t key, Reference&& reference) {
     if (key >= kMaxColumns) refuseColumn(reference());
     return cellAt(key);
   }
@@ -65,7 +65,7 @@ class RowAssembler {
 
  private:
   [[noreturn]] void refuseColumn(const std::string& reference) const;
-  std::string& cellAt(std::int64_t key);
+  CellText& cellAt(std::int64_t key);
   void writeGapRecords();
   void dropTrailingColumns();
   void writeRecord();

@@ -14,14 +14,14 @@ void RowCells::clear() {
   ascending_ = true;
 }
 
-std::string& RowCells::at(std::int64_t key) {
+CellText& RowCells::at(std::int64_t key) {
   if (ascending_) {
     if (used_ == 0 || key > entries_[used_ - 1].first) return append(key);
     buildIndex();
   }
   std::size_t* slot = probe(key);
   if (*slot != 0) return entries_[*slot - 1].second;
-  std::string& text = append(key);
+  CellText& text = append(key);
   if (2 * used_ > index_.size()) {
     buildIndex();
   } else {
@@ -30,7 +30,7 @@ std::string& RowCells::at(std::int64_t key) {
   return text;
 }
 
-std::string& RowCells::append(std::int64_t key) {
+CellText& RowCells::append(std::int64_t key) {
   if (used_ == entries_.size()) entries_.emplace_back();
   Entry& entry = entries_[used_++];
   entry.first = key;
@@ -74,9 +74,9 @@ void RowCells::buildRecord(std::vector<std::string_view>& record) {
     record.assign(static_cast<std::size_t>((end - 1)->first) + 1, std::string_view());
   for (auto it = begin; it != end; ++it) {
     if (smallest >= 0)
-      record[static_cast<std::size_t>(it->first)] = it->second;
+      record[static_cast<std::size_t>(it->first)] = it->second.view();
     else
-      record.push_back(it->second);
+      record.push_back(it->second.view());
   }
 }
 

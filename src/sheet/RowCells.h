@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "sheet/render/CellText.h"
+
 namespace gridwain {
 
 // The texts of one row by column key, at most one per key: a cell whose key an earlier
@@ -17,16 +19,17 @@ class RowCells {
  public:
   void clear();
   // The text of `key`: empty for a new key, the earlier cell's text for a repeated one.
-  std::string& at(std::int64_t key);
+  CellText& at(std::int64_t key);
   std::size_t size() const { return used_; }
   bool empty() const { return used_ == 0; }
   // The record: with a negative smallest key the texts in ascending key order, else each
-  // text at its key with "" in the fields between. The views point into the entries.
+  // text at its key with "" in the fields between. The views point into the entries
+  // or into the tables they refer to.
   void buildRecord(std::vector<std::string_view>& record);
 
  private:
-  using Entry = std::pair<std::int64_t, std::string>;
-  std::string& append(std::int64_t key);
+  using Entry = std::pair<std::int64_t, CellText>;
+  CellText& append(std::int64_t key);
   void buildIndex();
   std::size_t* probe(std::int64_t key);
 

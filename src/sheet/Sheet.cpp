@@ -1,6 +1,7 @@
 #include "sheet/Sheet.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/Text.h"
 #include "base/Utf8.h"
@@ -53,6 +54,18 @@ bool isAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The bytes of a plain cell's attribute value: printable ASCII but "<", "&" and the quote.
+constexpr std::array<bool, 256> kPlainValueByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x7F; ++c)
+    table[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != '"';
+  return table;
+}();
+
 // The column letters of a cell reference: the reference less as many characters as the
 // row's "r" has. Both are nearly always ASCII, where a character is a byte.
 std::string_view columnPart(std::string_view reference, std::string_view row) {
@@ -91,7 +104,7 @@ Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const
       filehandle(std::move(opener)),
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
-      renderer(sharedStrings, styles, workbook.date1904),
+      renderer(sharedStrings, styles, workbook.date1904, options.path),
       fill(options.hyperlinks, options.mergeCells, this->relationships) {
   renderer.dateformat = options.dateformat;
   if (!options.timeformat.empty()) renderer.timeformat = options.timeformat;
@@ -167,10 +180,13 @@ ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const Sh
 void Sheet::handleCharData(std::string_view text) {
   if (!inCellValue) return;
   collectedString += text;
+  renderValue(collectedString);
+}
+
+// `text` is the whole value so far: the general parser may deliver it in pieces.
+void Sheet::renderValue(std::string_view text) {
   try {
-    renderer.render(collectedString,
-                    hasColType ? std::optional<std::string_view>(colType) : std::nullopt,
-                    hasSAttr ? std::optional<std::string_view>(sAttr) : std::nullopt, data);
+    renderer.render(text, cellType, cellStyle, data);
   } catch (Error& failure) {
     failure.addContext({.cell = currentCellReference()});
     throw;
@@ -178,7 +194,7 @@ void Sheet::handleCharData(std::string_view text) {
 }
 
 std::string Sheet::currentCellReference() const {
-  if (hasCellId && !cellId.empty()) return cellId;
+  if (cellReference && !cellReference->empty()) return std::string(*cellReference);
   return columnLetters(columnNumber(colNum) + colIndex) + rows->rowNumber();
 }
 
@@ -202,42 +218,42 @@ std::size_t Sheet::measureElement(std::string_view bytes) {
   return i + 8;
 }
 
-// Reads "<c" and the attributes into plainCell; the position after them, or 0.
+// Reads "<c" and the attributes into plainCell; the position after them, or 0. Runs for
+// every cell: pointers and a byte table rather than bounds-checked indexes.
 std::size_t Sheet::plainCellTagEnd(std::string_view bytes) {
   if (!hasLiteralAt(bytes, 0, "<c")) return 0;
-  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  auto isValueByte = [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"';
-  };
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
   std::size_t& count = plainCell.count;
   count = 0;
-  std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] == ' ') {
-    std::size_t name = ++i;
-    while (i < bytes.size() && isLetter(bytes[i]))
-      ++i;
-    std::size_t name_end = i;
-    if (name_end == name || !hasLiteralAt(bytes, i, "=\"") || count == PlainCell::kMaxAttributes)
+  const char* p = begin + 2;
+  while (p != end && *p == ' ') {
+    const char* name = ++p;
+    while (p != end && isAsciiLetter(*p))
+      ++p;
+    std::string_view attribute(name, static_cast<std::size_t>(p - name));
+    if (attribute.empty() || end - p < 2 || p[0] != '=' || p[1] != '"' ||
+        count == PlainCell::kMaxAttributes)
       return 0;
-    std::size_t value = i += 2;
-    while (i < bytes.size() && isValueByte(bytes[i]))
-      ++i;
-    if (i == bytes.size() || bytes[i] != '"') return 0;
-    std::string_view attribute = bytes.substr(name, name_end - name);
+    const char* value = p += 2;
+    while (p != end && kPlainValueByte[static_cast<unsigned char>(*p)])
+      ++p;
+    if (p == end || *p != '"') return 0;
     for (std::size_t k = 0; k < count; ++k)
       if (plainCell.attributes[k].first == attribute) return 0;  // a duplicate is an error
-    plainCell.attributes[count++] = {attribute, bytes.substr(value, i - value)};
-    ++i;
+    plainCell.attributes[count++] = {attribute,
+                                     std::string_view(value, static_cast<std::size_t>(p - value))};
+    ++p;
   }
-  return i;
+  return static_cast<std::size_t>(p - begin);
 }
 
 // The cell's events, in order: its start, its value element with its text, its end.
 void Sheet::takeElement() {
-  cellStart(XmlAttributes(plainCell.attributes.data(), plainCell.count));
+  cellStart(XmlAttributes(plainCell.attributes.data(), plainCell.count), false);
   if (plainCell.hasValue) {
     valueStart();
-    if (!plainCell.value.empty()) handleCharData(plainCell.value);
+    if (!plainCell.value.empty()) renderValue(plainCell.value);  // whole: nothing to collect
     inCellValue = false;
   }
   cellEnd();
@@ -276,24 +292,29 @@ void Sheet::handleEndElement(std::string_view name) {
   }
 }
 
-void Sheet::cellStart(const XmlAttributes& attrs) {
-  hasColType = hasSAttr = hasCellId = false;
+void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
+  cellReference = cellType = cellStyle = std::nullopt;
+  auto kept = [copyAttributes](std::string_view value, std::string& copy) {
+    if (!copyAttributes) return value;
+    copy.assign(value);
+    return std::string_view(copy);
+  };
   attrs.forEach([&](std::string_view attribute, std::string_view value) {
     if (attribute.size() != 1) return;
     switch (attribute[0]) {
       case 't':
-        colType.assign(value), hasColType = true;
+        cellType = kept(value, typeCopy);
         break;
       case 's':
-        sAttr.assign(value), hasSAttr = true;
+        cellStyle = kept(value, styleCopy);
         break;
       case 'r':
-        cellId.assign(value), hasCellId = true;
+        cellReference = kept(value, cellId);
         break;
     }
   });
-  if (hasCellId && !cellId.empty()) {
-    colNum.assign(columnPart(cellId, rows->rowNumber()));
+  if (cellReference && !cellReference->empty()) {
+    colNum.assign(columnPart(*cellReference, rows->rowNumber()));
     colIndex = 0;
   } else {
     ++colIndex;
@@ -328,7 +349,10 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
 
 void Sheet::cellEnd() {
   const std::string& rowNum = rows->rowNumber();
-  fill.apply(hasCellId ? &cellId : nullptr, colNum, rowNum, data);
+  if (fill.readsBlocks()) {
+    if (cellReference) cellId.assign(*cellReference);
+    fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data.owned());
+  }
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   rows->cell(key, [this] { return currentCellReference(); }).swap(data);
   inCell = false;

@@ -86,7 +86,8 @@ class Sheet {
     std::string_view value;
   };
   std::size_t plainCellTagEnd(std::string_view bytes);
-  void cellStart(const XmlAttributes& attrs);
+  void renderValue(std::string_view text);
+  void cellStart(const XmlAttributes& attrs, bool copyAttributes = true);
   void valueStart();
   void rowStart(const XmlAttributes& attrs);
   void dimensionCount(const XmlAttributes& attrs);
@@ -114,13 +115,12 @@ class Sheet {
   bool inCellValue = false;
   std::string colNum;
   long colIndex = 0;
-  std::string cellId;
-  bool hasCellId = false;
-  std::string colType;
-  bool hasColType = false;
-  std::string sAttr;
-  bool hasSAttr = false;
-  std::string data;
+  // The cell's "r", "t" and "s": views into the lexer's buffer for a cell it takes whole
+  // (valid until the cell ends), else into the copies, since the general parser's
+  // attributes end with the start tag's event.
+  std::optional<std::string_view> cellReference, cellType, cellStyle;
+  std::string cellId, typeCopy, styleCopy;
+  CellText data;
   std::string collectedString;
   PlainCell plainCell;
   std::size_t joinedChunks = 0;

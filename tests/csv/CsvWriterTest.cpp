@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
              "a b\t\"c\td\"\te,f\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The field as the mode minimal quotes it.
+std::string minimalQuoted(std::string_view field) {
+  std::string text = "\"";
+  for (char c : field)
+    text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return text + "\"";
+}
+
 // Long fields are searched a word at a time when there are few special bytes: a special
 // byte at any position, in a field of any length, must still be found.
 TEST(CsvWriter, FindsASpecialByteAtEveryPosition) {
@@ -147,7 +155,8 @@ TEST(CsvWriter, FindsASpecialByteAtEveryPosition) {
           CsvWriter writer(sink, setting.delimiter, Quoting::minimal, setting.lineterminator);
           writer.writeRecord({field});
           sink.close();
-          EXPECT_EQ(out.str().front(), '"') << "field of " << length << " with a special at " << at;
+          EXPECT_EQ(out.str(), minimalQuoted(field) + setting.lineterminator)
+              << "field of " << length << " with a special at " << at;
         }
       }
       std::string plain(length, 'x');
@@ -159,6 +168,25 @@ TEST(CsvWriter, FindsASpecialByteAtEveryPosition) {
       EXPECT_EQ(out.str(), plain + setting.lineterminator);
     }
   }
+}
+
+// Plain fields are copied into the output buffer as they are checked: fields of every
+// length, plain or not, must come out whole where they meet the end of the buffer.
+TEST(CsvWriter, FieldsAcrossTheEndOfTheOutputBuffer) {
+  std::ostringstream out;
+  OutputSink sink(out);
+  CsvWriter writer(sink, ",", Quoting::minimal, "\n");
+  std::string expected;
+  for (std::size_t record = 0; expected.size() < (3u << 20); ++record) {
+    std::string field(record % 37, static_cast<char>('a' + record % 26));
+    if (record % 5 == 0 && !field.empty()) field[record % field.size()] = ',';
+    std::string tail(record % 11, 'z');
+    writer.writeRecord({field, tail});
+    bool special = field.find(',') != std::string::npos;
+    expected += (special ? minimalQuoted(field) : field) + "," + tail + "\n";
+  }
+  sink.close();
+  EXPECT_EQ(out.str(), expected);
 }
 
 TEST(CsvWriter, DelimiterMustBeOneCharacter) {

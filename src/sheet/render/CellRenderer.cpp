@@ -1,6 +1,7 @@
 #include "sheet/render/CellRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/Text.h"
@@ -73,6 +74,18 @@ void spellBoolean(std::string_view text, std::string& data) {
   if (value == 0) data.assign("FALSE");
 }
 
+// A plain integer under a format without a template: `data` holds its text already, which
+// is what "%f" trimmed prints; "%.<n>f" adds the point and n zeros.
+void renderPlainInteger(const NumberFormat& format, std::string& data) {
+  if (std::optional<int> decimals = format.fixedDecimals()) {
+    format.checkRenderable();
+    if (*decimals > 0) {
+      data += '.';
+      data.append(static_cast<std::size_t>(*decimals), '0');
+    }
+  }
+}
+
 void renderFloat(const std::optional<std::string>& floatformat, std::string_view text,
                  double number, const NumberFormat& format, std::string& data) {
   const bool useTemplate = floatformat && !floatformat->empty();
@@ -96,20 +109,27 @@ void renderFloat(const std::optional<std::string>& floatformat, std::string_view
 }  // namespace
 
 struct CellRenderer::Impl {
-  Impl(const SharedStrings& strings, const Styles& styleTable, bool dates1904)
-      : sharedStrings(strings), styles(styleTable), date1904(dates1904) {}
+  Impl(const SharedStrings& strings, const Styles& styleTable, bool dates1904, ParsePath way)
+      : sharedStrings(strings), styles(styleTable), date1904(dates1904), path(way) {}
 
-  void resolveSharedString(std::string_view text, std::string& data) const;
+  void resolveSharedString(std::string_view text, CellText& data) const;
   const NumberFormat& formatOfStyle(std::string_view s_attr);
   const NumberFormat& formatOfId(std::optional<long> id);
   std::string_view codeOfFormat(std::optional<long> formatId) const;
-  void renderDate(const CellRenderer& options, double number, const NumberFormat& format,
+  static double number(std::string_view text, const ShortDecimal* shortcut);
+  std::optional<DateTime> momentOf(std::string_view text, const ShortDecimal* shortcut) const;
+  void renderDate(const CellRenderer& options, std::string_view text, const ShortDecimal* shortcut,
+                  const NumberFormat& format, std::string& data);
+  void renderTime(const CellRenderer& options, std::string_view text, const ShortDecimal* shortcut,
                   std::string& data);
-  void renderTime(const CellRenderer& options, double number, std::string& data);
+  static void renderNumber(const CellRenderer& options, std::string_view text,
+                           const ShortDecimal* shortcut, const NumberFormat& format,
+                           std::string& data);
 
   const SharedStrings& sharedStrings;
   const Styles& styles;
   const bool date1904;
+  const ParsePath path;  // the general path takes none of the shortcuts
   const NumberFormat general{"general"};
   // By format id, filled as cells name them: a few entries, however many cell formats
   // the styles part lists.
@@ -123,12 +143,20 @@ struct CellRenderer::Impl {
 
 // An index that names no entry of the table (a missing or unreadable shared-strings part)
 // shows as an empty cell: the number is a position in a table we do not have, not a value.
-void CellRenderer::Impl::resolveSharedString(std::string_view text, std::string& data) const {
+void CellRenderer::Impl::resolveSharedString(std::string_view text, CellText& data) const {
   std::optional<long> index = parseInteger(text);
-  if (index && *index >= 0 && static_cast<std::size_t>(*index) < sharedStrings.size())
-    data.assign(sharedStrings[static_cast<std::size_t>(*index)]);
-  else
+  if (index && *index >= 0 && static_cast<std::size_t>(*index) < sharedStrings.size()) {
+    std::string_view entry = sharedStrings[static_cast<std::size_t>(*index)];
+    // A large table is read out of order and the entry is first touched when the row is
+    // written: fetching it now overlaps the cache miss with the rest of the row.
+    if (!entry.empty()) {
+      __builtin_prefetch(entry.data());
+      __builtin_prefetch(&entry.back());
+    }
+    data.refer(entry);
+  } else {
     data.clear();
+  }
 }
 
 const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
@@ -166,9 +194,28 @@ std::string_view CellRenderer::Impl::codeOfFormat(std::optional<long> formatId) 
   return code;
 }
 
-void CellRenderer::Impl::renderDate(const CellRenderer& options, double number,
-                                    const NumberFormat& format, std::string& data) {
-  std::optional<DateTime> moment = DateTimeFormat::fromSerial(number, date1904);
+// The value of a number text, by the shortcut where it applies; throws XlsxValueError for
+// any other text.
+double CellRenderer::Impl::number(std::string_view text, const ShortDecimal* shortcut) {
+  if (shortcut) return shortcut->value();
+  std::optional<double> value = parseNumber(text);
+  if (!value) invalidNumber();
+  return *value;
+}
+
+// The moment of a serial text: by integers where they give it, without a double.
+std::optional<DateTime> CellRenderer::Impl::momentOf(std::string_view text,
+                                                     const ShortDecimal* shortcut) const {
+  if (shortcut)
+    if (std::optional<std::int64_t> offset = DateTimeFormat::shortSerialOffset(*shortcut))
+      return DateTimeFormat::fromOffset(*offset, date1904);
+  return DateTimeFormat::fromSerial(number(text, shortcut), date1904);
+}
+
+void CellRenderer::Impl::renderDate(const CellRenderer& options, std::string_view text,
+                                    const ShortDecimal* shortcut, const NumberFormat& format,
+                                    std::string& data) {
+  std::optional<DateTime> moment = momentOf(text, shortcut);
   if (!moment) invalidNumber();
   if (options.dateformat && !options.dateformat->empty()) {
     dateTimes.format(*options.dateformat, *moment, data);
@@ -179,21 +226,32 @@ void CellRenderer::Impl::renderDate(const CellRenderer& options, double number,
   }
 }
 
-void CellRenderer::Impl::renderTime(const CellRenderer& options, double number, std::string& data) {
-  std::optional<DateTime> moment = DateTimeFormat::timeOfDay(number);
+void CellRenderer::Impl::renderTime(const CellRenderer& options, std::string_view text,
+                                    const ShortDecimal* shortcut, std::string& data) {
+  std::optional<DateTime> moment = DateTimeFormat::timeOfDay(number(text, shortcut));
   if (!moment) invalidNumber();
   dateTimes.format(options.timeformat, *moment, data);
 }
 
-CellRenderer::CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904)
-    : impl_(std::make_unique<Impl>(sharedStrings, styles, date1904)) {}
+void CellRenderer::Impl::renderNumber(const CellRenderer& options, std::string_view text,
+                                      const ShortDecimal* shortcut, const NumberFormat& format,
+                                      std::string& data) {
+  const bool useTemplate = options.floatformat && !options.floatformat->empty();
+  if (shortcut && shortcut->plainInteger && !useTemplate) return renderPlainInteger(format, data);
+  renderFloat(options.floatformat, text, number(text, shortcut), format, data);
+}
+
+CellRenderer::CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904,
+                           ParsePath path)
+    : impl_(std::make_unique<Impl>(sharedStrings, styles, date1904, path)) {}
 
 CellRenderer::~CellRenderer() = default;
 
 void CellRenderer::render(std::string_view text, std::optional<std::string_view> colType,
-                          std::optional<std::string_view> s_attr, std::string& data) {
-  if (equalsLiteral(colType, "s")) return impl_->resolveSharedString(text, data);
-  data.assign(text);
+                          std::optional<std::string_view> s_attr, CellText& shown) {
+  if (equalsLiteral(colType, "s")) return impl_->resolveSharedString(text, shown);
+  shown.assign(text);
+  std::string& data = shown.owned();
   if (equalsLiteral(colType, "b")) return spellBoolean(text, data);
   if (isStoredTextType(colType)) return;
 
@@ -201,7 +259,7 @@ void CellRenderer::render(std::string_view text, std::optional<std::string_view>
   FormatType type = FormatType::float_;
   if (s_attr && !s_attr->empty()) {
     format = &impl_->formatOfStyle(*s_attr);
-    type = format->classify(text, scifloat);
+    type = format->classify(text, scifloat, impl_->path);
     if (type == FormatType::date && dateformat == "float") type = FormatType::float_;
   } else if (colType != "n") {
     return;
@@ -210,15 +268,16 @@ void CellRenderer::render(std::string_view text, std::optional<std::string_view>
                                        formatTypeName(type)) != ignore_formats.end())
     return;
 
-  std::optional<double> number = parseNumber(text);
-  if (!number) invalidNumber();
+  std::optional<ShortDecimal> read =
+      impl_->path == ParsePath::plain ? readShortDecimal(text) : std::nullopt;
+  const ShortDecimal* shortcut = read ? &*read : nullptr;
   switch (type) {
     case FormatType::date:
-      return impl_->renderDate(*this, *number, *format, data);
+      return impl_->renderDate(*this, text, shortcut, *format, data);
     case FormatType::time:
-      return impl_->renderTime(*this, *number, data);
+      return impl_->renderTime(*this, text, shortcut, data);
     default:
-      return renderFloat(floatformat, text, *number, *format, data);
+      return Impl::renderNumber(*this, text, shortcut, *format, data);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/render/CellText.h"
+#include "xml/XmlEventSink.h"
+
 namespace gridwain {
 
 class SharedStrings;
@@ -15,15 +18,18 @@ class Styles;
 // shared strings resolved, booleans spelled out, numbers rendered by their format.
 class CellRenderer {
  public:
-  CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904);
+  // The general path takes none of the shortcuts for common texts (see ParsePath).
+  CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904,
+               ParsePath path = ParsePath::plain);
   ~CellRenderer();
   CellRenderer(const CellRenderer&) = delete;
   CellRenderer& operator=(const CellRenderer&) = delete;
 
-  // Sets `data` from the whole text collected so far for the value element.
-  // Throws XlsxValueError for values the format cannot render.
+  // Sets `shown` from the whole text collected so far for the value element: a shared
+  // string as a view into the table. Throws XlsxValueError for values the format cannot
+  // render.
   void render(std::string_view text, std::optional<std::string_view> colType,
-              std::optional<std::string_view> s_attr, std::string& data);
+              std::optional<std::string_view> s_attr, CellText& shown);
 
   // The sheet's rendering options.
   std::optional<std::string> dateformat;  // "float" renders dates as numbers

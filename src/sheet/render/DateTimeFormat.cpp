@@ -160,8 +160,26 @@ bool formatCommonDirectives(std::string_view pattern, const DateTime& moment, st
 
 std::optional<DateTime> DateTimeFormat::fromSerial(double days, bool date1904) {
   if (!std::isfinite(days) || std::fabs(days) > kMaxSerialDays) return std::nullopt;
+  return fromOffset(offsetMicroseconds(days), date1904);
+}
+
+std::optional<std::int64_t> DateTimeFormat::shortSerialOffset(const ShortDecimal& serial) {
+  constexpr std::size_t kMaxFractionDigits = 8;  // 10^8 divides the microseconds of a day
+  if (serial.fractionDigits > kMaxFractionDigits) return std::nullopt;
+  std::int64_t scale = 1;
+  for (std::size_t i = 0; i < serial.fractionDigits; ++i)
+    scale *= 10;
+  auto digits = static_cast<std::int64_t>(serial.digits);
+  std::int64_t whole = digits / scale;
+  if (whole >= kShortSerialDays) return std::nullopt;
+  std::int64_t micros =
+      whole * kMicrosecondsPerDay + digits % scale * (kMicrosecondsPerDay / scale);
+  return serial.negative ? -micros : micros;
+}
+
+std::optional<DateTime> DateTimeFormat::fromOffset(std::int64_t offset, bool date1904) {
   const std::int64_t epochDay = date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
-  const std::int64_t micros = epochDay * kMicrosecondsPerDay + offsetMicroseconds(days);
+  const std::int64_t micros = epochDay * kMicrosecondsPerDay + offset;
   if (micros < kFirstMicrosecond || micros >= kEndMicrosecond) return std::nullopt;
 
   const std::int64_t day = floorDivide(micros, kMicrosecondsPerDay);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "sheet/render/NumberText.h"
 
 namespace gridwain {
 
@@ -26,6 +29,14 @@ class DateTimeFormat {
   // The moment `days` after 1899-12-30, or after 1904-01-01 for the 1904 date system; absent
   // when `days` is not finite or the moment falls outside the years 1 to 9999.
   static std::optional<DateTime> fromSerial(double days, bool date1904);
+  // The same for an offset from the epoch in whole microseconds.
+  static std::optional<DateTime> fromOffset(std::int64_t offset, bool date1904);
+  // The offset fromSerial gives a short decimal serial, worked out by integers, when it is
+  // below kShortSerialDays days with at most 8 fraction digits: its exact microseconds are
+  // whole, and the double's error stays under a third of a microsecond, so fromSerial's
+  // rounding lands on them. Absent for any other serial.
+  static constexpr std::int64_t kShortSerialDays = 1 << 16;
+  static std::optional<std::int64_t> shortSerialOffset(const ShortDecimal& serial);
   // The time of day that the fraction of `days` gives, on 1900-01-01, to the whole second;
   // absent when `days` is not finite.
   static std::optional<DateTime> timeOfDay(double days);

@@ -80,10 +80,12 @@ void NumberFormat::checkRenderable() const {
                          " characters, too long to render.");
 }
 
-FormatType NumberFormat::classify(std::string_view text, bool scifloat) const {
+FormatType NumberFormat::classify(std::string_view text, bool scifloat, ParsePath path) const {
   if (knownType_ != FormatType::none) return knownType_;
   if (dateOrTimeCode_ && isUnsignedDecimal(text)) {
-    std::optional<double> number = parseNumber(text);
+    std::optional<ShortDecimal> shortcut =
+        path == ParsePath::plain ? readShortDecimal(text) : std::nullopt;
+    std::optional<double> number = shortcut ? shortcut->value() : parseNumber(text);
     return number && *number < 1 ? FormatType::time : FormatType::date;
   }
   if (isSignedDecimal(text) || (scifloat && isScientificDecimal(text))) return FormatType::float_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tables/Formats.h"
+#include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
@@ -25,7 +26,9 @@ class NumberFormat {
   // The format type of a stored text under this code: the FORMATS row, else date or time by
   // the code's letters for an unsigned decimal text, else "float" for a decimal text (with
   // an exponent allowed when `scifloat` is on); none when nothing applies.
-  FormatType classify(std::string_view text, bool scifloat) const;
+  // The general path reads the number the general way (see ParsePath).
+  FormatType classify(std::string_view text, bool scifloat,
+                      ParsePath path = ParsePath::plain) const;
 
   // Throws XlsxValueError when the code is longer than kMaxRenderedCode: its fixed decimals
   // and its date template (then empty) must not be printed.

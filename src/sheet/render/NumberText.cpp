@@ -1,6 +1,7 @@
 #include "sheet/render/NumberText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -118,6 +119,55 @@ bool isScientificDecimal(std::string_view text) {
   if (exponentThenEnd(text, integerEnd)) return true;
   auto fractionEnd = separatorThenDigits(text, integerEnd);
   return fractionEnd && exponentThenEnd(text, *fractionEnd);
+}
+
+namespace {
+
+// Every power of ten up to 10^kShortDigits is exact as a double (up to 10^22 are).
+constexpr double kExactPowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+}  // namespace
+
+double ShortDecimal::value() const {
+  double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fractionDigits];
+  return negative ? -magnitude : magnitude;
+}
+
+namespace {
+
+// Reads the digits from `p` into `value`; the position after them. The sum stays in a
+// local: through the reference it would be stored at every byte, which may alias it.
+const char* readDigits(const char* p, const char* end, std::uint64_t& value) {
+  std::uint64_t sum = value;
+  for (; p != end; ++p) {
+    auto digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) break;
+    sum = sum * 10 + digit;
+  }
+  value = sum;
+  return p;
+}
+
+}  // namespace
+
+// One pass over at most kShortDigits digits, a sign and a point: longer texts cost it one
+// comparison.
+std::optional<ShortDecimal> readShortDecimal(std::string_view text) {
+  if (text.empty() || text.size() > kShortDigits + 2) return std::nullopt;
+  ShortDecimal decimal;
+  decimal.negative = text[0] == '-';
+  const char* const first = text.data() + (decimal.negative ? 1 : 0);
+  const char* const end = text.data() + text.size();
+  const char* p = readDigits(first, end, decimal.digits);
+  const char* const integerEnd = p;
+  if (p != end && *p == '.') p = readDigits(p + 1, end, decimal.digits);
+  if (p != end || integerEnd == first || p == integerEnd + 1) return std::nullopt;
+  decimal.fractionDigits = p == integerEnd ? 0 : static_cast<std::size_t>(p - integerEnd - 1);
+  std::size_t count = static_cast<std::size_t>(integerEnd - first) + decimal.fractionDigits;
+  if (count > kShortDigits || decimal.digits > kShortLimit) return std::nullopt;
+  decimal.plainInteger = p == integerEnd && (count == 1 || *first != '0');
+  return decimal;
 }
 
 std::optional<double> parseNumber(std::string_view text) {

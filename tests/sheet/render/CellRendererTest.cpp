@@ -46,12 +46,13 @@ class CellRendererTest : public ::testing::Test {
   }
 
   std::string render(const std::string& text, Text colType, Text s_attr) {
-    std::string data = "stale";
+    CellText data;
+    data.assign("stale");
     auto view = [](const Text& t) {
       return t ? std::optional<std::string_view>(*t) : std::nullopt;
     };
     renderer.render(text, view(colType), view(s_attr), data);
-    return data;
+    return std::string(data.view());
   }
   std::string renderStyled(const std::string& code, const std::string& text) {
     return render(text, std::nullopt, styleOf(code));
@@ -107,9 +108,10 @@ TEST_F(CellRendererTest, SharedStringIndexNamingNoEntryShowsAnEmptyCell) {
     EXPECT_EQ(render(text, "s", std::nullopt), "") << text;
   SharedStrings none;
   CellRenderer withoutTable(none, styles, false);
-  std::string data = "stale";
+  CellText data;
+  data.assign("stale");
   withoutTable.render("0", "s", std::nullopt, data);
-  EXPECT_EQ(data, "");
+  EXPECT_EQ(data.view(), "");
 }
 
 TEST_F(CellRendererTest, ErrorAndDateTextCellsShowTheirTextWhateverTheStyle) {
@@ -189,11 +191,11 @@ TEST_F(CellRendererTest, DatesByTheirDerivedTemplates) {
 
 TEST_F(CellRendererTest, DatesOfThe1904System) {
   CellRenderer renderer1904(sharedStrings, styles, true);
-  std::string data;
+  CellText data;
   renderer1904.render("45000.75", std::nullopt, styleOf("yyyy-mm-dd hh:mm:ss"), data);
-  EXPECT_EQ(data, "2027-03-16 18:00:00");
+  EXPECT_EQ(data.view(), "2027-03-16 18:00:00");
   renderer1904.render("0", std::nullopt, styleOf("mm-dd-yy"), data);
-  EXPECT_EQ(data, "01-01-04");
+  EXPECT_EQ(data.view(), "01-01-04");
 }
 
 TEST_F(CellRendererTest, TimesDropWholeDays) {

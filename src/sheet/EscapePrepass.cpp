@@ -1,10 +1,13 @@
 #include "sheet/EscapePrepass.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "base/Text.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
@@ -23,7 +26,8 @@ constexpr Rewrite kRewrites[] = {{"&#13;", "\\r"}, {"&#9;", "\\t"}, {"&#10;", "\
 
 class EscapeFilter {
  public:
-  explicit EscapeFilter(ByteSource inner) : inner_(std::move(inner)) {}
+  EscapeFilter(ByteSource inner, ParsePath path)
+      : inner_(std::move(inner)), bulk_(path == ParsePath::plain) {}
 
   std::size_t read(char* buffer, std::size_t capacity) {
     while (out_pos_ == out_.size()) {
@@ -58,6 +62,7 @@ class EscapeFilter {
   // Passes input on up to where a value element may still be incomplete. Input is
   // released in bulk: only a value holding a reference is rewritten, and most hold none.
   void process() {
+    if (bulk_) passPlainValues();
     for (;;) {
       std::size_t open = findValueOpen(scan_);
       if (open == std::string::npos) {
@@ -89,6 +94,17 @@ class EscapeFilter {
       pos_ = stop;
     }
     done_ = eof_ && pos_ == in_.size();
+  }
+
+  // A value ends at the first "<" or ">" after its "<v>", so every value opened before the
+  // last "<" ahead of the first "&#" ends there too and holds no reference: all that goes
+  // on unchanged. The last "<" may open a value that the search below takes up.
+  void passPlainValues() {
+    const char* from = in_.data() + scan_;
+    std::size_t size = in_.size() - scan_;
+    std::size_t clean = std::min(size, findBytePair(std::string_view(from, size), 0, '&', '#'));
+    const void* last = memrchr(from, '<', clean);
+    if (last) release(scan_ + static_cast<std::size_t>(static_cast<const char*>(last) - from));
   }
 
   // The value from `body` on is held until its end arrives: searched once, and within
@@ -138,6 +154,7 @@ class EscapeFilter {
   }
 
   ByteSource inner_;
+  bool bulk_;
   std::string in_;
   std::size_t pos_ = 0;       // first input byte not yet passed on
   std::size_t scan_ = 0;      // where the search for the next value goes on, at or after pos_
@@ -151,8 +168,8 @@ class EscapeFilter {
 
 }  // namespace
 
-ByteSource escapedSource(ByteSource inner) {
-  auto filter = std::make_shared<EscapeFilter>(std::move(inner));
+ByteSource escapedSource(ByteSource inner, ParsePath path) {
+  auto filter = std::make_shared<EscapeFilter>(std::move(inner), path);
   return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
 }
 

@@ -87,7 +87,7 @@ Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
       renderer(sharedStrings, styles, workbook.date1904),
-      fill(options.hyperlinks, options.mergeCells, this->relationships) {
+      fill(options.hyperlinks, options.mergeCells, this->relationships, options.path) {
   renderer.dateformat = options.dateformat;
   if (!options.timeformat.empty()) renderer.timeformat = options.timeformat;
   renderer.floatformat = options.floatformat;
@@ -109,7 +109,7 @@ void Sheet::toCsv(RecordSink& records) {
     escape = options.escapeStrings;
   }
   parser = std::make_unique<StreamParser>(XmlEventSink::of(*this));
-  ByteSource source = escape ? escapedSource(filehandle()) : filehandle();
+  ByteSource source = escape ? escapedSource(filehandle(), options.path) : filehandle();
   parser->parse(source, options.path, ContentReader::of(*this));
 }
 
@@ -261,6 +261,7 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   colIndex = 0;
   colNum.clear();
   rows->startRow(*attrs.get("r"), lastSpan(attrs.get("spans")));
+  fill.startRow(rows->rowNumber());
 }
 
 void Sheet::dimensionCount(const XmlAttributes& attrs) {

@@ -29,11 +29,15 @@ TEST_P(EscapePrepassCases, RewritesOneReferencePerValue) {
   EXPECT_EQ(text, GetParam().expected);
 }
 
-// The filter sees its input in pieces of any size: a value may end in the next one.
+// The filter sees its input in pieces of any size: a value may end in the next one. The
+// plain path, which passes text before a reference on in bulk, and the general path, which
+// looks at every value, give the same.
 TEST_P(EscapePrepassCases, StreamsAcrossEveryPieceBoundary) {
   const std::string& text = GetParam().text;
-  for (std::size_t piece : {1, 2, 3, 5})
-    EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece))), GetParam().expected) << piece;
+  for (ParsePath path : {ParsePath::plain, ParsePath::general})
+    for (std::size_t piece : {1, 2, 3, 5, 1 << 20})
+      EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece), path)), GetParam().expected)
+          << piece << (path == ParsePath::plain ? " plain" : " general");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OtherFormsLeftAlone", "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>",
              "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>"},
         Case{"UnclosedValue", "<v>a&#13;b", "<v>a&#13;b"},
-        Case{"NestedOpenTag", "<v><v>a&#13;b</v>", "<v><v>a\\rb</v>"}),
+        Case{"NestedOpenTag", "<v><v>a&#13;b</v>", "<v><v>a\\rb</v>"},
+        // Plain values around one with a reference, which the bulk pass must stop before.
+        Case{"ReferenceAfterPlainValues",
+             "<c><v>1</v></c><c><v>22</v></c><c><v>a&#9;b</v></c><c><v>3</v></c><c><v>x&#10;y</v>",
+             "<c><v>1</v></c><c><v>22</v></c><c><v>a\\tb</v></c><c><v>3</v></c><c><v>x\\ny</v>"},
+        Case{"AmpersandWithoutHashInPlainValues", "<v>a&amp;b</v><v>&lt;</v><v>c&#13;d</v>&",
+             "<v>a&amp;b</v><v>&lt;</v><v>c\\rd</v>&"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {

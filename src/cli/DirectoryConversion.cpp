@@ -80,6 +80,7 @@ class DirectoryWalk {
     // no output replaces one of them, and no output is written twice.
     std::vector<WalkEntry> plan = planEntries(path);
     std::vector<std::string> inputs;
+    inputs.reserve(plan.size());
     for (const WalkEntry& entry : plan)
       inputs.push_back(entry.input);
     options_.ledger = makeOutputLedger(inputs);

@@ -29,24 +29,34 @@ class EscapeFilter {
   EscapeFilter(ByteSource inner, ParsePath path)
       : inner_(std::move(inner)), bulk_(path == ParsePath::plain) {}
 
+  // Rewritten text first, then the input passed on unchanged after it, copied straight
+  // from the input.
   std::size_t read(char* buffer, std::size_t capacity) {
-    while (out_pos_ == out_.size()) {
+    while (out_pos_ == out_.size() && pass_begin_ == pass_end_) {
       out_.clear();
       out_pos_ = 0;
       if (done_) return 0;
       refill();
       process();
     }
-    std::size_t n = std::min(capacity, out_.size() - out_pos_);
-    std::memcpy(buffer, out_.data() + out_pos_, n);
-    out_pos_ += n;
+    if (out_pos_ < out_.size()) {
+      std::size_t n = std::min(capacity, out_.size() - out_pos_);
+      std::memcpy(buffer, out_.data() + out_pos_, n);
+      out_pos_ += n;
+      return n;
+    }
+    std::size_t n = std::min(capacity, pass_end_ - pass_begin_);
+    std::memcpy(buffer, in_.data() + pass_begin_, n);
+    pass_begin_ += n;
     return n;
   }
 
  private:
   static constexpr std::size_t kChunk = 1 << 18;
 
+  // Only once everything passed on is read, so no input still to be passed on moves.
   void refill() {
+    pass_begin_ = pass_end_ = 0;
     in_.erase(0, pos_);
     scan_ -= pos_;
     searched_ -= std::min(searched_, pos_);
@@ -134,10 +144,18 @@ class EscapeFilter {
     return std::string::npos;
   }
 
+  // Input up to `end` goes on unchanged, after what is there already.
   void release(std::size_t end) {
-    out_.append(in_, pos_, end - pos_);
+    if (pass_end_ != pos_) flushPassed();
+    if (pass_begin_ == pass_end_) pass_begin_ = pos_;
+    pass_end_ = end;
     pos_ = end;
     scan_ = std::max(scan_, end);
+  }
+
+  void flushPassed() {
+    out_.append(in_, pass_begin_, pass_end_ - pass_begin_);
+    pass_begin_ = pass_end_ = pos_;
   }
 
   // In the value, each rewrite takes the last reference with a character on both sides.
@@ -150,6 +168,7 @@ class EscapeFilter {
       if (hit == std::string::npos || hit == 0) continue;
       value_.replace(hit, rewrite.reference.size(), rewrite.escape);
     }
+    flushPassed();
     out_ += value_;
   }
 
@@ -163,6 +182,9 @@ class EscapeFilter {
   bool done_ = false;
   std::string out_;
   std::size_t out_pos_ = 0;
+  // Input passed on unchanged after `out_`, not copied: in_[pass_begin_, pass_end_).
+  std::size_t pass_begin_ = 0;
+  std::size_t pass_end_ = 0;
   std::string value_;
 };
 

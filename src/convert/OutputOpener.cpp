@@ -48,6 +48,16 @@ void OutputLedger::recordWritten(const FileIdentity& file, const std::string& wr
   written_.insert_or_assign(file, writer);
 }
 
+void OutputLedger::keepDirectory(const FileIdentity& directory) {
+  std::scoped_lock lock(mutex_);
+  keptDirectories_.insert(directory);
+}
+
+bool OutputLedger::keepsDirectory(const FileIdentity& directory) const {
+  std::scoped_lock lock(mutex_);
+  return keptDirectories_.contains(directory);
+}
+
 OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
                        const std::string& shown, const std::string& encoding, bool in_place)
     : ownedDirectory_(std::move(owned_directory)),
@@ -122,8 +132,18 @@ void putStagedOutputsInPlace(OutputStaging& staging) {
 
 OutputStaging::~OutputStaging() {
   kept_.clear();  // the temporary files first, so that the directories may be empty
-  for (auto directory = created_.rbegin(); directory != created_.rend(); ++directory)
+  for (auto directory = created_.rbegin(); directory != created_.rend(); ++directory) {
+    // Another input, in its turn, may have written into it since, even nothing.
+    auto status = fileStatus(*directory);
+    if (status && ledger_ && ledger_->keepsDirectory(status->identity)) continue;
     ::rmdir(directory->c_str());
+  }
+}
+
+void OutputStaging::recordOpened(const FileIdentity& directory,
+                                 std::shared_ptr<OutputLedger> ledger) {
+  opened_.push_back(directory);
+  ledger_ = std::move(ledger);
 }
 
 void OutputStaging::keep(std::unique_ptr<OutputFile> file, const TargetRules& rules) {
@@ -146,6 +166,8 @@ void OutputStaging::putInPlace() {
     withContext({.unwritten = kept.file->shown()},
                 [&] { kept.rules.recordWritten(kept.file->commit()); });
   kept_.clear();
+  for (const FileIdentity& directory : opened_)
+    ledger_->keepDirectory(directory);
   created_.clear();  // they hold outputs now
 }
 
@@ -205,7 +227,11 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   // itself, and from here on only the directory opened is written into.
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseDirectoryLinks_ ? O_NOFOLLOW : 0);
   FileDescriptor opened(::open(path.c_str(), flags));
-  if (opened.valid()) return OutputDirectory{std::move(opened), SheetFileNames(path)};
+  if (opened.valid()) {
+    if (auto status = staging_ ? fileStatus(path) : std::nullopt)
+      staging_->recordOpened(status->identity, rules_.ledger());
+    return OutputDirectory{std::move(opened), SheetFileNames(path)};
+  }
   if (refuseDirectoryLinks_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
     refuseLink();
   throw OutputError(systemError("cannot open directory " + path));

@@ -27,9 +27,14 @@ class OutputLedger {
   std::optional<std::string> writtenByOther(const FileIdentity& file,
                                             const std::string& writer) const;
   void recordWritten(const FileIdentity& file, const std::string& writer);
+  // A directory an input wrote into: a conversion ahead of its turn that made it and is
+  // dropped leaves it.
+  void keepDirectory(const FileIdentity& directory);
+  bool keepsDirectory(const FileIdentity& directory) const;
 
  private:
   mutable std::mutex mutex_;
+  std::unordered_set<FileIdentity, FileIdentityHash> keptDirectories_;
   std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
   std::unordered_map<FileIdentity, std::string, FileIdentityHash> written_;
 };
@@ -88,6 +93,7 @@ class TargetRules {
   bool check(int directory, const std::string& name, const std::string& shown) const;
   // Records the file put in place (absent for a device or FIFO).
   void recordWritten(const std::optional<FileIdentity>& file) const;
+  const std::shared_ptr<OutputLedger>& ledger() const { return ledger_; }
 
  private:
   std::optional<FileIdentity> input_;
@@ -108,6 +114,8 @@ class OutputStaging {
 
   void keep(std::unique_ptr<OutputFile> file, const TargetRules& rules);
   void recordCreated(std::string directory) { created_.push_back(std::move(directory)); }
+  // A directory the conversion writes into, and the run's ledger, which putInPlace tells.
+  void recordOpened(const FileIdentity& directory, std::shared_ptr<OutputLedger> ledger);
   // Whether the checks made when each output was opened still pass, now that the outputs
   // before it in the run are in place.
   bool stillAllowed() const;
@@ -120,6 +128,8 @@ class OutputStaging {
   };
   std::vector<Kept> kept_;
   std::vector<std::string> created_;
+  std::vector<FileIdentity> opened_;
+  std::shared_ptr<OutputLedger> ledger_;
 };
 
 // The open output directory of an all-sheets conversion and the names its files take.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +50,17 @@ class ConversionPoolTest : public ::testing::Test {
           convert(entry, staging);
         });
   }
-  void convert(const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) {
-    ConverterOptions options;
+  // Converts `entry` ahead of its turn (every sheet into a directory with `allSheets`),
+  // then counts it as ended.
+  void convert(const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging,
+               ConverterOptions options = {}, bool allSheets = false) {
     options.ledger = ledger;
     options.staging = staging;
     try {
-      Gridwain(entry.input, options).convert(FileOutput{entry.output}, 1);
+      if (allSheets)
+        Gridwain(entry.input, options).convert(DirectoryOutput{entry.output}, kAllSheets);
+      else
+        Gridwain(entry.input, options).convert(FileOutput{entry.output}, 1);
     } catch (...) {
       finished(entry);
       throw;
@@ -65,6 +71,10 @@ class ConversionPoolTest : public ::testing::Test {
     std::scoped_lock lock(mutex);
     ended.push_back(entry.input);
     changed.notify_all();
+  }
+  void awaitEndOf(const std::string& input) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return std::find(ended.begin(), ended.end(), input) != ended.end(); });
   }
   // Waits until `count` conversions ahead have ended, whatever their outcome.
   void awaitEnded(std::size_t count) {
@@ -122,6 +132,30 @@ TEST_F(ConversionPoolTest, AWalkThatLeavesThePlanTakesNothingFromIt) {
   EXPECT_FALSE(walk.take(0, {plan[0].input, output("elsewhere.csv")}));
   EXPECT_FALSE(walk.take(1, plan[1]));
   EXPECT_TRUE(outputs().empty());
+}
+
+// All sheets into out/d: a.xlsx, whose sheets the pattern leaves out, writes nothing but
+// the directory, and converts only once c.xlsx, ahead of its turn, has made it. The failure
+// of bad.xlsx drops c.xlsx's work, but the directory stays: in its turn a.xlsx wrote into
+// it, as a walk on one thread would have left it.
+TEST_F(ConversionPoolTest, ADroppedConversionLeavesADirectoryAnEarlierFileWroteInto) {
+  std::string directory = output("d");
+  std::vector<WalkEntry> plan{
+      {book("a.xlsx"), directory}, {notABook("bad.xlsx"), directory}, {book("c.xlsx"), directory}};
+  ledger = makeOutputLedger({plan[0].input, plan[1].input, plan[2].input});
+  ConversionPool walk(plan, 2, 4,
+                      [&](const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) {
+                        ConverterOptions options;
+                        if (entry.input == plan[0].input) {
+                          awaitEndOf(plan[2].input);
+                          options.include_sheet_pattern = {"^no such sheet$"};
+                        }
+                        convert(entry, staging, options, true);
+                      });
+  ASSERT_TRUE(walk.take(0, plan[0]));
+  EXPECT_FALSE(walk.take(1, plan[1]));
+  EXPECT_TRUE(fs::is_directory(directory));
+  EXPECT_TRUE(fs::is_empty(directory));
 }
 
 }  // namespace

@@ -30,13 +30,17 @@ class EscapeFilter {
       : inner_(std::move(inner)), bulk_(path == ParsePath::plain) {}
 
   // Rewritten text first, then the input passed on unchanged after it, copied straight
-  // from the input.
+  // from the input; on the plain path, input without references goes into `buffer` as it
+  // is read.
   std::size_t read(char* buffer, std::size_t capacity) {
     while (out_pos_ == out_.size() && pass_begin_ == pass_end_) {
       out_.clear();
       out_pos_ = 0;
       if (done_) return 0;
-      refill();
+      if (!bulk_)
+        refill();
+      else if (std::size_t direct = readDirect(buffer, capacity))
+        return direct;
       process();
     }
     if (out_pos_ < out_.size()) {
@@ -56,17 +60,48 @@ class EscapeFilter {
 
   // Only once everything passed on is read, so no input still to be passed on moves.
   void refill() {
-    pass_begin_ = pass_end_ = 0;
-    in_.erase(0, pos_);
-    scan_ -= pos_;
-    searched_ -= std::min(searched_, pos_);
-    pos_ = 0;
+    dropPassedOn();
     if (eof_) return;
     std::size_t old = in_.size();
     in_.resize(old + kChunk);
     std::size_t n = inner_(in_.data() + old, kChunk);
     in_.resize(old + n);
     eof_ = n == 0;
+  }
+
+  void dropPassedOn() {
+    pass_begin_ = pass_end_ = 0;
+    in_.erase(0, pos_);
+    scan_ -= pos_;
+    searched_ -= std::min(searched_, pos_);
+    pos_ = 0;
+  }
+
+  // The input read straight into the reader's buffer after the input still held: when a
+  // "<" comes before its first "&#", everything before the last such "<" is passed on as it
+  // stands (passPlainValues says why) and only the rest is kept. Otherwise the bytes join
+  // the held input, as refill() would read them, and 0 says to process them.
+  std::size_t readDirect(char* buffer, std::size_t capacity) {
+    std::size_t held = in_.size() - pos_;
+    if (eof_ || held > capacity / 2) {
+      refill();
+      return 0;
+    }
+    std::memcpy(buffer, in_.data() + pos_, held);
+    std::size_t n = inner_(buffer + held, std::min(capacity - held, kChunk));
+    std::size_t size = held + n;
+    std::size_t clean = std::min(size, findBytePair(std::string_view(buffer, size), 0, '&', '#'));
+    const void* last = n == 0 ? nullptr : memrchr(buffer, '<', clean);
+    std::size_t end = last ? static_cast<std::size_t>(static_cast<const char*>(last) - buffer) : 0;
+    if (end == 0) {
+      dropPassedOn();
+      in_.append(buffer + held, n);
+      eof_ = n == 0;
+      return 0;
+    }
+    in_.assign(buffer + end, size - end);
+    pos_ = scan_ = searched_ = 0;
+    return end;
   }
 
   // Passes input on up to where a value element may still be incomplete. Input is

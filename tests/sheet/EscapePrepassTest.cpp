@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
@@ -77,6 +81,27 @@ TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
   std::string expected = text.substr(0, text.size() - 11) + "a\\rb</v>";
   escapeSheetText(text);
   EXPECT_EQ(text, expected);
+}
+
+// A sheet text of many chunks, values with and without references, some long, some cut by
+// the pieces it arrives in: the plain path, which hands text without references straight
+// on, gives what the general path gives, whatever the pieces.
+TEST(EscapePrepass, BothPathsAgreeOnAManyChunkSheetText) {
+  std::mt19937 random(11);
+  const std::vector<std::string> values{"12",       "a&#13;b", "&amp;x", "p&#9;q&#10;r",
+                                        "c>&#10;d", "&#13;",   "e&#10;", "plain text"};
+  std::string text = "<worksheet><sheetData>";
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    std::string value = values[random() % values.size()];
+    if (i % 97 == 0) value = std::string(70'000, 'w') + "&#9;" + value;  // across chunks
+    text += "<c r=\"A" + std::to_string(i) + "\"><v>" + value + "</v></c>";
+  }
+  text += "</sheetData></worksheet>";
+  std::string expected = readAll(escapedSource(textSource(text), ParsePath::general));
+  ASSERT_NE(expected, text);  // some values were rewritten
+  for (std::size_t piece : {std::size_t{4093}, std::size_t{65'537}, std::size_t{1} << 20})
+    EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece), ParsePath::plain)), expected)
+        << piece;
 }
 
 TEST(EscapePrepass, FinishesOnALongValueFullOfReferences) {

@@ -20,6 +20,15 @@ enum class Quoting { minimal, all, nonnumeric, none };
 class OutputLedger;
 // A ledger for a run that converts each of `inputs` (paths): no output may replace one.
 std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& inputs);
+// The file outputs of a conversion run ahead of its turn (ConverterOptions::staging):
+// complete but under temporary names until put in place; dropped, it removes them.
+class OutputStaging;
+std::shared_ptr<OutputStaging> makeOutputStaging();
+// Whether every output kept may still go where it goes, now that the outputs of the files
+// before it are in place: the checks made when it was opened, made again.
+bool stagedOutputsAllowed(const OutputStaging& staging);
+// Renames every output kept into place, in the order written, and records it in the ledger.
+void putStagedOutputsInPlace(OutputStaging& staging);
 
 struct ConversionProgress {
   int sheet;            // the sheet's number
@@ -60,6 +69,9 @@ struct ConverterOptions {
   bool refuse_output_links = false;
   // Shared by the converters of one run (see OutputLedger); absent for a lone conversion.
   std::shared_ptr<OutputLedger> ledger;
+  // When set, file outputs stay under their temporary names, kept in it, instead of being
+  // put in place; absent for a conversion that runs in its turn.
+  std::shared_ptr<OutputStaging> staging;
 };
 
 }  // namespace gridwain

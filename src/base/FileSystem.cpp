@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "gridwain/errors.h"
 
@@ -31,7 +33,38 @@ std::string temporaryName() {
   return name;
 }
 
+// Every temporary name this process created, kept after the file is gone: a walk that read
+// the name just before the file went must still know it. One entry per output written.
+class OwnTemporaries {
+ public:
+  void add(const std::string& name) {
+    std::scoped_lock lock(mutex_);
+    names_.insert(name);
+  }
+  void remove(const std::string& name) {
+    std::scoped_lock lock(mutex_);
+    names_.erase(name);
+  }
+  bool contains(const std::string& name) {
+    std::scoped_lock lock(mutex_);
+    return names_.contains(name);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<std::string> names_;
+};
+
+OwnTemporaries& ownTemporaries() {
+  static OwnTemporaries names;
+  return names;
+}
+
 }  // namespace
+
+bool isOwnTemporaryName(const std::string& name) {
+  return ownTemporaries().contains(name);
+}
 
 PendingFile::PendingFile(int directory, std::string name, std::string shown)
     : directory_(directory), name_(std::move(name)), shown_(std::move(shown)) {}
@@ -44,11 +77,16 @@ FileDescriptor PendingFile::create() {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporaryName();
+    // Known before it exists, so that no listing can see it unknown.
+    ownTemporaries().add(name);
     FileDescriptor file(::openat(directory_, name.c_str(), kFlags, 0666));
     if (file.valid()) {
       temporary_ = std::move(name);
       return file;
     }
+    int error = errno;
+    ownTemporaries().remove(name);  // another's file, or none
+    errno = error;
     if (errno != EEXIST) break;
   }
   throw OutputError("cannot create a file beside " + shown_ + ": " + std::strerror(errno));

@@ -50,6 +50,10 @@ class PendingFile {
   std::string temporary_;  // empty until created, and again once committed or removed
 };
 
+// Whether `name` is one this process gave a temporary file of its own: a directory walk
+// that runs beside conversions ahead of their turn must not see their files.
+bool isOwnTemporaryName(const std::string& name);
+
 // Whether `path` names a directory, following links.
 bool isDirectory(const std::string& path);
 

@@ -73,4 +73,22 @@ std::optional<long> parseInteger(std::string_view text) {
   return integer->negative ? -value : value;
 }
 
+// Blocks of 64 bytes are tested whole first, in a loop that compiles to vector
+// instructions; only the block with a hit is looked at byte by byte.
+std::size_t findBytePair(std::string_view text, std::size_t from, char a, char b) {
+  constexpr std::size_t kBlock = 64;
+  const char* p = text.data();
+  std::size_t end = text.empty() ? 0 : text.size() - 1;  // the places with a byte after them
+  std::size_t i = from;
+  for (; i + kBlock <= end; i += kBlock) {
+    unsigned hit = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+      hit |= static_cast<unsigned>(p[i + k] == a) & static_cast<unsigned>(p[i + k + 1] == b);
+    if (hit) break;
+  }
+  for (; i < end; ++i)
+    if (p[i] == a && p[i + 1] == b) return i;
+  return std::string_view::npos;
+}
+
 }  // namespace gridwain

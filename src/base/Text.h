@@ -27,6 +27,10 @@ std::string asciiLower(std::string_view text);
 // of any length.
 bool isIntegerText(std::string_view text);
 
+// The first place from `from` on where byte `a` is followed by byte `b`, or npos. Fast
+// where the pair is rare, as the markers a pass over a whole sheet looks for are.
+std::size_t findBytePair(std::string_view text, std::size_t from, char a, char b);
+
 // The value of such a text; absent when it is not one or lies outside the range of long.
 std::optional<long> parseInteger(std::string_view text);
 

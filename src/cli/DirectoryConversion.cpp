@@ -7,12 +7,14 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/FileSystem.h"
 #include "base/Utf8.h"
+#include "cli/ConversionPool.h"
 #include "gridwain/errors.h"
 
 namespace gridwain {
@@ -30,14 +32,17 @@ std::string listingError(const std::string& what, const std::string& path) {
 
 // All entries but "." and "..", in the order the file system gives them, read in full
 // before any is handled so that outputs written beside the inputs are not visited.
-std::vector<std::string> readEntryNames(const std::string& path) {
+// `ahead`: conversions run ahead of their turn, whose temporary files a walk on one thread
+// would never meet, so they are left out.
+std::vector<std::string> readEntryNames(const std::string& path, bool ahead) {
   DIR* directory = ::opendir(path.c_str());
   if (!directory) throw DirectoryWalkError(listingError("list", path));
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    if (name != "." && name != ".." && !(ahead && isOwnTemporaryName(name)))
+      names.push_back(std::move(name));
     errno = 0;
   }
   int error = errno;
@@ -73,7 +78,13 @@ class DirectoryWalk {
   void run(const std::string& path) {
     // Every file the walk is going to convert, found before anything is written, so that
     // no output replaces one of them, and no output is written twice.
-    options_.ledger = makeOutputLedger(collectInputs(path));
+    std::vector<WalkEntry> plan = planEntries(path);
+    std::vector<std::string> inputs;
+    inputs.reserve(plan.size());
+    for (const WalkEntry& entry : plan)
+      inputs.push_back(entry.input);
+    options_.ledger = makeOutputLedger(inputs);
+    startPool(std::move(plan));
     visit(path, [this](const std::string& full_path, const std::string& name) {
       convertFile(full_path, name);
     });
@@ -88,7 +99,8 @@ class DirectoryWalk {
     if (std::find(walk_path_.begin(), walk_path_.end(), identity) != walk_path_.end())
       throw DirectoryWalkError("directory loop: " + path + " leads back to a directory above it");
     walk_path_.push_back(identity);
-    for (const std::string& name : readEntryNames(path)) {
+    walked_.insert(identity);
+    for (const std::string& name : readEntryNames(path, pool_ != nullptr)) {
       std::string full_path = joinPath(path, name);
       if (isDirectory(full_path))
         visit(full_path, on_file);
@@ -100,15 +112,38 @@ class DirectoryWalk {
 
   // The walk proper meets a failure of this listing at the same point and reports it,
   // having reached no file beyond it.
-  std::vector<std::string> collectInputs(const std::string& path) {
-    std::vector<std::string> inputs;
+  std::vector<WalkEntry> planEntries(const std::string& path) {
+    std::vector<WalkEntry> plan;
     try {
-      visit(path,
-            [&](const std::string& full_path, const std::string&) { inputs.push_back(full_path); });
+      visit(path, [&](const std::string& full_path, const std::string& name) {
+        plan.push_back({full_path, entryOutputPath(full_path, name, outfile_)});
+      });
     } catch (const DirectoryWalkError&) {
       walk_path_.clear();
     }
-    return inputs;
+    return plan;
+  }
+
+  void startPool(std::vector<WalkEntry> plan) {
+    std::size_t workers = directoryWorkers();
+    if (workers < 2 || plan.size() < 2 || !outputsKnownAhead()) return;
+    pool_ = std::make_unique<ConversionPool>(
+        std::move(plan), workers, 2 * workers,
+        [this](const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) {
+          convertEntry(entry, staging);
+        });
+  }
+
+  // Whether every output path is fixed before the walk and nothing a conversion ahead of its
+  // turn makes can appear in a listing of the walk: not when the first file's outputs decide
+  // where the later ones go (an output path that is no directory yet), nor for directories
+  // of sheets beside the inputs or an output directory inside the walked tree; and not with
+  // progress reports, which would interleave.
+  bool outputsKnownAhead() const {
+    if (options_.progress) return false;
+    if (!outfile_) return sheetid_ > 0;
+    auto status = fileStatus(*outfile_);
+    return status && status->directory && !walked_.contains(status->identity);
   }
 
   static FileIdentity identify(const std::string& path) {
@@ -117,18 +152,28 @@ class DirectoryWalk {
     return status->identity;
   }
 
-  void convertFile(const std::string& full_path, const std::string& name) const {
-    std::string output = entryOutputPath(full_path, name, outfile_);
-    std::cout << "Converting " << full_path << " to " << output << '\n' << std::flush;
+  void convertFile(const std::string& full_path, const std::string& name) {
+    WalkEntry entry{full_path, entryOutputPath(full_path, name, outfile_)};
+    std::cout << "Converting " << entry.input << " to " << entry.output << '\n' << std::flush;
+    std::size_t index = reached_++;
+    if (pool_ && pool_->take(index, entry)) return;
+    convertEntry(entry, nullptr);
+  }
+
+  // `staging`: set for a conversion ahead of its turn, on a worker of the pool.
+  void convertEntry(const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) const {
     // A FIFO, socket or device would block the walk or never end: only files are read.
-    auto status = fileStatus(full_path);
+    auto status = fileStatus(entry.input);
     if (status && !status->regular)
-      throw DirectoryWalkError("refusing to read " + full_path + ": not a regular file");
+      throw DirectoryWalkError("refusing to read " + entry.input + ": not a regular file");
+    ConverterOptions options = options_;
+    options.staging = staging;
     try {
-      Gridwain book(full_path, options_);
-      book.convert(pathOutput(output, sheetid_), sheetid_);
+      Gridwain book(entry.input, std::move(options));
+      book.convert(pathOutput(entry.output, sheetid_), sheetid_);
     } catch (const ZipError& failure) {
-      InvalidXlsxFileException error("File " + full_path + " is not a zip file", failure.context());
+      InvalidXlsxFileException error("File " + entry.input + " is not a zip file",
+                                     failure.context());
       error.setCause(failure.message());
       throw error;
     }
@@ -138,6 +183,9 @@ class DirectoryWalk {
   const std::optional<std::string>& outfile_;
   ConverterOptions options_;
   std::vector<FileIdentity> walk_path_;  // the directories from the top down to the current one
+  std::unordered_set<FileIdentity, FileIdentityHash> walked_;  // every directory listed
+  std::size_t reached_ = 0;                                    // files of the walk reached so far
+  std::unique_ptr<ConversionPool> pool_;  // last: its workers use the members above
 };
 
 }  // namespace

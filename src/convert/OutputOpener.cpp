@@ -24,18 +24,38 @@ std::shared_ptr<OutputLedger> makeOutputLedger(const std::vector<std::string>& i
 }
 
 void OutputLedger::addInput(const std::string& path) {
-  if (auto status = fileStatus(path)) inputs_.insert(status->identity);
+  auto status = fileStatus(path);
+  if (!status) return;
+  std::scoped_lock lock(mutex_);
+  inputs_.insert(status->identity);
 }
 
-const std::string* OutputLedger::writtenByOther(const FileIdentity& file,
-                                                const std::string& writer) const {
+bool OutputLedger::isInput(const FileIdentity& file) const {
+  std::scoped_lock lock(mutex_);
+  return inputs_.contains(file);
+}
+
+std::optional<std::string> OutputLedger::writtenByOther(const FileIdentity& file,
+                                                        const std::string& writer) const {
+  std::scoped_lock lock(mutex_);
   auto found = written_.find(file);
-  if (found == written_.end() || found->second == writer) return nullptr;
-  return &found->second;
+  if (found == written_.end() || found->second == writer) return std::nullopt;
+  return found->second;
 }
 
 void OutputLedger::recordWritten(const FileIdentity& file, const std::string& writer) {
+  std::scoped_lock lock(mutex_);
   written_.insert_or_assign(file, writer);
+}
+
+void OutputLedger::keepDirectory(const FileIdentity& directory) {
+  std::scoped_lock lock(mutex_);
+  keptDirectories_.insert(directory);
+}
+
+bool OutputLedger::keepsDirectory(const FileIdentity& directory) const {
+  std::scoped_lock lock(mutex_);
+  return keptDirectories_.contains(directory);
 }
 
 OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
@@ -68,21 +88,16 @@ std::string systemError(const std::string& what) {
 
 }  // namespace
 
-OutputOpener::OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
-                           std::string writer)
-    : encoding_(options.outputencoding),
-      streamEncoding_(options.encode_streams ? options.outputencoding : "utf-8"),
-      refuseDirectoryLinks_(options.refuse_output_links),
-      writer_(std::move(writer)),
-      ledger_(options.ledger ? options.ledger : std::make_shared<OutputLedger>()) {
+TargetRules::TargetRules(const std::optional<std::string>& input, std::string writer,
+                         std::shared_ptr<OutputLedger> ledger)
+    : writer_(std::move(writer)), ledger_(std::move(ledger)) {
   if (!input) return;
   inputName_ = *input;
   if (auto status = fileStatus(*input)) input_ = status->identity;
   ledger_->addInput(*input);
 }
 
-bool OutputOpener::checkTarget(int directory, const std::string& name,
-                               const std::string& shown) const {
+bool TargetRules::check(int directory, const std::string& name, const std::string& shown) const {
   auto refuse = [&](const std::string& why) {
     throw OutputError("refusing to write " + shown + ": " + why);
   };
@@ -94,15 +109,93 @@ bool OutputOpener::checkTarget(int directory, const std::string& name,
   if (!status->regular) refuse("it is not a regular file, a FIFO or a character device");
   if (input_ == status->identity) refuse("it is the input file " + inputName_);
   if (ledger_->isInput(status->identity)) refuse("it is one of the files being converted");
-  if (const std::string* other = ledger_->writtenByOther(status->identity, writer_))
+  if (auto other = ledger_->writtenByOther(status->identity, writer_))
     refuse("it holds the output of " + *other + ", written earlier in this run");
   return false;
+}
+
+void TargetRules::recordWritten(const std::optional<FileIdentity>& file) const {
+  if (file) ledger_->recordWritten(*file, writer_);
+}
+
+std::shared_ptr<OutputStaging> makeOutputStaging() {
+  return std::make_shared<OutputStaging>();
+}
+
+bool stagedOutputsAllowed(const OutputStaging& staging) {
+  return staging.stillAllowed();
+}
+
+void putStagedOutputsInPlace(OutputStaging& staging) {
+  staging.putInPlace();
+}
+
+OutputStaging::~OutputStaging() {
+  kept_.clear();  // the temporary files first, so that the directories may be empty
+  for (auto directory = created_.rbegin(); directory != created_.rend(); ++directory) {
+    // Another input, in its turn, may have written into it since, even nothing.
+    auto status = fileStatus(*directory);
+    if (status && ledger_ && ledger_->keepsDirectory(status->identity)) continue;
+    ::rmdir(directory->c_str());
+  }
+}
+
+void OutputStaging::recordOpened(const FileIdentity& directory,
+                                 std::shared_ptr<OutputLedger> ledger) {
+  opened_.push_back(directory);
+  ledger_ = std::move(ledger);
+}
+
+void OutputStaging::keep(std::unique_ptr<OutputFile> file, const TargetRules& rules) {
+  kept_.push_back({std::move(file), rules});
+}
+
+bool OutputStaging::stillAllowed() const {
+  return std::ranges::all_of(kept_, [](const Kept& kept) {
+    const OutputFile& file = *kept.file;
+    try {
+      return !kept.rules.check(file.directory(), file.name(), file.shown());
+    } catch (const Error&) {
+      return false;
+    }
+  });
+}
+
+void OutputStaging::putInPlace() {
+  for (Kept& kept : kept_)
+    withContext({.unwritten = kept.file->shown()},
+                [&] { kept.rules.recordWritten(kept.file->commit()); });
+  kept_.clear();
+  for (const FileIdentity& directory : opened_)
+    ledger_->keepDirectory(directory);
+  created_.clear();  // they hold outputs now
+}
+
+OutputOpener::OutputOpener(const ConverterOptions& options, const std::optional<std::string>& input,
+                           std::string writer)
+    : encoding_(options.outputencoding),
+      streamEncoding_(options.encode_streams ? options.outputencoding : "utf-8"),
+      refuseDirectoryLinks_(options.refuse_output_links),
+      rules_(input, std::move(writer),
+             options.ledger ? options.ledger : std::make_shared<OutputLedger>()),
+      staging_(options.staging) {}
+
+void OutputOpener::finish(std::unique_ptr<OutputFile> file) const {
+  if (!staging_) {
+    rules_.recordWritten(file->commit());
+    return;
+  }
+  file->sink().close();  // a failure to write shows now, in this conversion
+  staging_->keep(std::move(file), rules_);
 }
 
 std::unique_ptr<OutputFile> OutputOpener::open(FileDescriptor owned, int directory,
                                                const std::string& name,
                                                const std::string& shown) const {
-  bool in_place = checkTarget(directory, name, shown);
+  bool in_place = rules_.check(directory, name, shown);
+  // A device or FIFO would take the bytes at once, out of turn.
+  if (in_place && staging_)
+    throw OutputError("cannot write " + shown + " ahead of its turn: it is not a regular file");
   return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_,
                                       in_place);
 }
@@ -126,8 +219,7 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   if (refuseDirectoryLinks_ && isSymbolicLink(path)) refuseLink();
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    std::filesystem::create_directories(path, error);
-    if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
+    createDirectory(path);
   } else if (std::filesystem::is_regular_file(path, error)) {
     throw OutFileAlreadyExistsException("File " + path + " already exists!");
   }
@@ -135,16 +227,37 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   // itself, and from here on only the directory opened is written into.
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseDirectoryLinks_ ? O_NOFOLLOW : 0);
   FileDescriptor opened(::open(path.c_str(), flags));
-  if (opened.valid()) return OutputDirectory{std::move(opened), SheetFileNames(path)};
+  if (opened.valid()) {
+    if (auto status = staging_ ? fileStatus(path) : std::nullopt)
+      staging_->recordOpened(status->identity, rules_.ledger());
+    return OutputDirectory{std::move(opened), SheetFileNames(path)};
+  }
   if (refuseDirectoryLinks_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
     refuseLink();
   throw OutputError(systemError("cannot open directory " + path));
 }
 
+void OutputOpener::createDirectory(const std::string& path) const {
+  std::error_code error;
+  if (!staging_) {
+    std::filesystem::create_directories(path, error);
+  } else if (std::filesystem::create_directory(path, error)) {
+    // Only one level, so that a conversion dropped before its turn leaves none behind.
+    staging_->recordCreated(path);
+  }
+  if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
+}
+
 std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directory,
                                                         const std::string& sheet_name) const {
   std::string name = directory.names.claim(sheet_name);
-  return open(FileDescriptor(), directory.descriptor.get(), name, directory.names.shown(name));
+  int descriptor = directory.descriptor.get();
+  // A kept file outlives the conversion and its directory: it holds a descriptor of its own.
+  FileDescriptor owned(staging_ ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1);
+  if (staging_ && !owned.valid())
+    throw OutputError(systemError("cannot open directory of " + directory.names.shown(name)));
+  int written_through = owned.valid() ? owned.get() : descriptor;
+  return open(std::move(owned), written_through, name, directory.names.shown(name));
 }
 
 namespace {

@@ -2,10 +2,12 @@
 
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/FailureContext.h"
 #include "base/FileSystem.h"
@@ -16,16 +18,23 @@ namespace gridwain {
 
 // What one run must not write over (its inputs) and what it has written, by file identity,
 // so that however a path is spelt no output replaces an input or another input's output.
-// Used from one thread at a time.
+// The converters of a directory walk consult it from several threads.
 class OutputLedger {
  public:
   void addInput(const std::string& path);
-  bool isInput(const FileIdentity& file) const { return inputs_.contains(file); }
+  bool isInput(const FileIdentity& file) const;
   // The input whose output `file` is, when another input than `writer` wrote it.
-  const std::string* writtenByOther(const FileIdentity& file, const std::string& writer) const;
+  std::optional<std::string> writtenByOther(const FileIdentity& file,
+                                            const std::string& writer) const;
   void recordWritten(const FileIdentity& file, const std::string& writer);
+  // A directory an input wrote into: a conversion ahead of its turn that made it and is
+  // dropped leaves it.
+  void keepDirectory(const FileIdentity& directory);
+  bool keepsDirectory(const FileIdentity& directory) const;
 
  private:
+  mutable std::mutex mutex_;
+  std::unordered_set<FileIdentity, FileIdentityHash> keptDirectories_;
   std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
   std::unordered_map<FileIdentity, std::string, FileIdentityHash> written_;
 };
@@ -58,6 +67,8 @@ class OutputFile {
              const std::string& shown, const std::string& encoding, bool in_place);
   OutputSink& sink() { return *sink_; }
   const std::string& shown() const { return shown_; }
+  int directory() const { return directory_; }
+  const std::string& name() const { return name_; }
   // Closes the sink and puts the file in place; returns the file now there (absent for a
   // device or FIFO, which many inputs may share).
   std::optional<FileIdentity> commit();
@@ -69,6 +80,56 @@ class OutputFile {
   std::string shown_;
   std::optional<PendingFile> pending_;  // absent when written in place
   std::unique_ptr<OutputSink> sink_;
+};
+
+// What a conversion's file output must not replace: a link, a directory, its own input,
+// an input of the run, another input's output. Checked when the file is opened and,
+// for an output kept ahead of its turn, again when it is put in place.
+class TargetRules {
+ public:
+  TargetRules(const std::optional<std::string>& input, std::string writer,
+              std::shared_ptr<OutputLedger> ledger);
+  // Refuses what must not be replaced; returns whether `name` is written in place.
+  bool check(int directory, const std::string& name, const std::string& shown) const;
+  // Records the file put in place (absent for a device or FIFO).
+  void recordWritten(const std::optional<FileIdentity>& file) const;
+  const std::shared_ptr<OutputLedger>& ledger() const { return ledger_; }
+
+ private:
+  std::optional<FileIdentity> input_;
+  std::string inputName_;
+  std::string writer_;
+  std::shared_ptr<OutputLedger> ledger_;
+};
+
+// The file outputs of one conversion run ahead of its turn (see ConverterOptions::staging):
+// complete but under their temporary names, until putInPlace(); dropped, it removes them and
+// the directories it created. Filled from one thread, then handed to another.
+class OutputStaging {
+ public:
+  OutputStaging() = default;
+  OutputStaging(const OutputStaging&) = delete;
+  OutputStaging& operator=(const OutputStaging&) = delete;
+  ~OutputStaging();
+
+  void keep(std::unique_ptr<OutputFile> file, const TargetRules& rules);
+  void recordCreated(std::string directory) { created_.push_back(std::move(directory)); }
+  // A directory the conversion writes into, and the run's ledger, which putInPlace tells.
+  void recordOpened(const FileIdentity& directory, std::shared_ptr<OutputLedger> ledger);
+  // Whether the checks made when each output was opened still pass, now that the outputs
+  // before it in the run are in place.
+  bool stillAllowed() const;
+  void putInPlace();
+
+ private:
+  struct Kept {
+    std::unique_ptr<OutputFile> file;
+    TargetRules rules;
+  };
+  std::vector<Kept> kept_;
+  std::vector<std::string> created_;
+  std::vector<FileIdentity> opened_;
+  std::shared_ptr<OutputLedger> ledger_;
 };
 
 // The open output directory of an all-sheets conversion and the names its files take.
@@ -104,13 +165,13 @@ class OutputOpener {
   // fails, nothing is written and the failure says so.
   template <class Write>
   void writeFile(const std::string& path, Write&& write) const {
-    writeWhole(*openFile(path), std::forward<Write>(write));
+    writeWhole(openFile(path), std::forward<Write>(write));
   }
   // The same for the file of the sheet `sheet_name` in `directory`.
   template <class Write>
   void writeSheetFile(OutputDirectory& directory, const std::string& sheet_name,
                       Write&& write) const {
-    writeWhole(*openSheetFile(directory, sheet_name), std::forward<Write>(write));
+    writeWhole(openSheetFile(directory, sheet_name), std::forward<Write>(write));
   }
 
  private:
@@ -118,24 +179,24 @@ class OutputOpener {
   std::unique_ptr<OutputFile> openSheetFile(OutputDirectory& directory,
                                             const std::string& sheet_name) const;
   template <class Write>
-  void writeWhole(OutputFile& file, Write&& write) const {
-    withContext({.unwritten = file.shown()}, [&] {
-      write(file.sink());
-      if (auto written = file.commit()) ledger_->recordWritten(*written, writer_);
+  void writeWhole(std::unique_ptr<OutputFile> file, Write&& write) const {
+    withContext({.unwritten = file->shown()}, [&] {
+      write(file->sink());
+      finish(std::move(file));
     });
   }
+  // Creates a missing output directory (only its last level when staging).
+  void createDirectory(const std::string& path) const;
+  // Puts a written file in place, or keeps it for its turn.
+  void finish(std::unique_ptr<OutputFile> file) const;
   std::unique_ptr<OutputFile> open(FileDescriptor owned, int directory, const std::string& name,
                                    const std::string& shown) const;
-  // Refuses what must not be replaced; returns whether `name` is written in place.
-  bool checkTarget(int directory, const std::string& name, const std::string& shown) const;
 
   std::string encoding_;
   std::string streamEncoding_;
   bool refuseDirectoryLinks_;
-  std::optional<FileIdentity> input_;
-  std::string inputName_;
-  std::string writer_;
-  std::shared_ptr<OutputLedger> ledger_;
+  TargetRules rules_;
+  std::shared_ptr<OutputStaging> staging_;
 };
 
 }  // namespace gridwain

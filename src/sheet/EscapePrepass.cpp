@@ -1,10 +1,13 @@
 #include "sheet/EscapePrepass.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "base/Text.h"
 #include "xml/StreamParser.h"
 
 namespace gridwain {
@@ -23,30 +26,41 @@ constexpr Rewrite kRewrites[] = {{"&#13;", "\\r"}, {"&#9;", "\\t"}, {"&#10;", "\
 
 class EscapeFilter {
  public:
-  explicit EscapeFilter(ByteSource inner) : inner_(std::move(inner)) {}
+  EscapeFilter(ByteSource inner, ParsePath path)
+      : inner_(std::move(inner)), bulk_(path == ParsePath::plain) {}
 
+  // Rewritten text first, then the input passed on unchanged after it, copied straight
+  // from the input; on the plain path, input without references goes into `buffer` as it
+  // is read.
   std::size_t read(char* buffer, std::size_t capacity) {
-    while (out_pos_ == out_.size()) {
+    while (out_pos_ == out_.size() && pass_begin_ == pass_end_) {
       out_.clear();
       out_pos_ = 0;
       if (done_) return 0;
-      refill();
+      if (!bulk_)
+        refill();
+      else if (std::size_t direct = readDirect(buffer, capacity))
+        return direct;
       process();
     }
-    std::size_t n = std::min(capacity, out_.size() - out_pos_);
-    std::memcpy(buffer, out_.data() + out_pos_, n);
-    out_pos_ += n;
+    if (out_pos_ < out_.size()) {
+      std::size_t n = std::min(capacity, out_.size() - out_pos_);
+      std::memcpy(buffer, out_.data() + out_pos_, n);
+      out_pos_ += n;
+      return n;
+    }
+    std::size_t n = std::min(capacity, pass_end_ - pass_begin_);
+    std::memcpy(buffer, in_.data() + pass_begin_, n);
+    pass_begin_ += n;
     return n;
   }
 
  private:
   static constexpr std::size_t kChunk = 1 << 18;
 
+  // Only once everything passed on is read, so no input still to be passed on moves.
   void refill() {
-    in_.erase(0, pos_);
-    scan_ -= pos_;
-    searched_ -= std::min(searched_, pos_);
-    pos_ = 0;
+    dropPassedOn();
     if (eof_) return;
     std::size_t old = in_.size();
     in_.resize(old + kChunk);
@@ -55,9 +69,45 @@ class EscapeFilter {
     eof_ = n == 0;
   }
 
+  void dropPassedOn() {
+    pass_begin_ = pass_end_ = 0;
+    in_.erase(0, pos_);
+    scan_ -= pos_;
+    searched_ -= std::min(searched_, pos_);
+    pos_ = 0;
+  }
+
+  // The input read straight into the reader's buffer after the input still held: when a
+  // "<" comes before its first "&#", everything before the last such "<" is passed on as it
+  // stands (passPlainValues says why) and only the rest is kept. Otherwise the bytes join
+  // the held input, as refill() would read them, and 0 says to process them.
+  std::size_t readDirect(char* buffer, std::size_t capacity) {
+    std::size_t held = in_.size() - pos_;
+    if (eof_ || held > capacity / 2) {
+      refill();
+      return 0;
+    }
+    std::memcpy(buffer, in_.data() + pos_, held);
+    std::size_t n = inner_(buffer + held, std::min(capacity - held, kChunk));
+    std::size_t size = held + n;
+    std::size_t clean = std::min(size, findBytePair(std::string_view(buffer, size), 0, '&', '#'));
+    const void* last = n == 0 ? nullptr : memrchr(buffer, '<', clean);
+    std::size_t end = last ? static_cast<std::size_t>(static_cast<const char*>(last) - buffer) : 0;
+    if (end == 0) {
+      dropPassedOn();
+      in_.append(buffer + held, n);
+      eof_ = n == 0;
+      return 0;
+    }
+    in_.assign(buffer + end, size - end);
+    pos_ = scan_ = searched_ = 0;
+    return end;
+  }
+
   // Passes input on up to where a value element may still be incomplete. Input is
   // released in bulk: only a value holding a reference is rewritten, and most hold none.
   void process() {
+    if (bulk_) passPlainValues();
     for (;;) {
       std::size_t open = findValueOpen(scan_);
       if (open == std::string::npos) {
@@ -91,6 +141,17 @@ class EscapeFilter {
     done_ = eof_ && pos_ == in_.size();
   }
 
+  // A value ends at the first "<" or ">" after its "<v>", so every value opened before the
+  // last "<" ahead of the first "&#" ends there too and holds no reference: all that goes
+  // on unchanged. The last "<" may open a value that the search below takes up.
+  void passPlainValues() {
+    const char* from = in_.data() + scan_;
+    std::size_t size = in_.size() - scan_;
+    std::size_t clean = std::min(size, findBytePair(std::string_view(from, size), 0, '&', '#'));
+    const void* last = memrchr(from, '<', clean);
+    if (last) release(scan_ + static_cast<std::size_t>(static_cast<const char*>(last) - from));
+  }
+
   // The value from `body` on is held until its end arrives: searched once, and within
   // the parser's bound on texts.
   void waitForValueEnd(std::size_t body, std::size_t stop) {
@@ -118,10 +179,18 @@ class EscapeFilter {
     return std::string::npos;
   }
 
+  // Input up to `end` goes on unchanged, after what is there already.
   void release(std::size_t end) {
-    out_.append(in_, pos_, end - pos_);
+    if (pass_end_ != pos_) flushPassed();
+    if (pass_begin_ == pass_end_) pass_begin_ = pos_;
+    pass_end_ = end;
     pos_ = end;
     scan_ = std::max(scan_, end);
+  }
+
+  void flushPassed() {
+    out_.append(in_, pass_begin_, pass_end_ - pass_begin_);
+    pass_begin_ = pass_end_ = pos_;
   }
 
   // In the value, each rewrite takes the last reference with a character on both sides.
@@ -134,10 +203,12 @@ class EscapeFilter {
       if (hit == std::string::npos || hit == 0) continue;
       value_.replace(hit, rewrite.reference.size(), rewrite.escape);
     }
+    flushPassed();
     out_ += value_;
   }
 
   ByteSource inner_;
+  bool bulk_;
   std::string in_;
   std::size_t pos_ = 0;       // first input byte not yet passed on
   std::size_t scan_ = 0;      // where the search for the next value goes on, at or after pos_
@@ -146,13 +217,16 @@ class EscapeFilter {
   bool done_ = false;
   std::string out_;
   std::size_t out_pos_ = 0;
+  // Input passed on unchanged after `out_`, not copied: in_[pass_begin_, pass_end_).
+  std::size_t pass_begin_ = 0;
+  std::size_t pass_end_ = 0;
   std::string value_;
 };
 
 }  // namespace
 
-ByteSource escapedSource(ByteSource inner) {
-  auto filter = std::make_shared<EscapeFilter>(std::move(inner));
+ByteSource escapedSource(ByteSource inner, ParsePath path) {
+  auto filter = std::make_shared<EscapeFilter>(std::move(inner), path);
   return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
 }
 

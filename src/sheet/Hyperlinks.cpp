@@ -19,8 +19,13 @@ void Hyperlinks::scan(std::string_view block_document, const Relationships& rela
   }
 }
 
-void Hyperlinks::apply(std::string_view cellId, std::string& text) {
+void Hyperlinks::apply(std::string_view cellId, std::string_view row, std::string& text,
+                       bool gated) {
   if (hyperlinks.empty()) return;
+  // A reference of plain letters and the row's digits names a cell of that row.
+  if (gated && !gate_.mayCover() && cellId.ends_with(row) &&
+      plainColumnLetters(cellId.substr(0, cellId.size() - row.size())))
+    return;
   auto* target = hyperlinks.find(cellId);
   if (!target || !*target || (*target)->empty()) return;
   wrapped.assign("<a href='");

@@ -15,12 +15,17 @@ class Hyperlinks {
   // Records every hyperlink of a worksheet's hyperlinks block whose relationship the
   // sheet has.
   void scan(std::string_view block_document, const Relationships& relationships);
-  // Wraps `text` in "<a href='target'>...</a>" when the cell `cellId` carries a link.
-  void apply(std::string_view cellId, std::string& text);
+  // Before the cells of each row, with its "r".
+  void startRow(std::string_view row) { gate_.startRow(hyperlinks, row); }
+  // Wraps `text` in "<a href='target'>...</a>" when the cell `cellId` of the row `row`
+  // carries a link. `gated`: a cell of a row that startRow found outside every link is
+  // passed over without parsing its reference.
+  void apply(std::string_view cellId, std::string_view row, std::string& text, bool gated);
   bool empty() const { return hyperlinks.empty(); }
 
  private:
   RangeMap<std::optional<std::string>> hyperlinks;
+  RowGate gate_;
   std::string wrapped;  // reused for every linked cell
 };
 

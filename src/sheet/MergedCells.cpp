@@ -30,12 +30,12 @@ void MergedCells::findSources() {
   });
 }
 
-void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text) {
+void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text,
+                        bool gated) {
   if (!sources_found_) findSources();
-  bool plain_letters =
-      !columnLetters.empty() && std::all_of(columnLetters.begin(), columnLetters.end(),
-                                            [](char c) { return c >= 'A' && c <= 'Z'; });
-  if (plain_letters && !rowMayMerge(row)) return;
+  // With plain letters the reference is canonical only when the row is, and then names
+  // that row.
+  if (gated && !gate_.mayCover() && plainColumnLetters(columnLetters)) return;
   auto cell = parseCanonicalReference(columnLetters, row);
   if (!cell) return;
   auto owner = ranges.findCell(cell->first, cell->second);
@@ -51,18 +51,6 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
     if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
       text = values[value];
   }
-}
-
-// With column letters A-Z the reference is canonical only when the row is, and then names
-// that row: a row no range covers holds no merged cell.
-bool MergedCells::rowMayMerge(std::string_view row) {
-  if (row != gated_row_) {
-    gated_row_.assign(row);
-    auto cell = parseCanonicalReference("A", row);
-    bool digits = std::all_of(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; });
-    gated_row_may_merge_ = !digits || (cell && ranges.rangeCoversRow(cell->second));
-  }
-  return gated_row_may_merge_;
 }
 
 }  // namespace gridwain

@@ -19,9 +19,12 @@ class MergedCells {
  public:
   // Records the merged ranges of a worksheet's mergeCells block.
   void scan(std::string_view block_document);
+  // Before the cells of each row, with its "r".
+  void startRow(std::string_view row) { gate_.startRow(ranges, row); }
   // At a cell's end, with the key `columnLetters` + `row`: records the anchor's text, or
-  // replaces a covered cell's text with its anchor's.
-  void apply(std::string_view columnLetters, std::string_view row, std::string& text);
+  // replaces a covered cell's text with its anchor's. `gated`: a row that startRow found
+  // outside every range is passed over without a lookup.
+  void apply(std::string_view columnLetters, std::string_view row, std::string& text, bool gated);
   bool empty() const { return ranges.empty(); }
 
  private:
@@ -38,16 +41,12 @@ class MergedCells {
     return owner.value->canonicalAnchor && owner.range->firstColumn == column &&
            owner.range->firstRow == row;
   }
-  // Whether the cells of a row (its "r" as written) can be merged at all: asked once per
-  // row, as nearly every row lies outside every range.
-  bool rowMayMerge(std::string_view row);
   void findSources();
 
   RangeMap<MergedRange> ranges;
   std::vector<std::string> values;
   bool sources_found_ = false;
-  std::string gated_row_;
-  bool gated_row_may_merge_ = true;
+  RowGate gate_;
 };
 
 }  // namespace gridwain

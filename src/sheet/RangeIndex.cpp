@@ -1,6 +1,8 @@
 #include "sheet/RangeIndex.h"
 
 #include <algorithm>
+#include <limits>
+#include <queue>
 
 namespace gridwain {
 
@@ -137,10 +139,24 @@ void RangeIndex::appendLatestPerColumn(std::span<Stretch> stretches, Stretches& 
 
 void RangeIndex::selectRow(std::int64_t row) {
   selected_row_ = row;
+  // The rows between two boundaries lie under the same nodes: the next rows of a sheet
+  // nearly always do.
+  if (row >= stretch_first_ && row < stretch_end_) return;
   row_nodes_.clear();
-  if (boundaries_.size() < 2 || row < boundaries_.front() || row >= boundaries_.back()) return;
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+  if (boundaries_.size() < 2 || row < boundaries_.front()) {
+    stretch_first_ = kLowest;
+    stretch_end_ = boundaries_.size() < 2 ? kHighest : boundaries_.front();
+    return;
+  }
+  if (row >= boundaries_.back()) {
+    stretch_first_ = boundaries_.back(), stretch_end_ = kHighest;
+    return;
+  }
   auto leaf = static_cast<std::size_t>(
       std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
+  stretch_first_ = boundaries_[leaf], stretch_end_ = boundaries_[leaf + 1];
   std::size_t node = 0, low = 0, high = boundaries_.size() - 1;
   for (;;) {
     if (offsets_[node] != offsets_[node + 1])

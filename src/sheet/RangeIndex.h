@@ -61,6 +61,9 @@ class RangeIndex {
   Stretches stretches_;
   std::vector<Span> row_nodes_;  // the non-empty nodes above the selected row
   std::optional<std::int64_t> selected_row_;
+  // The rows [stretch_first_, stretch_end_) around the selected row share its nodes.
+  std::int64_t stretch_first_ = 0;
+  std::int64_t stretch_end_ = 0;
 };
 
 }  // namespace gridwain

@@ -96,6 +96,8 @@ class RangeMap {
   }
 
   bool empty() const { return values_.empty(); }
+  // Whether texts without ":" that name no cell canonically are matched as written.
+  bool hasExactTexts() const { return !exact_.empty(); }
 
  private:
   std::optional<std::uint32_t> latestRange(std::int64_t column, std::int64_t row) {
@@ -138,5 +140,33 @@ class RangeMap {
   GrowableArray<std::uint32_t> range_values_;
   std::optional<RangeIndex> index_;  // built at the first lookup
 };
+
+// Whether the ranges of a map can hold a cell of a row whose "r" is `row`: asked once per
+// row, as nearly every row of a sheet lies outside every range. Only a row of plain digits
+// is ever ruled out, and only while the map matches no text as written.
+class RowGate {
+ public:
+  template <class Value>
+  void startRow(RangeMap<Value>& map, std::string_view row) {
+    if (map.hasExactTexts()) {
+      may_ = true;
+      return;
+    }
+    auto cell = parseCanonicalReference("A", row);
+    bool digits = std::all_of(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; });
+    may_ = !digits || (cell && map.rangeCoversRow(cell->second));
+  }
+  bool mayCover() const { return may_; }
+
+ private:
+  bool may_ = true;
+};
+
+// Whether `letters` are column letters A-Z alone, the case where a reference's row is the
+// digits that follow them.
+inline bool plainColumnLetters(std::string_view letters) {
+  return !letters.empty() &&
+         std::all_of(letters.begin(), letters.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
 
 }  // namespace gridwain

@@ -105,7 +105,7 @@ Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
       renderer(sharedStrings, styles, workbook.date1904, options.path),
-      fill(options.hyperlinks, options.mergeCells, this->relationships) {
+      fill(options.hyperlinks, options.mergeCells, this->relationships, options.path) {
   renderer.dateformat = options.dateformat;
   if (!options.timeformat.empty()) renderer.timeformat = options.timeformat;
   renderer.floatformat = options.floatformat;
@@ -125,7 +125,7 @@ void Sheet::toCsv(RecordSink& records) {
     fill.readBlocks(filehandle(), relationships);
     escape = options.escapeStrings;
   }
-  ByteSource source = escape ? escapedSource(filehandle()) : filehandle();
+  ByteSource source = escape ? escapedSource(filehandle(), options.path) : filehandle();
   // Only CSV text can be converted in chunks and joined as bytes.
   auto* writer = dynamic_cast<CsvWriter*>(&records);
   if (splits(writer))
@@ -333,6 +333,7 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   colIndex = 0;
   colNum.clear();
   rows->startRow(*attrs.get("r"), lastSpan(attrs.get("spans")));
+  fill.startRow(rows->rowNumber());
 }
 
 void Sheet::dimensionCount(const XmlAttributes& attrs) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/Text.h"
 #include "xml/StreamParser.h"
 #include "xml/XmlNames.h"
 
@@ -28,6 +29,20 @@ std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t windo
   return window_start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
 }
 
+// The same as findIn for a marker of two bytes or more: a search for its first two bytes
+// after "<" ("</" is in every end tag), each hit compared whole.
+std::optional<std::uint64_t> findMarkerIn(std::string_view window, std::uint64_t window_start,
+                                          std::string_view needle, std::uint64_t from) {
+  std::size_t skip = from > window_start ? static_cast<std::size_t>(from - window_start) : 0;
+  std::size_t offset = needle.size() > 2 && needle[1] == '/' ? 1 : 0;
+  for (std::size_t at = skip + offset;; ++at) {
+    at = findBytePair(window, at, needle[offset], needle[offset + 1]);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t start = at - offset;
+    if (window.substr(start, needle.size()) == needle) return window_start + start;
+  }
+}
+
 bool endsName(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
 }
@@ -40,9 +55,11 @@ struct FirstMatch {
   std::string_view needle;
   std::optional<std::uint64_t> at;
   bool whole_name = false;
+  bool by_pairs = false;  // findMarkerIn rather than findIn
   void search(std::string_view window, std::uint64_t window_start) {
     for (std::uint64_t from = window_start; !at;) {
-      auto hit = findIn(window, window_start, needle, from);
+      auto hit = by_pairs ? findMarkerIn(window, window_start, needle, from)
+                          : findIn(window, window_start, needle, from);
       if (!hit) return;
       std::size_t after = static_cast<std::size_t>(*hit - window_start) + needle.size();
       // A whole name needs the byte after it, which the next window brings.
@@ -79,14 +96,20 @@ struct Block {
 }  // namespace
 
 std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
-                                                  const std::vector<BlockMarkers>& markers) {
-  FirstMatch root{kRoot, std::nullopt};
+                                                  const std::vector<BlockMarkers>& markers,
+                                                  ParsePath path) {
+  auto pairs = [&](std::string_view needle) {
+    return path == ParsePath::plain && needle.size() >= 2;
+  };
+  FirstMatch root{kRoot, std::nullopt, false, pairs(kRoot)};
   Capture root_tag;
   std::vector<Block> blocks;
   std::size_t longest = kRoot.size() + 1;  // a name's next byte too
   for (const BlockMarkers& m : markers) {
     bool name = std::isalpha(static_cast<unsigned char>(m.opening.back())) != 0;
-    blocks.push_back(Block{{m.opening, std::nullopt, name}, {m.closing, std::nullopt}, {}});
+    blocks.push_back(Block{{m.opening, std::nullopt, name, pairs(m.opening)},
+                           {m.closing, std::nullopt, false, pairs(m.closing)},
+                           {}});
     longest = std::max({longest, m.opening.size() + 1, m.closing.size()});
   }
   // Each window starts with the last bytes of the one before, so that a marker across the

@@ -9,6 +9,7 @@
 #include "base/ByteSource.h"
 #include "xml/XmlAttributes.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlEventSink.h"
 
 namespace gridwain {
 
@@ -24,9 +25,12 @@ struct BlockMarkers {
 // text from the first "<worksheet" to the first ">" after it, the block the text from the
 // first opening marker to the end of the first closing marker (empty when that comes
 // first). Absent when the text has no "<worksheet", no opening marker or no closing marker.
-// Only these pieces are kept, never the whole part.
+// Only these pieces are kept, never the whole part. The plain path looks for each marker's
+// first two bytes after "<" and compares the hits; the general path searches for the
+// whole markers.
 std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
-                                                  const std::vector<BlockMarkers>& markers);
+                                                  const std::vector<BlockMarkers>& markers,
+                                                  ParsePath path = ParsePath::plain);
 
 // Streams a block document that cutBlocks gave, namespaces resolved, and hands `visit`
 // the attributes of each element of that name: by the root's namespace when it has one,

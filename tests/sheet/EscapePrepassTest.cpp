@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "gridwain/gridwain.h"
 #include "support/TempDir.h"
 #include "support/XlsxBuilder.h"
@@ -29,11 +33,15 @@ TEST_P(EscapePrepassCases, RewritesOneReferencePerValue) {
   EXPECT_EQ(text, GetParam().expected);
 }
 
-// The filter sees its input in pieces of any size: a value may end in the next one.
+// The filter sees its input in pieces of any size: a value may end in the next one. The
+// plain path, which passes text before a reference on in bulk, and the general path, which
+// looks at every value, give the same.
 TEST_P(EscapePrepassCases, StreamsAcrossEveryPieceBoundary) {
   const std::string& text = GetParam().text;
-  for (std::size_t piece : {1, 2, 3, 5})
-    EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece))), GetParam().expected) << piece;
+  for (ParsePath path : {ParsePath::plain, ParsePath::general})
+    for (std::size_t piece : {1, 2, 3, 5, 1 << 20})
+      EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece), path)), GetParam().expected)
+          << piece << (path == ParsePath::plain ? " plain" : " general");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OtherFormsLeftAlone", "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>",
              "<v>a&#xD;b&#013;c\rd</v><t>e&#13;f</t><f>g&#13;h</f>"},
         Case{"UnclosedValue", "<v>a&#13;b", "<v>a&#13;b"},
-        Case{"NestedOpenTag", "<v><v>a&#13;b</v>", "<v><v>a\\rb</v>"}),
+        Case{"NestedOpenTag", "<v><v>a&#13;b</v>", "<v><v>a\\rb</v>"},
+        // Plain values around one with a reference, which the bulk pass must stop before.
+        Case{"ReferenceAfterPlainValues",
+             "<c><v>1</v></c><c><v>22</v></c><c><v>a&#9;b</v></c><c><v>3</v></c><c><v>x&#10;y</v>",
+             "<c><v>1</v></c><c><v>22</v></c><c><v>a\\tb</v></c><c><v>3</v></c><c><v>x\\ny</v>"},
+        Case{"AmpersandWithoutHashInPlainValues", "<v>a&amp;b</v><v>&lt;</v><v>c&#13;d</v>&",
+             "<v>a&amp;b</v><v>&lt;</v><v>c\\rd</v>&"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
@@ -67,6 +81,27 @@ TEST(EscapePrepass, FinishesOnALargeTextOfOpenTags) {
   std::string expected = text.substr(0, text.size() - 11) + "a\\rb</v>";
   escapeSheetText(text);
   EXPECT_EQ(text, expected);
+}
+
+// A sheet text of many chunks, values with and without references, some long, some cut by
+// the pieces it arrives in: the plain path, which hands text without references straight
+// on, gives what the general path gives, whatever the pieces.
+TEST(EscapePrepass, BothPathsAgreeOnAManyChunkSheetText) {
+  std::mt19937 random(11);
+  const std::vector<std::string> values{"12",       "a&#13;b", "&amp;x", "p&#9;q&#10;r",
+                                        "c>&#10;d", "&#13;",   "e&#10;", "plain text"};
+  std::string text = "<worksheet><sheetData>";
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    std::string value = values[random() % values.size()];
+    if (i % 97 == 0) value = std::string(70'000, 'w') + "&#9;" + value;  // across chunks
+    text += "<c r=\"A" + std::to_string(i) + "\"><v>" + value + "</v></c>";
+  }
+  text += "</sheetData></worksheet>";
+  std::string expected = readAll(escapedSource(textSource(text), ParsePath::general));
+  ASSERT_NE(expected, text);  // some values were rewritten
+  for (std::size_t piece : {std::size_t{4093}, std::size_t{65'537}, std::size_t{1} << 20})
+    EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece), ParsePath::plain)), expected)
+        << piece;
 }
 
 TEST(EscapePrepass, FinishesOnALongValueFullOfReferences) {

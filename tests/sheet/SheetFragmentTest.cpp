@@ -19,14 +19,20 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 
 class CutBlocks : public ::testing::TestWithParam<CutCase> {};
 
-// Whatever the size of the pieces the part arrives in, the cut is that of the whole text.
+// Whatever the size of the pieces the part arrives in, the cut is that of the whole text,
+// on the plain path (a search for each marker's first two bytes after "<") and on the
+// general one (a search for the whole marker).
 TEST_P(CutBlocks, CutsWhatASearchOfTheWholeTextFinds) {
   const CutCase& c = GetParam();
-  for (std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{1} << 20}) {
-    auto documents = cutBlocks(test::pieces(c.text, piece), {{"<hyperlinks>", "</hyperlinks>"},
-                                                             {"<mergeCells", "</mergeCells>"}});
-    ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(documents[1], c.expected) << piece;
+  for (ParsePath path : {ParsePath::plain, ParsePath::general}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{1} << 20}) {
+      auto documents =
+          cutBlocks(test::pieces(c.text, piece),
+                    {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}}, path);
+      ASSERT_EQ(documents.size(), 2u);
+      EXPECT_EQ(documents[1], c.expected) << piece << (path == ParsePath::plain ? " plain" : "");
+    }
   }
 }
 
@@ -56,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"OnlyLongerNames", "<worksheet><mergeCellsX/></mergeCells></worksheet>",
                 std::nullopt},
         CutCase{"EmptyElementBlock", "<worksheet><mergeCells/></mergeCells></worksheet>",
-                "<worksheet><mergeCells/></mergeCells></worksheet>"}),
+                "<worksheet><mergeCells/></mergeCells></worksheet>"},
+        // Near misses of the markers' first bytes before the real ones.
+        CutCase{"NearMissesBeforeTheBlock",
+                "<worksheet><m/><me/></m><mergeCell/><x/mergeCells></mergeCell><mergeCells "
+                "a=\"1\"><mergeCell/></mergeCells></worksheet>",
+                "<worksheet><mergeCells a=\"1\"><mergeCell/></mergeCells></worksheet>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CutBlocksOfBothKinds, EachPairIsCutOnItsOwn) {

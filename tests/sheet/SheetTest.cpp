@@ -574,6 +574,75 @@ TEST(Hyperlinks, TheLaterOfASingleReferenceAndARangeWins) {
             two + "a</a>|" + two + "b</a>\n");
 }
 
+// Rows that hold no link and no merged range are passed over on the plain path without a
+// lookup. A cell whose reference names another row, a lower-case or zero-padded reference
+// and a link written as a text that names no cell must come out as each cell's own
+// reference says, as the general path, which looks up every cell, has them (convert
+// compares the two).
+TEST(CellFill, RowsWithoutRangesStillJudgeEachCellByItsReference) {
+  auto links = [](const std::vector<std::string>& refs) {
+    std::string block = "<hyperlinks>";
+    for (const std::string& ref : refs)
+      block += "<hyperlink ref=\"" + ref + "\" r:id=\"rId1\"/>";
+    return block + "</hyperlinks>";
+  };
+  auto linked = [](const std::string& text) {
+    return "<a href='http://one.example'>" + text + "</a>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string blocks;
+    std::vector<std::string> linkedTexts;
+    std::vector<std::string> plainTexts;
+  };
+  const Case cases[] = {
+      {"only the linked row",
+       row("1", cell("A1", "p")) + row("3", cell("A3", "q")) + row("4", cell("A4", "r")),
+       links({"A3"}),
+       {"q"},
+       {"p", "r"}},
+      {"a cell of another row",
+       row("2", cell("A3", "p")) + row("3", cell("A2", "q")),
+       links({"A3"}),
+       {"p"},
+       {"q"}},
+      {"the row's digits end another reference",
+       row("1", cell("A11", "p")) + row("3", cell("A13", "q")) + row("4", cell("A4", "r")),
+       links({"A11", "A13"}),
+       {"p", "q"},
+       {"r"}},
+      {"a lower-case link matched as written",
+       row("1", cell("b1", "p")) + row("2", cell("B2", "q")),
+       links({"b1"}),
+       {"p"},
+       {"q"}},
+      {"a zero-padded row names no cell",
+       row("02", cell("A02", "p")) + row("3", cell("A3", "q")),
+       links({"A2", "A3"}),
+       {"q"},
+       {"p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = convert(test::worksheet(c.body, "", c.blocks), linking());
+    for (const std::string& text : c.linkedTexts)
+      EXPECT_NE(out.find(linked(text)), std::string::npos) << out;
+    for (const std::string& text : c.plainTexts) {
+      EXPECT_NE(out.find(text), std::string::npos) << out;
+      EXPECT_EQ(out.find(linked(text)), std::string::npos) << out;
+    }
+  }
+  // Merged ranges in some rows: the other rows keep their cells.
+  std::string body = row("1", cell("A1", "m") + cell("B1", "n")) + row("2", cell("A2", "o")) +
+                     row("3", cell("A3", "x")) + row("4", cell("B4", "y"));
+  EXPECT_EQ(convert(test::worksheet(body, "",
+                                    "<mergeCells><mergeCell ref=\"A3:B4\"/><mergeCell "
+                                    "ref=\"A1:B1\"/></mergeCells>"),
+                    merging()),
+            "m|m\no\nx\n|x\n");
+}
+
 TEST(Hyperlinks, NeedTheExactOpeningTagAndTheSheetsRelationships) {
   std::string body = row("1", cell("A1", "a"));
   std::string with_attributes =

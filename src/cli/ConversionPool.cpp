@@ -1,0 +1,105 @@
+#include "cli/ConversionPool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace gridwain {
+
+ConversionPool::ConversionPool(std::vector<WalkEntry> plan, std::size_t workers, std::size_t ahead,
+                               Convert convert)
+    : plan_(std::move(plan)), ahead_(ahead), convert_(std::move(convert)), slots_(plan_.size()) {
+  allowUpTo(0);
+  for (std::size_t i = 0; i < workers; ++i)
+    workers_.emplace_back([this] { work(); });
+}
+
+ConversionPool::~ConversionPool() {
+  {
+    std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_)
+    worker.join();
+}
+
+void ConversionPool::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || canStart(); });
+    if (stopping_) return;
+    runSlot(lock, next_++);
+  }
+}
+
+void ConversionPool::runSlot(std::unique_lock<std::mutex>& lock, std::size_t index) {
+  slots_[index].state = State::running;
+  ++running_;
+  lock.unlock();
+  std::shared_ptr<OutputStaging> staging = makeOutputStaging();
+  bool converted = true;
+  try {
+    convert_(plan_[index], staging);
+  } catch (...) {
+    converted = false;  // the walk converts it again in its turn, and meets the failure itself
+    staging.reset();
+  }
+  lock.lock();
+  --running_;
+  slots_[index] = {converted ? State::done : State::failed, std::move(staging)};
+  changed_.notify_all();
+}
+
+bool ConversionPool::take(std::size_t index, const WalkEntry& entry) {
+  std::unique_lock lock(mutex_);
+  if (abandoned_) return false;
+  if (index >= plan_.size() || plan_[index] != entry) {
+    // Outputs that an earlier file made visible to the walk, or a directory that changed:
+    // the rest of the walk is not the plan.
+    abandoned_ = true;
+    dropFrom(lock, 0);
+    return false;
+  }
+  paused_ = false;
+  changed_.notify_all();
+  changed_.wait(lock, [&] {
+    State state = slots_[index].state;
+    return state == State::done || state == State::failed;
+  });
+  std::shared_ptr<OutputStaging> staging = std::move(slots_[index].staging);
+  if (!staging || !stagedOutputsAllowed(*staging)) {
+    staging.reset();
+    dropFrom(lock, index);
+    return false;
+  }
+  allowUpTo(index + 1);
+  changed_.notify_all();
+  lock.unlock();
+  putStagedOutputsInPlace(*staging);
+  return true;
+}
+
+void ConversionPool::dropFrom(std::unique_lock<std::mutex>& lock, std::size_t from) {
+  paused_ = true;
+  changed_.wait(lock, [this] { return running_ == 0; });
+  for (std::size_t i = from; i < next_; ++i)
+    slots_[i] = Slot{};
+  next_ = from + 1;
+  allowUpTo(from + 1);
+}
+
+void ConversionPool::allowUpTo(std::size_t taken) {
+  limit_ = std::min(plan_.size(), taken + ahead_);
+}
+
+std::size_t directoryWorkers() {
+  if (const char* forced =
+          std::getenv("GRIDWAIN_DIRECTORY_WORKERS"))  // NOLINT(concurrency-mt-unsafe)
+    return static_cast<std::size_t>(std::max(1L, std::strtol(forced, nullptr, 10)));
+  return std::clamp(std::thread::hardware_concurrency(), 1U, 2U);
+}
+
+}  // namespace gridwain

@@ -1,0 +1,177 @@
+// A directory walk converted by a pool of workers leaves exactly what the walk on one
+// thread leaves: standard output, messages, status and every file on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/XlsxBuilder.h"
+
+namespace gridwain {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file of a tree: a workbook with one sheet, one with two, or text that is no workbook.
+struct TreeFile {
+  enum Kind { book, twoSheets, notABook };
+  std::string path;
+  Kind kind = book;
+};
+
+struct Case {
+  std::string name;
+  std::vector<TreeFile> files;
+  std::vector<std::string> directories;  // made before the run, such as an output directory
+  std::vector<std::string> args;
+  bool fails = false;
+};
+
+void makeTree(const std::string& root, const Case& c) {
+  for (const std::string& directory : c.directories)
+    fs::create_directories(root + "/" + directory);
+  for (const TreeFile& file : c.files) {
+    std::string path = root + "/" + file.path;
+    fs::create_directories(fs::path(path).parent_path());
+    if (file.kind == TreeFile::notABook) {
+      std::ofstream(path) << "a,b\n1,2\n";
+      continue;
+    }
+    std::vector<std::string> sheets{test::stringRow(1, {"from " + file.path})};
+    if (file.kind == TreeFile::twoSheets) sheets.push_back(test::stringRow(2, {file.path, "2"}));
+    test::XlsxBuilder::minimal(sheets).write(path);
+  }
+}
+
+// Every entry below `root` by relative path: a CSV file's content, "<dir>" for a directory,
+// the size of a workbook. Temporary files left behind show as entries too.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    std::string content = entry.is_directory() ? "<dir>" : test::readFile(entry.path().string());
+    if (content.starts_with("PK")) content = "<workbook of " + std::to_string(content.size()) + ">";
+    tree[relative] = content;
+  }
+  return tree;
+}
+
+struct Outcome {
+  test::ProcessResult result;
+  std::map<std::string, std::string> tree;
+};
+
+// Builds the tree afresh in `root` (the same names in the same order, so the file system
+// lists them in the same order) and converts it with `workers`.
+Outcome convertWith(const std::string& root, const Case& c, const std::string& workers) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  makeTree(root, c);
+  ::setenv("GRIDWAIN_DIRECTORY_WORKERS", workers.c_str(), 1);
+  Outcome outcome{test::runGridwain(c.args, root), {}};
+  ::unsetenv("GRIDWAIN_DIRECTORY_WORKERS");
+  outcome.tree = snapshot(root);
+  return outcome;
+}
+
+std::vector<TreeFile> manyBooks(const std::string& directory, int count,
+                                TreeFile::Kind kind = TreeFile::book,
+                                const std::string& stem = "book") {
+  std::vector<TreeFile> files;
+  for (int i = 0; i < count; ++i)
+    files.push_back({directory + "/" + stem + std::to_string(i) + ".xlsx", kind});
+  return files;
+}
+
+std::vector<TreeFile> join(std::vector<std::vector<TreeFile>> parts) {
+  std::vector<TreeFile> files;
+  for (auto& part : parts)
+    files.insert(files.end(), part.begin(), part.end());
+  return files;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(DirectoryPool, ConvertsEveryTreeAsOneWorkerDoes) {
+  const std::vector<Case> cases{
+      {"nested, beside the inputs",
+       join({manyBooks("dir", 6), manyBooks("dir/sub", 5), manyBooks("dir/sub/deeper", 4)}),
+       {},
+       {"dir"}},
+      {"into an existing directory",
+       join({manyBooks("dir", 8), manyBooks("dir/sub", 8, TreeFile::book, "sub")}),
+       {"out"},
+       {"dir", "out"}},
+      {"a failing file among many",
+       join({manyBooks("dir", 10),
+             {{"dir/bad.xlsx", TreeFile::notABook}},
+             manyBooks("dir", 20, TreeFile::book, "more")}),
+       {"out"},
+       {"dir", "out"},
+       true},
+      {"two inputs into one output",
+       join({manyBooks("dir/a", 6), manyBooks("dir/b", 6)}),
+       {"out"},
+       {"dir", "out"},
+       true},
+      {"two inputs side by side into one output",
+       join({manyBooks("dir", 5),
+             {{"dir/x.xlsx"}, {"dir/x.xlsm"}},
+             manyBooks("dir", 10, TreeFile::book, "more")}),
+       {"out"},
+       {"dir", "out"},
+       true},
+      {"all sheets, per-sheet directories beside the inputs",
+       join({manyBooks("dir", 6, TreeFile::twoSheets),
+             manyBooks("dir/sub", 6, TreeFile::twoSheets)}),
+       {},
+       {"-a", "dir"}},
+      {"all sheets, two inputs into one directory of sheets",
+       join({manyBooks("dir/a", 6, TreeFile::twoSheets),
+             manyBooks("dir/b", 6, TreeFile::twoSheets)}),
+       {"out"},
+       {"-a", "dir", "out"},
+       true},
+      {"all sheets, a failing file, into an existing directory",
+       join({manyBooks("dir", 8, TreeFile::twoSheets),
+             {{"dir/x.xlsx", TreeFile::notABook}},
+             manyBooks("dir/sub", 8, TreeFile::twoSheets, "sub")}),
+       {"out"},
+       {"-a", "dir", "out"},
+       true},
+  };
+  test::TempDir scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string root = scratch.file("tree");
+    Outcome alone = convertWith(root, c, "1");
+    ASSERT_EQ(alone.result.status, c.fails ? 1 : 0) << alone.result.err;
+    if (c.fails) {
+      // The failure must come after some files and before others, or it shows nothing.
+      std::size_t reached = lineCount(alone.result.out);
+      EXPECT_GT(reached, 1u);
+      EXPECT_LT(reached, c.files.size());
+    }
+    for (const char* workers : {"2", "3"}) {
+      SCOPED_TRACE(std::string(workers) + " workers");
+      Outcome pooled = convertWith(root, c, workers);
+      EXPECT_EQ(pooled.result.status, alone.result.status);
+      EXPECT_EQ(pooled.result.out, alone.result.out);
+      EXPECT_EQ(pooled.result.err, alone.result.err);
+      EXPECT_EQ(pooled.tree, alone.tree);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gridwain

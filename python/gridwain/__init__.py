@@ -92,14 +92,9 @@ def to_pandas(source, sheet=1, header=True, **options):
     import pandas
 
     _require_one_sheet(sheet, "to_pandas")
-    columns = []
-    names = _gridwain.records(source, sheet, **options).fill_columns(columns, header)
-    if names is not None:
-        # The header and the records may differ in width: the narrower side is padded.
-        rows = len(columns[0]) if columns else 0
-        columns += [[""] * rows for _ in range(len(names) - len(columns))]
-        names += [""] * (len(columns) - len(names))
-    frame = pandas.DataFrame(dict(enumerate(columns)), copy=False)
+    names, columns = _gridwain.records(source, sheet, **options).columns(header)
+    # Object arrays: pandas keeps them as they are, with no copy and no type inference.
+    frame = pandas.DataFrame(dict(enumerate(columns)), dtype=object, copy=False)
     if names is not None:
         frame.columns = names
     return frame

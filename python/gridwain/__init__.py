@@ -16,7 +16,8 @@ no_line_breaks, ...), with its defaults. They take the command line's words (del
 or "x59", lineterminator="\\\\r\\\\n", sheetdelimiter="\\\\f") and the real characters as
 well (delimiter="\\t", lineterminator="\\r\\n", sheetdelimiter="\\f").
 Failures raise a subclass of gridwain.Error carrying the command line's message; option
-values the command line would refuse raise gridwain.OptionError, a ValueError.
+values the command line would refuse raise gridwain.OptionError, a ValueError; a sheet
+the workbook lacks, by name or number, raises a gridwain.SheetNotFound.
 """
 
 import inspect
@@ -31,7 +32,9 @@ from ._gridwain import (
     OptionError,
     OutFileAlreadyExistsException,
     OutputError,
+    SheetNotFound,
     SheetNotFoundException,
+    SheetNumberNotFound,
     XlsxException,
     XlsxValueError,
     XmlError,
@@ -143,7 +146,9 @@ __all__ = [
     "OutFileAlreadyExistsException",
     "OutputError",
     "Sheet",
+    "SheetNotFound",
     "SheetNotFoundException",
+    "SheetNumberNotFound",
     "XlsxException",
     "XlsxValueError",
     "XmlError",

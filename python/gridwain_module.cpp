@@ -85,10 +85,9 @@ PYBIND11_MODULE(_gridwain, module) {
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &gp::RecordStream::next,
            "(sheet number, starts the sheet, records) of the next batch.")
-      .def("fill_columns", &gp::RecordStream::fillColumns, py::arg("columns"),
-           py::arg("header") = false,
-           "Appends the records left, field by field, to a list of column lists; with "
-           "header, returns the first record instead of appending it.");
+      .def("columns", &gp::RecordStream::columns, py::arg("header") = false,
+           "The records left as (names, columns): with header the first record padded "
+           "to the columns' count, else None; one object array of str per column.");
   module.def("records", &records, py::arg("source"), py::arg("sheet") = 1,
              "The records of a sheet, or of every sheet (0), as a RecordStream.");
 }

@@ -133,6 +133,18 @@ class OutFileAlreadyExistsException : public XlsxException {
 class XlsxValueError : public XlsxException {
  public:
   using XlsxException::XlsxException;
+  // "Sheet with index N not found or can't be handled": no sheet has the number asked
+  // for, which bindings may group with SheetNotFoundException.
+  static XlsxValueError noSheetNumbered(int number) {
+    XlsxValueError error("Sheet with index " + std::to_string(number) +
+                         " not found or can't be handled");
+    error.missing_sheet_ = true;
+    return error;
+  }
+  bool missingSheet() const noexcept { return missing_sheet_; }
+
+ private:
+  bool missing_sheet_ = false;
 };
 
 // The other failures, named by where they arise.

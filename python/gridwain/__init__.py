@@ -16,7 +16,8 @@ no_line_breaks, ...), with its defaults. They take the command line's words (del
 or "x59", lineterminator="\\\\r\\\\n", sheetdelimiter="\\\\f") and the real characters as
 well (delimiter="\\t", lineterminator="\\r\\n", sheetdelimiter="\\f").
 Failures raise a subclass of gridwain.Error carrying the command line's message; option
-values the command line would refuse raise gridwain.OptionError, a ValueError.
+values the command line would refuse raise gridwain.OptionError, a ValueError; a sheet
+the workbook lacks, by name or number, raises a gridwain.SheetNotFound.
 """
 
 import inspect
@@ -31,7 +32,9 @@ from ._gridwain import (
     OptionError,
     OutFileAlreadyExistsException,
     OutputError,
+    SheetNotFound,
     SheetNotFoundException,
+    SheetNumberNotFound,
     XlsxException,
     XlsxValueError,
     XmlError,
@@ -92,14 +95,9 @@ def to_pandas(source, sheet=1, header=True, **options):
     import pandas
 
     _require_one_sheet(sheet, "to_pandas")
-    columns = []
-    names = _gridwain.records(source, sheet, **options).fill_columns(columns, header)
-    if names is not None:
-        # The header and the records may differ in width: the narrower side is padded.
-        rows = len(columns[0]) if columns else 0
-        columns += [[""] * rows for _ in range(len(names) - len(columns))]
-        names += [""] * (len(columns) - len(names))
-    frame = pandas.DataFrame(dict(enumerate(columns)), copy=False)
+    names, columns = _gridwain.records(source, sheet, **options).columns(header)
+    # Object arrays: pandas keeps them as they are, with no copy and no type inference.
+    frame = pandas.DataFrame(dict(enumerate(columns)), dtype=object, copy=False)
     if names is not None:
         frame.columns = names
     return frame
@@ -148,7 +146,9 @@ __all__ = [
     "OutFileAlreadyExistsException",
     "OutputError",
     "Sheet",
+    "SheetNotFound",
     "SheetNotFoundException",
+    "SheetNumberNotFound",
     "XlsxException",
     "XlsxValueError",
     "XmlError",

@@ -70,9 +70,14 @@ class Error(Exception):
 
 class XlsxException(Error): ...  # the input is not a workbook the converter can read
 class InvalidXlsxFileException(XlsxException): ...  # not a ZIP archive that can be read
-class SheetNotFoundException(XlsxException): ...  # no sheet of that name, or a listed sheet without a part
+class SheetNotFound(XlsxException):
+    """No sheet of the name or number asked for, or a listed sheet without a part; the note
+    lists the workbook's sheets."""
+
+class SheetNotFoundException(SheetNotFound): ...  # no sheet of that name, or a listed sheet without a part
 class OutFileAlreadyExistsException(XlsxException): ...  # a per-sheet output file exists already
-class XlsxValueError(XlsxException): ...  # no sheet of that number
+class XlsxValueError(XlsxException): ...  # no sheet of that number, or a value out of range
+class SheetNumberNotFound(XlsxValueError, SheetNotFound): ...  # no sheet of that number
 class ZipError(Error): ...  # a damaged or unreadable archive member
 class XmlError(Error): ...  # a part that is not well-formed XML
 class DataError(Error): ...  # well-formed XML holding unusable values

@@ -91,7 +91,15 @@ class Stopped(Exception):
 def failed(source, output, error):
     # The notes say why, as the command line's line after the message does.
     reason = "; ".join([str(error), *getattr(error, "__notes__", [])])
-    return Outcome(source, output, "failed", reason, type(error).__name__)
+    return Outcome(source, output, "failed", reason, kind_of(error))
+
+
+def kind_of(error):
+    """The failure's class, named as the library names its kind: a missing sheet number
+    is the library's XlsxValueError, whatever Python groups it with."""
+    if isinstance(error, gridwain.SheetNumberNotFound):
+        return gridwain.XlsxValueError.__name__
+    return type(error).__name__
 
 
 def options_stamp(sheet, keywords):

@@ -14,7 +14,9 @@ struct ErrorClasses {
   PyObject* error;
   PyObject* xlsx;
   PyObject* invalid_file;
+  PyObject* sheet_missing;
   PyObject* sheet_not_found;
+  PyObject* sheet_number;
   PyObject* out_file_exists;
   PyObject* value;
   PyObject* zip;
@@ -56,7 +58,7 @@ void translate(std::exception_ptr thrown) {
   } catch (const OutFileAlreadyExistsException& e) {
     raise(classes.out_file_exists, e);
   } catch (const XlsxValueError& e) {
-    raise(classes.value, e);
+    raise(e.missingSheet() ? classes.sheet_number : classes.value, e);
   } catch (const XlsxException& e) {
     raise(classes.xlsx, e);
   } catch (const ZipError& e) {
@@ -86,13 +88,25 @@ void addErrorKinds(py::module_& module) {
   py::handle xlsx(classes.xlsx);
   classes.invalid_file = addClass(module, "InvalidXlsxFileException",
                                   "The input is not a ZIP archive that can be read.", xlsx);
-  classes.sheet_not_found =
-      addClass(module, "SheetNotFoundException",
-               "No sheet has the name asked for, or the sheet listed has no part to read.", xlsx);
+  classes.sheet_missing = addClass(module, "SheetNotFound",
+                                   "The workbook has no sheet of the name or number asked for, "
+                                   "or the sheet listed has no part to read; the note lists the "
+                                   "workbook's sheets. Catches SheetNotFoundException and "
+                                   "SheetNumberNotFound.",
+                                   xlsx);
+  py::handle missing(classes.sheet_missing);
+  classes.sheet_not_found = addClass(
+      module, "SheetNotFoundException",
+      "No sheet has the name asked for, or the sheet listed has no part to read.", missing);
   classes.out_file_exists = addClass(module, "OutFileAlreadyExistsException",
                                      "A per-sheet output file exists already.", xlsx);
   classes.value = addClass(module, "XlsxValueError",
                            "No sheet has the number asked for, or a value is out of range.", xlsx);
+  classes.sheet_number =
+      addClass(module, "SheetNumberNotFound",
+               "No sheet has the number asked for: the library's XlsxValueError, and a "
+               "SheetNotFound.",
+               py::make_tuple(py::handle(classes.value), missing));
   classes.zip = addClass(module, "ZipError", "A damaged or unreadable archive member.", base);
   classes.xml =
       addClass(module, "XmlError", "A part of the workbook that is not well-formed XML.", base);

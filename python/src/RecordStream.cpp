@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Columns.h"
 #include "Text.h"
 
 namespace gridwain::python {
@@ -41,22 +42,19 @@ class Batcher {
   }
 
  private:
+  // The next batch is sized like the last, so that filling it copies nothing.
   void send() {
-    int sheet = batch_.sheet;
-    if (!queue_.push(std::exchange(batch_, RecordBatch{}))) throw Abandoned{};
-    batch_.sheet = sheet;
+    RecordBatch next;
+    next.sheet = batch_.sheet;
+    next.text.reserve(batch_.text.size());
+    next.field_ends.reserve(batch_.field_ends.size());
+    next.record_ends.reserve(batch_.record_ends.size());
+    if (!queue_.push(std::exchange(batch_, std::move(next)))) throw Abandoned{};
   }
 
   BatchQueue& queue_;
   RecordBatch batch_;
 };
-
-py::list filledList(std::size_t size, py::handle item) {
-  py::list list(size);
-  for (std::size_t i = 0; i < size; ++i)
-    list[i] = item;
-  return list;
-}
 
 py::list recordsOf(const RecordBatch& batch) {
   py::list records(batch.records());
@@ -159,40 +157,17 @@ py::tuple RecordStream::next() {
   return py::make_tuple(batch->sheet, batch->sheet_start, recordsOf(*batch));
 }
 
-py::object RecordStream::fillColumns(py::list columns, bool header) {
-  py::object first = py::none();
-  py::str empty("");
-  std::vector<py::list> cells;  // the lists of `columns`, at hand
-  for (py::handle column : columns)
-    cells.push_back(py::reinterpret_borrow<py::list>(column));
-  std::size_t rows = 0;
+py::tuple RecordStream::columns(bool header) {
+  ColumnBuilder columns(header);
   while (std::optional<RecordBatch> batch = take()) {
-    std::string_view text = batch->text;
-    std::size_t field = 0, start = 0;
+    std::size_t field = 0;
     for (std::size_t end_field : batch->record_ends) {
-      if (header && first.is_none()) {
-        py::list names;
-        for (; field < end_field; start = batch->field_ends[field++])
-          names.append(decodeUtf8(text.substr(start, batch->field_ends[field] - start)));
-        first = std::move(names);
-        continue;
-      }
-      for (; cells.size() < end_field - field; columns.append(cells.back()))
-        cells.push_back(filledList(rows, empty));
-      for (std::size_t column = 0; column < cells.size(); ++column, ++field) {
-        if (field >= end_field) {
-          cells[column].append(empty);
-          continue;
-        }
-        std::size_t end = batch->field_ends[field];
-        cells[column].append(decodeUtf8(text.substr(start, end - start)));
-        start = end;
-      }
+      std::size_t start = field == 0 ? 0 : batch->field_ends[field - 1];
+      columns.add(batch->text, start, batch->field_ends.data() + field, end_field - field);
       field = end_field;
-      ++rows;
     }
   }
-  return first;
+  return columns.finish();
 }
 
 }  // namespace gridwain::python

@@ -69,10 +69,8 @@ class RecordStream {
   // The next batch as (sheet number, starts the sheet, list of records, each a list of
   // str); StopIteration after the last.
   py::tuple next();
-  // Every record that is left, appended field by field to `columns` (a list of lists,
-  // grown as records grow wider; a shorter record's cells are ""). With `header`, the
-  // first record is returned as a list instead; otherwise None.
-  py::object fillColumns(py::list columns, bool header);
+  // Every record that is left as columns: ColumnBuilder::finish's (names, cells).
+  py::tuple columns(bool header);
 
  private:
   void read(const SheetChoice& sheet);

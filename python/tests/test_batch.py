@@ -179,6 +179,16 @@ def run_jobs(tmp_path, sources, sheet=1, keywords=None, timeout=60.0):
     return {os.path.relpath(o.input, tmp_path): o for o in batch.convert_jobs(jobs, settings)}
 
 
+@pytest.mark.parametrize(
+    "sheet, kind", [(9, "XlsxValueError"), ("Nowhere", "SheetNotFoundException")], ids=["number", "name"]
+)
+def test_a_missing_sheet_is_reported_as_the_library_kind(tmp_path, sheet, kind):
+    make_tree(tmp_path, {"in/book.xlsx": BOOK})
+    outcome = run_jobs(tmp_path, ["in/book.xlsx"], sheet)["in/book.xlsx"]
+    assert (outcome.status, outcome.kind) == ("failed", kind)
+    assert '"Data"' in outcome.reason  # the sheet list, from the note
+
+
 EMPTY_LIST = workbook(parts={"xl/workbook.xml": f'<workbook xmlns="{MAIN}"><sheets/></workbook>'})
 
 

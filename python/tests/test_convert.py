@@ -161,7 +161,7 @@ def relationships_to(target):
             "Sheet 1 not found",
         ),
         (lambda tmp: gridwain.convert(BOOK, 0, tmp / "file.csv"), gridwain.OutFileAlreadyExistsException, None),
-        (lambda tmp: gridwain.convert(BOOK, 9), gridwain.XlsxValueError, "Sheet with index 9 not found or can't be handled"),
+        (lambda tmp: gridwain.convert(BOOK, 9), gridwain.SheetNumberNotFound, "Sheet with index 9 not found or can't be handled"),
         (lambda tmp: gridwain.convert(damage_member(BOOK, "xl/worksheets/sheet1.xml")), gridwain.ZipError, None),
         (lambda tmp: gridwain.convert(workbook(("S", []), parts={"xl/worksheets/sheet1.xml": "<worksheet><row>"})), gridwain.XmlError, None),
         (lambda tmp: gridwain.convert(BOOK, 0, include_sheet_pattern="("), gridwain.DataError, None),
@@ -205,6 +205,47 @@ def test_the_cause_follows_the_message_as_the_command_line_prints_it(tmp_path, c
     assert getattr(raised.value, "__notes__", None) == expected
     assert "\n" not in str(raised.value)  # the message itself stays the library's one line
     assert not (tmp_path / "o9.csv").exists()
+
+
+def first_row_of_pandas(book, sheet):
+    pytest.importorskip("pandas")
+    return gridwain.to_pandas(book, sheet)
+
+
+GONE_PART = workbook(("S", []), parts={"xl/_rels/workbook.xml.rels": relationships_to("worksheets/gone.xml")})
+
+
+@pytest.mark.parametrize(
+    "read",
+    [gridwain.convert, lambda book, sheet: next(gridwain.rows(book, sheet)), first_row_of_pandas],
+    ids=["convert", "rows", "to_pandas"],
+)
+@pytest.mark.parametrize(
+    "book, sheet, kind, message, note",
+    [
+        (BOOK, 9, gridwain.XlsxValueError, "Sheet with index 9 not found or can't be handled", BOOK_SHEETS),
+        (BOOK, 4, gridwain.XlsxValueError, "Sheet with index 4 not found or can't be handled", BOOK_SHEETS),
+        (BOOK, "Nowhere", gridwain.SheetNotFoundException, "Sheet 'Nowhere' not found", BOOK_SHEETS),
+        (BOOK, "data", gridwain.SheetNotFoundException, "Sheet 'data' not found", BOOK_SHEETS),
+        (GONE_PART, 1, gridwain.SheetNotFoundException, "Sheet 1 not found", "worksheets/gone.xml"),
+    ],
+    ids=["number too large", "one past the last", "missing name", "name in another case", "listed without a part"],
+)
+def test_a_missing_sheet_is_a_sheet_not_found_of_its_library_kind(read, book, sheet, kind, message, note):
+    with pytest.raises(gridwain.SheetNotFound) as raised:
+        read(book, sheet)
+    assert isinstance(raised.value, kind) and isinstance(raised.value, gridwain.XlsxException)
+    assert str(raised.value) == message
+    assert note in "".join(raised.value.__notes__)
+
+
+def test_a_value_error_of_a_cell_is_no_missing_sheet():
+    text_as_number = (
+        f'<worksheet xmlns="{MAIN}"><sheetData><row r="1"><c r="A1" s="0"><v>abc</v></c></row></sheetData></worksheet>'
+    )
+    with pytest.raises(gridwain.XlsxValueError, match="potential invalid date format") as raised:
+        gridwain.convert(workbook(("S", []), parts={"xl/worksheets/sheet1.xml": text_as_number}))
+    assert not isinstance(raised.value, gridwain.SheetNotFound)
 
 
 def test_a_path_that_is_not_a_workbook_is_named_in_the_message(tmp_path):

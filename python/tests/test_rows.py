@@ -3,6 +3,9 @@
 import csv
 import io
 import os
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -129,15 +132,65 @@ def test_to_pandas_pads_the_narrower_side(rows, header, columns, values):
     assert frame.values.tolist() == values
 
 
-@pytest.mark.parametrize("header", [True, False])
-def test_to_pandas_holds_the_rows(header):
+def frame_of_rows(records, header):
+    """The frame to_pandas stands for, built plainly from rows(): the narrower side
+    padded with "", every column of dtype object."""
+    import pandas
+
+    names = records[0] if header and records else None
+    body = records[1:] if names is not None else records
+    width = max([len(names or [])] + [len(record) for record in body])
+    columns = {i: [record[i] if i < len(record) else "" for record in body] for i in range(width)}
+    frame = pandas.DataFrame(columns, dtype=object)
+    if names is not None:
+        frame.columns = names + [""] * (width - len(names))
+    return frame
+
+
+# Fields that repeat over more records than one round of the per-column cache, among
+# others that never do, and equal texts in different columns.
+REPEATED = workbook(("Repeated", [[f"k{n % 7}", f"v{n % 5000}", n, "ü" if n % 2 else "é", f"k{n % 3}"] for n in range(9000)]))
+
+
+@pytest.mark.parametrize(
+    "book",
+    [
+        LONG,
+        REPEATED,
+        MERGED,
+        workbook(("Empty", [])),
+        workbook(("Ragged", [["a"], [1, 2, 3], [], ["x", "y"], [4] * 6])),
+        workbook(("Same names", [["a", "a", "b", "a"], [1, 2, 3, 4], ["a", "a"]])),
+        workbook(("Unicode", [["名前", "Zürich"], ["東京", "🙂 smile"], ["東京", "Zürich"], ["é" * 40, ""]])),
+        workbook(("Header only", [["only", "the", "names"]])),
+    ],
+    ids=["long", "repeated", "merged", "empty sheet", "ragged", "duplicate names", "unicode", "header only"],
+)
+@pytest.mark.parametrize("header", [True, False], ids=["header", "no header"])
+def test_to_pandas_is_the_frame_of_the_rows(book, header):
     pandas = pytest.importorskip("pandas")
-    expected = list(gridwain.rows(LONG))
-    width = max(map(len, expected))
-    padded = [row + [""] * (width - len(row)) for row in expected]
-    frame = gridwain.to_pandas(LONG, header=header)
-    assert isinstance(frame, pandas.DataFrame)
-    if header:
-        assert list(frame.columns) == padded[0]
-        padded = padded[1:]
-    assert frame.values.tolist() == padded
+    expected = frame_of_rows(list(gridwain.rows(book)), header)
+    frame = gridwain.to_pandas(book, header=header)
+    pandas.testing.assert_frame_equal(frame, expected, check_exact=True)
+    assert all(type(field) is str for field in frame.to_numpy().ravel())
+
+
+def test_without_pandas_or_numpy_only_to_pandas_is_missing(tmp_path):
+    script = textwrap.dedent(
+        """
+        import sys
+        sys.modules["pandas"] = sys.modules["numpy"] = None  # their imports fail
+        import gridwain
+        book = open(sys.argv[1], "rb").read()
+        assert gridwain.convert(book) == "1\\n"
+        assert list(gridwain.rows(book)) == [["1"]]
+        assert [sheet.name for sheet, _ in gridwain.read_all(book)] == ["One", "Two", "Hidden", "Three"]
+        try:
+            gridwain.to_pandas(book)
+        except ImportError:
+            print("to_pandas needs pandas")
+        """
+    )
+    (tmp_path / "book.xlsx").write_bytes(SHEETS)
+    child = subprocess.run([sys.executable, "-c", script, str(tmp_path / "book.xlsx")], capture_output=True, text=True, timeout=60)
+    assert (child.returncode, child.stdout) == (0, "to_pandas needs pandas\n"), child.stderr

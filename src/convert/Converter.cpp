@@ -227,8 +227,7 @@ void Gridwain::Converter::writeDelimiterLine(OutputSink& sink, const SheetEntry&
 SheetEntry Gridwain::Converter::sheetEntry(int sheet_index) const {
   std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
   if (!entry) {
-    XlsxValueError error("Sheet with index " + std::to_string(sheet_index) +
-                         " not found or can't be handled");
+    XlsxValueError error = XlsxValueError::noSheetNumbered(sheet_index);
     error.setCause(sheetListCause());
     throw error;
   }

@@ -118,13 +118,13 @@ class SheetNotFoundException : public XlsxException {
   // "Sheet 'NAME' not found": the sheet was asked for by a name that no sheet bears.
   static SheetNotFoundException named(const std::string& name) {
     SheetNotFoundException error("Sheet '" + name + "' not found");
-    error.requested_by_name_ = true;
+    error.requestedByName_ = true;
     return error;
   }
-  bool requestedByName() const noexcept { return requested_by_name_; }
+  bool requestedByName() const noexcept { return requestedByName_; }
 
  private:
-  bool requested_by_name_ = false;
+  bool requestedByName_ = false;
 };
 class OutFileAlreadyExistsException : public XlsxException {
  public:

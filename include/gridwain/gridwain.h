@@ -79,9 +79,9 @@ class Gridwain {
   // input, a pipe, a FIFO) is first copied whole, and InputError says when it cannot be.
   explicit Gridwain(const std::string& path, ConverterOptions options = {});
   // The stream must be readable and seekable and outlive the converter. Messages name
-  // the input `input_name`.
+  // the input `inputName`.
   explicit Gridwain(std::istream& stream, ConverterOptions options = {},
-                    std::string input_name = "<stream>");
+                    std::string inputName = "<stream>");
   ~Gridwain();
   Gridwain(Gridwain&&) noexcept;
   Gridwain& operator=(Gridwain&&) noexcept;
@@ -114,7 +114,7 @@ class Gridwain {
 
  private:
   class Converter;
-  std::string input_name_;  // as messages name the input
+  std::string inputName_;  // as messages name the input
   std::unique_ptr<Converter> converter_;
 };
 

@@ -13,7 +13,7 @@ namespace gridwain::python {
 namespace {
 
 std::string keywordName(const OptionSpec& option) {
-  std::string name = option.long_word;
+  std::string name = option.longWord;
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
@@ -41,10 +41,10 @@ std::string commandLineWord(const OptionSpec& option, const std::string& name, p
 ParsedArguments::Value valueArgument(const OptionSpec& option, const std::string& name,
                                      py::handle given) {
   // An option with a default always has a word; only the others may be absent.
-  if (given.is_none() && option.default_words.empty()) return std::optional<std::string>();
+  if (given.is_none() && option.defaultWords.empty()) return std::optional<std::string>();
   if (!py::isinstance<py::str>(given))
     throw py::type_error(
-        name + (option.default_words.empty() ? " takes a string or None" : " takes a string"));
+        name + (option.defaultWords.empty() ? " takes a string or None" : " takes a string"));
   return std::optional<std::string>(commandLineWord(option, name, given));
 }
 
@@ -72,7 +72,7 @@ ParsedArguments::Value argumentFromKeyword(const OptionSpec& option, const std::
     case OptionKind::list:
       return listArgument(name, given);
     default:
-      throw std::logic_error("not a keyword option: " + option.long_word);
+      throw std::logic_error("not a keyword option: " + option.longWord);
   }
 }
 
@@ -85,7 +85,7 @@ py::object keywordFromArgument(const OptionSpec& option, const ParsedArguments& 
     case OptionKind::list:
       return py::cast(arguments.list(option.key));
     default:
-      throw std::logic_error("not a keyword option: " + option.long_word);
+      throw std::logic_error("not a keyword option: " + option.longWord);
   }
 }
 

@@ -39,9 +39,9 @@ void writeAll(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
-void checkSize(std::size_t size, std::size_t size_limit, const std::string& name) {
-  if (size > size_limit)
-    throw InputError(shownName(name) + ": longer than " + std::to_string(size_limit >> 20) +
+void checkSize(std::size_t size, std::size_t sizeLimit, const std::string& name) {
+  if (size > sizeLimit)
+    throw InputError(shownName(name) + ": longer than " + std::to_string(sizeLimit >> 20) +
                      " MiB, the most an input read as a stream may hold; give it as a file");
 }
 
@@ -94,14 +94,14 @@ MemoryStreamBuffer::pos_type MemoryStreamBuffer::seekpos(pos_type position,
   return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-InputCopy::InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit,
-                     std::size_t size_limit) {
+InputCopy::InputCopy(FileDescriptor input, const std::string& name, std::size_t memoryLimit,
+                     std::size_t sizeLimit) {
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
     // Spilled before the next chunk would pass the limit, so the string never grows (and
     // copies itself) beyond it.
-    if (memory_.size() + kChunk > memory_limit) {
-      spill(input.get(), name, size_limit);
+    if (memory_.size() + kChunk > memoryLimit) {
+      spill(input.get(), name, sizeLimit);
       break;
     }
     std::size_t have = memory_.size();
@@ -109,38 +109,38 @@ InputCopy::InputCopy(FileDescriptor input, const std::string& name, std::size_t 
     std::size_t got = readSome(input.get(), memory_.data() + have, kChunk, name);
     memory_.resize(have + got);
     if (got == 0) break;
-    checkSize(memory_.size(), size_limit, name);
+    checkSize(memory_.size(), sizeLimit, name);
   }
   buffer_.emplace(bytes().data(), bytes().size());
   stream_.rdbuf(&*buffer_);
 }
 
 InputCopy::~InputCopy() {
-  if (mapped_) ::munmap(mapped_, mapped_size_);
+  if (mapped_) ::munmap(mapped_, mappedSize_);
 }
 
 std::string_view InputCopy::bytes() const {
-  return mapped_ ? std::string_view(static_cast<const char*>(mapped_), mapped_size_)
+  return mapped_ ? std::string_view(static_cast<const char*>(mapped_), mappedSize_)
                  : std::string_view(memory_);
 }
 
 // Moves what was read to a temporary file, copies the rest of the input after it, and
 // maps the whole.
-void InputCopy::spill(int input, const std::string& name, std::size_t size_limit) {
+void InputCopy::spill(int input, const std::string& name, std::size_t sizeLimit) {
   FileDescriptor file = anonymousTemporaryFile(name);
   writeAll(file.get(), memory_, name);
   std::size_t total = memory_.size();
   std::string chunk(1 << 20, '\0');
   while (std::size_t got = readSome(input, chunk.data(), chunk.size(), name)) {
     total += got;
-    checkSize(total, size_limit, name);
+    checkSize(total, sizeLimit, name);
     writeAll(file.get(), std::string_view(chunk.data(), got), name);
   }
   std::string().swap(memory_);
   void* mapped = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, file.get(), 0);
   if (mapped == MAP_FAILED) throw InputError(readError(name, "cannot map its temporary copy"));
   mapped_ = mapped;
-  mapped_size_ = total;
+  mappedSize_ = total;
 }
 
 }  // namespace gridwain

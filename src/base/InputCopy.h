@@ -36,10 +36,10 @@ class MemoryStreamBuffer : public std::streambuf {
 };
 
 // The whole of an input without random access (standard input, a pipe, a FIFO, a device),
-// as the seekable stream a ZIP archive needs: read into memory up to `memory_limit` bytes,
+// as the seekable stream a ZIP archive needs: read into memory up to `memoryLimit` bytes,
 // beyond that into a temporary file under $TMPDIR (or /tmp) that is unlinked as soon as it
 // is created, so that it is gone however the run ends, then mapped. An input longer than
-// `size_limit` (one without end, such as /dev/zero) is refused. Throws InputError naming
+// `sizeLimit` (one without end, such as /dev/zero) is refused. Throws InputError naming
 // the input as given ("-": standard input).
 class InputCopy {
  public:
@@ -47,8 +47,8 @@ class InputCopy {
   // Far above any real workbook, which is rarely more than a few hundred MiB.
   static constexpr std::size_t kSizeLimit = std::size_t{1} << 30;
 
-  InputCopy(FileDescriptor input, const std::string& name, std::size_t memory_limit = kMemoryLimit,
-            std::size_t size_limit = kSizeLimit);
+  InputCopy(FileDescriptor input, const std::string& name, std::size_t memoryLimit = kMemoryLimit,
+            std::size_t sizeLimit = kSizeLimit);
   ~InputCopy();
   InputCopy(const InputCopy&) = delete;
   InputCopy& operator=(const InputCopy&) = delete;
@@ -57,11 +57,11 @@ class InputCopy {
   std::string_view bytes() const;
 
  private:
-  void spill(int input, const std::string& name, std::size_t size_limit);
+  void spill(int input, const std::string& name, std::size_t sizeLimit);
 
   std::string memory_;
   void* mapped_ = nullptr;
-  std::size_t mapped_size_ = 0;
+  std::size_t mappedSize_ = 0;
   std::optional<MemoryStreamBuffer> buffer_;
   std::istream stream_{nullptr};
 };

@@ -5,10 +5,10 @@
 
 namespace gridwain {
 
-ReadAhead::ReadAhead(ByteSource source, std::size_t buffers, std::size_t buffer_size)
-    : source_(std::move(source)), buffer_size_(buffer_size), ring_(buffers) {
+ReadAhead::ReadAhead(ByteSource source, std::size_t buffers, std::size_t bufferSize)
+    : source_(std::move(source)), bufferSize_(bufferSize), ring_(buffers) {
   for (Buffer& buffer : ring_)
-    buffer.bytes = std::make_unique_for_overwrite<char[]>(buffer_size_);
+    buffer.bytes = std::make_unique_for_overwrite<char[]>(bufferSize_);
   thread_ = std::thread([this] { produce(); });
 }
 
@@ -48,8 +48,8 @@ void ReadAhead::produce() {
 std::exception_ptr ReadAhead::fill(Buffer& buffer) {
   buffer.size = 0;
   try {
-    while (buffer.size < buffer_size_) {
-      std::size_t n = source_(buffer.bytes.get() + buffer.size, buffer_size_ - buffer.size);
+    while (buffer.size < bufferSize_) {
+      std::size_t n = source_(buffer.bytes.get() + buffer.size, bufferSize_ - buffer.size);
       if (n == 0) break;
       buffer.size += n;
     }

@@ -19,7 +19,7 @@ namespace gridwain {
 class ReadAhead {
  public:
   explicit ReadAhead(ByteSource source, std::size_t buffers = 4,
-                     std::size_t buffer_size = std::size_t{1} << 20);
+                     std::size_t bufferSize = std::size_t{1} << 20);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -37,7 +37,7 @@ class ReadAhead {
   bool nextBuffer();
 
   ByteSource source_;
-  const std::size_t buffer_size_;
+  const std::size_t bufferSize_;
   std::vector<Buffer> ring_;
   std::size_t full_ = 0;     // filled buffers not yet handed back, from `reading_` on
   std::size_t reading_ = 0;  // the buffer the consumer reads

@@ -31,26 +31,26 @@ Regex::Regex(std::string_view pattern) {
   pcre2_jit_compile(compiled,
                     PCRE2_JIT_COMPLETE);  // falls back to the interpreter when JIT is missing
   code_ = compiled;
-  match_data_ = pcre2_match_data_create_from_pattern(compiled, nullptr);
-  if (!match_data_) {
+  matchData_ = pcre2_match_data_create_from_pattern(compiled, nullptr);
+  if (!matchData_) {
     pcre2_code_free(compiled);
     throw std::bad_alloc();
   }
 }
 
-Regex::Regex(Regex&& other) noexcept : code_(other.code_), match_data_(other.match_data_) {
+Regex::Regex(Regex&& other) noexcept : code_(other.code_), matchData_(other.matchData_) {
   other.code_ = nullptr;
-  other.match_data_ = nullptr;
+  other.matchData_ = nullptr;
 }
 
 Regex::~Regex() {
-  pcre2_match_data_free(matchData(match_data_));
+  pcre2_match_data_free(matchData(matchData_));
   pcre2_code_free(code(code_));
 }
 
 int Regex::run(std::string_view subject, unsigned options) const {
   int rc = pcre2_match(code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                       options, matchData(match_data_), nullptr);
+                       options, matchData(matchData_), nullptr);
   if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
     throw DataError("pattern matching failed on '" + std::string(subject) + "' (PCRE2 error " +
                     std::to_string(rc) + ")");
@@ -63,7 +63,7 @@ bool Regex::matchesAtStart(std::string_view subject) const {
 
 std::optional<std::pair<std::size_t, std::size_t>> Regex::search(std::string_view subject) const {
   if (run(subject, 0) < 0) return std::nullopt;
-  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData(match_data_));
+  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData(matchData_));
   return std::make_pair(static_cast<std::size_t>(ovector[0]), static_cast<std::size_t>(ovector[1]));
 }
 

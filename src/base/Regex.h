@@ -29,8 +29,8 @@ class Regex {
  private:
   int run(std::string_view subject, unsigned options) const;
 
-  void* code_;        // pcre2_code*
-  void* match_data_;  // pcre2_match_data*, reused by every match
+  void* code_;       // pcre2_code*
+  void* matchData_;  // pcre2_match_data*, reused by every match
 };
 
 }  // namespace gridwain

@@ -81,11 +81,11 @@ std::string_view dropLastCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
-std::string_view leadingCharactersWithin(std::string_view text, std::size_t max_bytes) {
+std::string_view leadingCharactersWithin(std::string_view text, std::size_t maxBytes) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t length = characterLength(text.substr(at));
-    if (at + length > max_bytes) break;
+    if (at + length > maxBytes) break;
     at += length;
   }
   return text.substr(0, at);

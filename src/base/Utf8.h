@@ -33,9 +33,9 @@ std::optional<std::string> encodeUtf8(char32_t code);
 // or else one byte); empty when it has no more than `count`.
 std::string_view dropLastCharacters(std::string_view text, std::size_t count);
 
-// The longest start of `text` of at most `max_bytes` bytes that ends between two
+// The longest start of `text` of at most `maxBytes` bytes that ends between two
 // characters (counted as dropLastCharacters counts them).
-std::string_view leadingCharactersWithin(std::string_view text, std::size_t max_bytes);
+std::string_view leadingCharactersWithin(std::string_view text, std::size_t maxBytes);
 
 // How many characters `text` has, counted as dropLastCharacters counts them.
 std::size_t characterCount(std::string_view text);

@@ -19,8 +19,8 @@ Invocation makeInvocation(const ParsedArguments& arguments) {
   const std::optional<std::string>& outfile = arguments.value("outfile");
   // "-" means standard output, as for every other command that takes an output path.
   if (outfile && !outfile->empty() && *outfile != "-") invocation.outfile = outfile;
-  if (arguments.flag("print_sheets")) invocation.sheet_listing = Invocation::Listing::text;
-  if (arguments.flag("print_sheets_json")) invocation.sheet_listing = Invocation::Listing::json;
+  if (arguments.flag("print_sheets")) invocation.sheetListing = Invocation::Listing::text;
+  if (arguments.flag("print_sheets_json")) invocation.sheetListing = Invocation::Listing::json;
   invocation.progress = arguments.flag("progress");
   return invocation;
 }
@@ -45,8 +45,8 @@ void printSheets(const std::string& infile, Invocation::Listing listing) {
 }  // namespace
 
 void runInvocation(const Invocation& invocation) {
-  if (invocation.sheet_listing != Invocation::Listing::none) {
-    printSheets(invocation.infile, invocation.sheet_listing);
+  if (invocation.sheetListing != Invocation::Listing::none) {
+    printSheets(invocation.infile, invocation.sheetListing);
     return;
   }
   ConverterOptions options = invocation.conversion.converter;

@@ -14,7 +14,7 @@ struct Invocation {
   std::optional<std::string> outfile;  // absent: standard output
   ConversionOptions conversion;
   enum class Listing { none, text, json };
-  Listing sheet_listing = Listing::none;  // list the sheets instead of converting
+  Listing sheetListing = Listing::none;  // list the sheets instead of converting
   bool progress = false;
 };
 

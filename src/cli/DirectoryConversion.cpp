@@ -56,11 +56,11 @@ std::vector<std::string> readEntryNames(const std::string& path, bool ahead) {
 // writing to standard output; flat inside an existing output directory; else the output
 // path itself. A name too short to lose four characters keeps its whole name and gains
 // ".csv", so the output stays inside the entry's own directory and never is the input.
-std::string entryOutputPath(const std::string& full_path, const std::string& name,
+std::string entryOutputPath(const std::string& fullPath, const std::string& name,
                             const std::optional<std::string>& output) {
   if (!output) {
-    if (characterCount(name) < 4) return full_path + ".csv";
-    return std::string(dropLastCharacters(full_path, 4)) + "csv";
+    if (characterCount(name) < 4) return fullPath + ".csv";
+    return std::string(dropLastCharacters(fullPath, 4)) + "csv";
   }
   if (isDirectory(*output))
     return joinPath(*output, std::string(dropLastCharacters(name, 4)) + "csv");
@@ -85,29 +85,29 @@ class DirectoryWalk {
       inputs.push_back(entry.input);
     options_.ledger = makeOutputLedger(inputs);
     startPool(std::move(plan));
-    visit(path, [this](const std::string& full_path, const std::string& name) {
-      convertFile(full_path, name);
+    visit(path, [this](const std::string& fullPath, const std::string& name) {
+      convertFile(fullPath, name);
     });
   }
 
  private:
   // Depth first, each directory's entries listed in full before the first is handled.
   template <class OnFile>
-  void visit(const std::string& path, const OnFile& on_file) {
+  void visit(const std::string& path, const OnFile& onFile) {
     FileIdentity identity = identify(path);
     // A link back to a directory being walked would never end.
-    if (std::find(walk_path_.begin(), walk_path_.end(), identity) != walk_path_.end())
+    if (std::find(walkPath_.begin(), walkPath_.end(), identity) != walkPath_.end())
       throw DirectoryWalkError("directory loop: " + path + " leads back to a directory above it");
-    walk_path_.push_back(identity);
+    walkPath_.push_back(identity);
     walked_.insert(identity);
     for (const std::string& name : readEntryNames(path, pool_ != nullptr)) {
-      std::string full_path = joinPath(path, name);
-      if (isDirectory(full_path))
-        visit(full_path, on_file);
+      std::string fullPath = joinPath(path, name);
+      if (isDirectory(fullPath))
+        visit(fullPath, onFile);
       else
-        on_file(full_path, name);
+        onFile(fullPath, name);
     }
-    walk_path_.pop_back();
+    walkPath_.pop_back();
   }
 
   // The walk proper meets a failure of this listing at the same point and reports it,
@@ -115,11 +115,11 @@ class DirectoryWalk {
   std::vector<WalkEntry> planEntries(const std::string& path) {
     std::vector<WalkEntry> plan;
     try {
-      visit(path, [&](const std::string& full_path, const std::string& name) {
-        plan.push_back({full_path, entryOutputPath(full_path, name, outfile_)});
+      visit(path, [&](const std::string& fullPath, const std::string& name) {
+        plan.push_back({fullPath, entryOutputPath(fullPath, name, outfile_)});
       });
     } catch (const DirectoryWalkError&) {
-      walk_path_.clear();
+      walkPath_.clear();
     }
     return plan;
   }
@@ -152,8 +152,8 @@ class DirectoryWalk {
     return status->identity;
   }
 
-  void convertFile(const std::string& full_path, const std::string& name) {
-    WalkEntry entry{full_path, entryOutputPath(full_path, name, outfile_)};
+  void convertFile(const std::string& fullPath, const std::string& name) {
+    WalkEntry entry{fullPath, entryOutputPath(fullPath, name, outfile_)};
     std::cout << "Converting " << entry.input << " to " << entry.output << '\n' << std::flush;
     std::size_t index = reached_++;
     if (pool_ && pool_->take(index, entry)) return;
@@ -182,7 +182,7 @@ class DirectoryWalk {
   int sheetid_;
   const std::optional<std::string>& outfile_;
   ConverterOptions options_;
-  std::vector<FileIdentity> walk_path_;  // the directories from the top down to the current one
+  std::vector<FileIdentity> walkPath_;  // the directories from the top down to the current one
   std::unordered_set<FileIdentity, FileIdentityHash> walked_;  // every directory listed
   std::size_t reached_ = 0;                                    // files of the walk reached so far
   std::unique_ptr<ConversionPool> pool_;  // last: its workers use the members above

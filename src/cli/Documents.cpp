@@ -25,13 +25,13 @@ std::string roff(const std::string& text) {
 // The words a user may type for the option: "-c --outputencoding".
 std::vector<std::string> optionWords(const OptionSpec& option) {
   std::vector<std::string> words;
-  if (option.short_word != '\0') words.push_back(std::string("-") + option.short_word);
-  words.push_back("--" + option.long_word);
+  if (option.shortWord != '\0') words.push_back(std::string("-") + option.shortWord);
+  words.push_back("--" + option.longWord);
   return words;
 }
 
 bool takesValue(const OptionSpec& option) {
-  return !option.value_name.empty();
+  return !option.valueName.empty();
 }
 
 std::string joined(const std::vector<std::string>& words, const std::string& separator) {
@@ -45,8 +45,8 @@ std::string manOption(const OptionSpec& option) {
   std::string entry = ".TP\n.B " + roff(optionLabel(option)) + "\n" + roff(option.help) + "\n";
   if (!option.accepted.empty())
     entry += ".br\nAccepted values: " + roff(joined(option.accepted, ", ")) + ".\n";
-  else if (!option.accepted_forms.empty())
-    entry += ".br\n" + roff("Accepted values: " + option.accepted_forms) + ".\n";
+  else if (!option.acceptedForms.empty())
+    entry += ".br\n" + roff("Accepted values: " + option.acceptedForms) + ".\n";
   return entry;
 }
 
@@ -95,7 +95,7 @@ std::string formatManPage(const CommandTable& command) {
     page += ".PP\n" + roff(paragraph) + "\n";
   page += ".SH ARGUMENTS\n";
   for (const PositionalSpec& positional : command.positionals)
-    page += ".TP\n.I " + positional.shown_as + "\n" + roff(positional.help) + "\n";
+    page += ".TP\n.I " + positional.shownAs + "\n" + roff(positional.help) + "\n";
   page += ".SH OPTIONS\n";
   for (const OptionSpec& option : command.options)
     page += manOption(option);
@@ -108,37 +108,36 @@ std::string formatManPage(const CommandTable& command) {
   return page;
 }
 
-std::string formatBashCompletion(const CommandTable& command,
-                                 const std::string& key_with_completions,
+std::string formatBashCompletion(const CommandTable& command, const std::string& keyWithCompletions,
                                  const std::vector<std::string>& completions,
-                                 const std::string& sheet_name_key) {
-  std::string arms, all_words, valued_words;
+                                 const std::string& sheetNameKey) {
+  std::string arms, allWords, valuedWords;
   for (const OptionSpec& option : command.options) {
     std::vector<std::string> words = optionWords(option);
     // Appended piece by piece: GCC's -Wrestrict misreads `"" + temporary` at -O3.
-    if (!all_words.empty()) all_words += ' ';
-    all_words += joined(words, " ");
+    if (!allWords.empty()) allWords += ' ';
+    allWords += joined(words, " ");
     std::string arm = "    " + joined(words, "|") + ")\n";
-    if (option.key == key_with_completions)
+    if (option.key == keyWithCompletions)
       arms += arm + completeFrom(joined(completions, " "));
     else if (!option.accepted.empty())
       arms += arm + completeFrom(joined(completionWords(option.accepted), " "));
-    else if (option.key == sheet_name_key)
+    else if (option.key == sheetNameKey)
       arms += arm + completeSheetNames(command.program);
     else if (takesValue(option))
-      valued_words += (valued_words.empty() ? "" : "|") + joined(words, "|");
+      valuedWords += (valuedWords.empty() ? "" : "|") + joined(words, "|");
   }
   const std::string& name = command.program;
   return "# bash completion for " + name + "\n_" + name +
          "() {\n"
          "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
          "  case \"$prev\" in\n" +
-         arms + "    " + valued_words +
+         arms + "    " + valuedWords +
          ")\n      return ;;\n"
          "  esac\n"
          "  if [[ \"$cur\" == -* ]]; then\n"
          "    COMPREPLY=($(compgen -W \"" +
-         all_words +
+         allWords +
          "\" -- \"$cur\"))\n"
          "  else\n"
          "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"

@@ -12,11 +12,10 @@ std::string formatManPage(const CommandTable& command);
 
 // A bash completion script for the command: its option words; the accepted values of
 // the options that list them; `completions` for the values of the option keyed
-// `key_with_completions`; and for the option keyed `sheet_name_key`, the sheet names of
+// `keyWithCompletions`; and for the option keyed `sheetNameKey`, the sheet names of
 // the workbook on the line, as the command's --print-sheets lists them.
-std::string formatBashCompletion(const CommandTable& command,
-                                 const std::string& key_with_completions,
+std::string formatBashCompletion(const CommandTable& command, const std::string& keyWithCompletions,
                                  const std::vector<std::string>& completions,
-                                 const std::string& sheet_name_key = {});
+                                 const std::string& sheetNameKey = {});
 
 }  // namespace gridwain

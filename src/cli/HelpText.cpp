@@ -26,20 +26,20 @@ std::string wrap(const std::string& text, std::size_t column) {
   std::string out;
   std::string indent(column, ' ');
   std::size_t at = column;
-  bool line_start = true;
+  bool lineStart = true;
   for (const std::string& word : splitWords(text)) {
-    if (!line_start && at + 1 + word.size() > kWidth) {
+    if (!lineStart && at + 1 + word.size() > kWidth) {
       out += '\n' + indent;
       at = column;
-      line_start = true;
+      lineStart = true;
     }
-    if (!line_start) {
+    if (!lineStart) {
       out += ' ';
       ++at;
     }
     out += word;
     at += word.size();
-    line_start = false;
+    lineStart = false;
   }
   return out + '\n';
 }
@@ -62,19 +62,19 @@ std::string formatParagraph(const std::string& text) {
 
 std::string optionLabel(const OptionSpec& option) {
   std::string label;
-  if (option.short_word != '\0') label = std::string("-") + option.short_word + ", ";
-  label += "--" + option.long_word;
+  if (option.shortWord != '\0') label = std::string("-") + option.shortWord + ", ";
+  label += "--" + option.longWord;
   if (option.kind == OptionKind::list)
-    label += " " + option.value_name + " [" + option.value_name + " ...]";
-  else if (!option.value_name.empty())
-    label += " " + option.value_name;
+    label += " " + option.valueName + " [" + option.valueName + " ...]";
+  else if (!option.valueName.empty())
+    label += " " + option.valueName;
   return label;
 }
 
 std::string formatUsage(const CommandTable& command) {
   std::string usage = "usage: " + command.program + " [options]";
   for (const PositionalSpec& positional : command.positionals)
-    usage += positional.required ? " " + positional.shown_as : " [" + positional.shown_as + "]";
+    usage += positional.required ? " " + positional.shownAs : " [" + positional.shownAs + "]";
   return usage + '\n';
 }
 
@@ -84,7 +84,7 @@ std::string formatHelp(const CommandTable& command) {
     help += formatParagraph(paragraph) + '\n';
   help += "positional arguments:\n";
   for (const PositionalSpec& positional : command.positionals)
-    help += formatEntry(positional.shown_as, positional.help);
+    help += formatEntry(positional.shownAs, positional.help);
   help += "\noptions:\n";
   for (const OptionSpec& option : command.options)
     help += formatEntry(optionLabel(option), option.help);

@@ -23,14 +23,14 @@ std::string describe(const ConversionProgress& progress, std::uint64_t bytes, do
 void ProgressReport::operator()(const ConversionProgress& progress) {
   Clock::time_point now = Clock::now();
   if (progress.rows == 0 && !progress.finished) {  // a sheet starts
-    sheet_start_ = last_line_ = now;
-    start_bytes_ = progress.bytes;
+    sheetStart_ = lastLine_ = now;
+    startBytes_ = progress.bytes;
     return;
   }
-  if (!progress.finished && now - last_line_ < kInterval) return;
-  last_line_ = now;
-  double seconds = std::chrono::duration<double>(now - sheet_start_).count();
-  std::string line = describe(progress, progress.bytes - start_bytes_, seconds);
+  if (!progress.finished && now - lastLine_ < kInterval) return;
+  lastLine_ = now;
+  double seconds = std::chrono::duration<double>(now - sheetStart_).count();
+  std::string line = describe(progress, progress.bytes - startBytes_, seconds);
   if (terminal_)
     out_ << '\r' << line << "\x1b[K" << (progress.finished ? "\n" : "") << std::flush;
   else

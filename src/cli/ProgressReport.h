@@ -21,9 +21,9 @@ class ProgressReport {
 
   std::ostream& out_;
   bool terminal_;
-  Clock::time_point sheet_start_{};
-  Clock::time_point last_line_{};
-  std::uint64_t start_bytes_ = 0;
+  Clock::time_point sheetStart_{};
+  Clock::time_point lastLine_{};
+  std::uint64_t startBytes_ = 0;
 };
 
 }  // namespace gridwain

@@ -56,11 +56,11 @@ class HandlerSink final : public RecordSink {
 }  // namespace
 
 Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive,
-                               const std::optional<std::string>& input_path,
-                               const std::string& input_name, ConverterOptions options_)
-    : options(std::move(options_)),
+                               const std::optional<std::string>& inputPath,
+                               const std::string& inputName, ConverterOptions givenOptions)
+    : options(std::move(givenOptions)),
       parts(std::move(archive)),
-      opener(options, input_path, input_name) {
+      opener(options, inputPath, inputName) {
   readWorkbookParts();
 }
 
@@ -69,7 +69,7 @@ void Gridwain::Converter::readWorkbookParts() {
   // Without a content-types part, look where one would have pointed by default.
   contentTypes.applyDefaults();
   const ContentTypes::Types& types = contentTypes.types;
-  sharedStrings = parts.parse<SharedStrings>(types.shared_strings);
+  sharedStrings = parts.parse<SharedStrings>(types.sharedStrings);
   styles = parts.parse<Styles>(types.styles);
   workbook = parts.parse<Workbook>(types.workbook);
   for (const std::string& name : *types.relationships) {
@@ -162,12 +162,12 @@ void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice
     convertAll(outfile);
 }
 
-void Gridwain::Converter::convertOne(int sheet_index, const OutputTarget& outfile) {
-  auto write = [&](OutputSink& sink) { convertSheet(sheet_index, sink); };
+void Gridwain::Converter::convertOne(int sheetIndex, const OutputTarget& outfile) {
+  auto write = [&](OutputSink& sink) { convertSheet(sheetIndex, sink); };
   std::visit(Overloaded{
                  [&](const FileOutput& target) { opener.writeFile(target.path, write); },
                  [&](const DirectoryOutput& target) {
-                   SheetEntry entry = sheetEntry(sheet_index);
+                   SheetEntry entry = sheetEntry(sheetIndex);
                    OutputDirectory directory = opener.openDirectory(target.path);
                    opener.writeSheetFile(directory, entry.name, write);
                  },
@@ -224,28 +224,28 @@ void Gridwain::Converter::writeDelimiterLine(OutputSink& sink, const SheetEntry&
   });
 }
 
-SheetEntry Gridwain::Converter::sheetEntry(int sheet_index) const {
-  std::optional<SheetEntry> entry = workbook.sheetByIndex(sheet_index);
+SheetEntry Gridwain::Converter::sheetEntry(int sheetIndex) const {
+  std::optional<SheetEntry> entry = workbook.sheetByIndex(sheetIndex);
   if (!entry) {
-    XlsxValueError error = XlsxValueError::noSheetNumbered(sheet_index);
+    XlsxValueError error = XlsxValueError::noSheetNumbered(sheetIndex);
     error.setCause(sheetListCause());
     throw error;
   }
   return *entry;
 }
 
-void Gridwain::Converter::convertSheet(int sheet_index, OutputSink& sink) {
+void Gridwain::Converter::convertSheet(int sheetIndex, OutputSink& sink) {
   CsvWriter::ProgressReport report;
   if (options.progress)
     report = [&](std::uint64_t rows, std::uint64_t bytes) {
-      options.progress({sheet_index, rows, bytes, false});
+      options.progress({sheetIndex, rows, bytes, false});
     };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
                    std::move(report));
-  SheetEntry entry = sheetEntry(sheet_index);
-  if (options.progress) options.progress({sheet_index, 0, writer.bytes(), false});
+  SheetEntry entry = sheetEntry(sheetIndex);
+  if (options.progress) options.progress({sheetIndex, 0, writer.bytes(), false});
   readSheet(entry, writer);
-  if (options.progress) options.progress({sheet_index, writer.records(), writer.bytes(), true});
+  if (options.progress) options.progress({sheetIndex, writer.records(), writer.bytes(), true});
 }
 
 void Gridwain::Converter::readSheet(const SheetEntry& entry, RecordSink& records) {
@@ -271,7 +271,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
   struct CloseSheet {
     Sheet& sheet;
     ~CloseSheet() { sheet.close(); }
-  } close_sheet{sheet};
+  } closeSheet{sheet};
 
   parts.inPart(part->name, [&] { sheet.toCsv(records); });
 }

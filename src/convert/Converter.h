@@ -24,9 +24,9 @@ class RecordSink;
 // and the conversion of one sheet or all sheets to an output target.
 class Gridwain::Converter {
  public:
-  // `input_path` is absent for a stream input; `input_name` names the input in messages.
-  Converter(std::unique_ptr<ZipArchive> archive, const std::optional<std::string>& input_path,
-            const std::string& input_name, ConverterOptions options);
+  // `inputPath` is absent for a stream input; `inputName` names the input in messages.
+  Converter(std::unique_ptr<ZipArchive> archive, const std::optional<std::string>& inputPath,
+            const std::string& inputName, ConverterOptions options);
 
   std::optional<int> getSheetIdByName(const std::string& name) const;
   std::vector<SheetInfo> sheets(std::size_t limit = SIZE_MAX) const;
@@ -36,20 +36,20 @@ class Gridwain::Converter {
 
  private:
   void readWorkbookParts();
-  void convertOne(int sheet_index, const OutputTarget& outfile);
+  void convertOne(int sheetIndex, const OutputTarget& outfile);
   void convertAll(const OutputTarget& outfile);
   // Every selected sheet into one sink, each after its delimiter line.
   void writeAllTo(OutputSink& sink);
   // Every selected sheet into a file of its own, each put in place when complete.
   void writeAllInto(OutputDirectory& directory);
   void writeDelimiterLine(OutputSink& sink, const SheetEntry& sheet) const;
-  // The entry of sheet `sheet_index`; throws XlsxValueError when the list has none.
-  SheetEntry sheetEntry(int sheet_index) const;
+  // The entry of sheet `sheetIndex`; throws XlsxValueError when the list has none.
+  SheetEntry sheetEntry(int sheetIndex) const;
   // The number of the chosen sheet (0 or less: every sheet); a name that no sheet bears
   // is SheetNotFoundException.
   int sheetNumber(const SheetChoice& sheet) const;
-  // Writes sheet `sheet_index` through `sink`, which stays open for the caller.
-  void convertSheet(int sheet_index, OutputSink& sink);
+  // Writes sheet `sheetIndex` through `sink`, which stays open for the caller.
+  void convertSheet(int sheetIndex, OutputSink& sink);
   void readSheet(const SheetEntry& entry, RecordSink& records);
   void convertSheetPart(const SheetEntry& entry, RecordSink& records);
   SheetOptions sheetOptions() const;

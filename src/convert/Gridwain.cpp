@@ -31,24 +31,24 @@ InvalidXlsxFileException invalidInput(const std::string& name, std::string cause
 
 }  // namespace
 
-Gridwain::Gridwain(const std::string& path, ConverterOptions options) : input_name_(path) {
-  std::string why_not;
-  auto archive = ZipArchive::openPath(path, &why_not);
-  if (!archive) throw invalidInput(path, why_not);
-  withContext({.workbook = input_name_}, [&] {
-    std::optional<std::string> input_path;
-    if (!isStandardInput(path)) input_path = path;
-    converter_ = std::make_unique<Converter>(std::move(archive), input_path, input_name_,
-                                             std::move(options));
+Gridwain::Gridwain(const std::string& path, ConverterOptions options) : inputName_(path) {
+  std::string whyNot;
+  auto archive = ZipArchive::openPath(path, &whyNot);
+  if (!archive) throw invalidInput(path, whyNot);
+  withContext({.workbook = inputName_}, [&] {
+    std::optional<std::string> inputPath;
+    if (!isStandardInput(path)) inputPath = path;
+    converter_ =
+        std::make_unique<Converter>(std::move(archive), inputPath, inputName_, std::move(options));
   });
 }
 
-Gridwain::Gridwain(std::istream& stream, ConverterOptions options, std::string input_name)
-    : input_name_(std::move(input_name)) {
+Gridwain::Gridwain(std::istream& stream, ConverterOptions options, std::string inputName)
+    : inputName_(std::move(inputName)) {
   auto archive = ZipArchive::openStream(stream);
-  if (!archive) throw invalidInput(input_name_, diagnoseUnreadableStream(stream));
-  withContext({.workbook = input_name_}, [&] {
-    converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, input_name_,
+  if (!archive) throw invalidInput(inputName_, diagnoseUnreadableStream(stream));
+  withContext({.workbook = inputName_}, [&] {
+    converter_ = std::make_unique<Converter>(std::move(archive), std::nullopt, inputName_,
                                              std::move(options));
   });
 }
@@ -66,13 +66,12 @@ std::vector<SheetInfo> Gridwain::sheets() const {
 }
 
 void Gridwain::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  withContext({.workbook = input_name_}, [&] { converter_->convert(outfile, sheet); });
+  withContext({.workbook = inputName_}, [&] { converter_->convert(outfile, sheet); });
 }
 
 void Gridwain::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                            const SheetHandler& onSheet) {
-  withContext({.workbook = input_name_},
-              [&] { converter_->readRecords(sheet, onRecord, onSheet); });
+  withContext({.workbook = inputName_}, [&] { converter_->readRecords(sheet, onRecord, onSheet); });
 }
 
 void Gridwain::convert(const OutputTarget& outfile, int sheetid,

@@ -58,13 +58,13 @@ bool OutputLedger::keepsDirectory(const FileIdentity& directory) const {
   return keptDirectories_.contains(directory);
 }
 
-OutputFile::OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
-                       const std::string& shown, const std::string& encoding, bool in_place)
-    : ownedDirectory_(std::move(owned_directory)),
+OutputFile::OutputFile(FileDescriptor ownedDirectory, int directory, const std::string& name,
+                       const std::string& shown, const std::string& encoding, bool inPlace)
+    : ownedDirectory_(std::move(ownedDirectory)),
       directory_(directory),
       name_(name),
       shown_(shown) {
-  if (!in_place) pending_.emplace(directory, name, shown);
+  if (!inPlace) pending_.emplace(directory, name, shown);
   auto create = [&] {
     return pending_ ? pending_->create() : openInPlace(directory_, name_, shown_);
   };
@@ -192,12 +192,11 @@ void OutputOpener::finish(std::unique_ptr<OutputFile> file) const {
 std::unique_ptr<OutputFile> OutputOpener::open(FileDescriptor owned, int directory,
                                                const std::string& name,
                                                const std::string& shown) const {
-  bool in_place = rules_.check(directory, name, shown);
+  bool inPlace = rules_.check(directory, name, shown);
   // A device or FIFO would take the bytes at once, out of turn.
-  if (in_place && staging_)
+  if (inPlace && staging_)
     throw OutputError("cannot write " + shown + " ahead of its turn: it is not a regular file");
-  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_,
-                                      in_place);
+  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_, inPlace);
 }
 
 std::unique_ptr<OutputFile> OutputOpener::openFile(const std::string& path) const {
@@ -249,15 +248,15 @@ void OutputOpener::createDirectory(const std::string& path) const {
 }
 
 std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directory,
-                                                        const std::string& sheet_name) const {
-  std::string name = directory.names.claim(sheet_name);
+                                                        const std::string& sheetName) const {
+  std::string name = directory.names.claim(sheetName);
   int descriptor = directory.descriptor.get();
   // A kept file outlives the conversion and its directory: it holds a descriptor of its own.
   FileDescriptor owned(staging_ ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1);
   if (staging_ && !owned.valid())
     throw OutputError(systemError("cannot open directory of " + directory.names.shown(name)));
-  int written_through = owned.valid() ? owned.get() : descriptor;
-  return open(std::move(owned), written_through, name, directory.names.shown(name));
+  int writtenThrough = owned.valid() ? owned.get() : descriptor;
+  return open(std::move(owned), writtenThrough, name, directory.names.shown(name));
 }
 
 namespace {
@@ -277,8 +276,8 @@ SheetFileNames::SheetFileNames(std::string directory) : directory_(std::move(dir
   if (directory_.empty() || directory_.back() != '/') directory_ += '/';
 }
 
-std::string SheetFileNames::claim(const std::string& sheet_name) {
-  std::string stem = sheet_name;
+std::string SheetFileNames::claim(const std::string& sheetName) {
+  std::string stem = sheetName;
   std::replace_if(
       stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
   std::string name = fittedName(stem, "");

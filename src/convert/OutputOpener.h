@@ -48,7 +48,7 @@ class SheetFileNames {
  public:
   explicit SheetFileNames(std::string directory);
   // The name of the next sheet's file inside the directory; never one handed out before.
-  std::string claim(const std::string& sheet_name);
+  std::string claim(const std::string& sheetName);
   // The path of a file of the directory, as messages show it.
   std::string shown(const std::string& name) const { return directory_ + name; }
 
@@ -63,8 +63,8 @@ class SheetFileNames {
 // device such as /dev/null or a FIFO, over it in place.
 class OutputFile {
  public:
-  OutputFile(FileDescriptor owned_directory, int directory, const std::string& name,
-             const std::string& shown, const std::string& encoding, bool in_place);
+  OutputFile(FileDescriptor ownedDirectory, int directory, const std::string& name,
+             const std::string& shown, const std::string& encoding, bool inPlace);
   OutputSink& sink() { return *sink_; }
   const std::string& shown() const { return shown_; }
   int directory() const { return directory_; }
@@ -167,17 +167,17 @@ class OutputOpener {
   void writeFile(const std::string& path, Write&& write) const {
     writeWhole(openFile(path), std::forward<Write>(write));
   }
-  // The same for the file of the sheet `sheet_name` in `directory`.
+  // The same for the file of the sheet `sheetName` in `directory`.
   template <class Write>
-  void writeSheetFile(OutputDirectory& directory, const std::string& sheet_name,
+  void writeSheetFile(OutputDirectory& directory, const std::string& sheetName,
                       Write&& write) const {
-    writeWhole(openSheetFile(directory, sheet_name), std::forward<Write>(write));
+    writeWhole(openSheetFile(directory, sheetName), std::forward<Write>(write));
   }
 
  private:
   std::unique_ptr<OutputFile> openFile(const std::string& path) const;
   std::unique_ptr<OutputFile> openSheetFile(OutputDirectory& directory,
-                                            const std::string& sheet_name) const;
+                                            const std::string& sheetName) const;
   template <class Write>
   void writeWhole(std::unique_ptr<OutputFile> file, Write&& write) const {
     withContext({.unwritten = file->shown()}, [&] {

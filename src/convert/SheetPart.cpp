@@ -5,8 +5,8 @@
 namespace gridwain {
 
 std::optional<std::string> SheetPartResolver::relationshipPart(const SheetEntry& entry) const {
-  if (!entry.relation_id) return std::nullopt;
-  auto rel = workbook_.relationships.find(*entry.relation_id);
+  if (!entry.relationId) return std::nullopt;
+  auto rel = workbook_.relationships.find(*entry.relationId);
   if (!rel || !rel->target) return std::nullopt;
   // Targets are taken relative to /xl/, wherever the workbook part lies.
   const std::string& target = *rel->target;

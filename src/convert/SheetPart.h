@@ -23,9 +23,9 @@ struct SheetPart {
 // that another sheet's relationship names belongs to that sheet and is never taken.
 class SheetPartResolver {
  public:
-  SheetPartResolver(const Workbook& workbook, const ContentTypes& content_types,
+  SheetPartResolver(const Workbook& workbook, const ContentTypes& contentTypes,
                     const PackageParts& parts)
-      : workbook_(workbook), contentTypes_(content_types), parts_(parts) {}
+      : workbook_(workbook), contentTypes_(contentTypes), parts_(parts) {}
 
   std::optional<SheetPart> resolve(const SheetEntry& entry) const;
   // Why resolve() found nothing for `entry`, in a few words.

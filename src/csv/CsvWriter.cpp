@@ -39,7 +39,7 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
     std::array<unsigned char, 4> slots{};
     for (std::size_t i = 0; i < slots.size(); ++i)
       slots[i] = static_cast<unsigned char>(distinct[i % distinct.size()]);
-    few_specials_ = slots;
+    fewSpecials_ = slots;
   }
 }
 
@@ -55,8 +55,8 @@ bool wordHasAny(std::uint64_t word, const std::array<unsigned char, 4>& specials
 
 bool CsvWriter::needsQuotes(std::string_view field) const {
   std::size_t i = 0;
-  if (few_specials_)
-    while (field.size() - i >= 8 && !wordHasAny(loadWord(field.data() + i), *few_specials_))
+  if (fewSpecials_)
+    while (field.size() - i >= 8 && !wordHasAny(loadWord(field.data() + i), *fewSpecials_))
       i += 8;
   for (; i < field.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(field[i]);
@@ -87,12 +87,12 @@ bool CsvWriter::needsQuotes(std::string_view field) const {
 // False, with nothing written, at the first special byte or when the buffer lacks room.
 bool CsvWriter::copyPlain(std::string_view field) {
   char* out = sink_.room(field.size());
-  if (!out || !few_specials_) return false;
+  if (!out || !fewSpecials_) return false;
   const char* in = field.data();
   std::size_t i = 0;
   for (; field.size() - i >= 8; i += 8) {
     std::uint64_t word = loadWord(in + i);
-    if (wordHasAny(word, *few_specials_)) return false;
+    if (wordHasAny(word, *fewSpecials_)) return false;
     std::memcpy(out + i, &word, sizeof word);
   }
   for (; i < field.size(); ++i) {

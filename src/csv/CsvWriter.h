@@ -58,7 +58,7 @@ class CsvWriter final : public RecordSink {
   std::array<bool, 256> special_{};  // bytes that force quoting in the mode minimal
   // The special bytes again, repeated to fill four slots, when there are at most four:
   // fields are then searched a word at a time.
-  std::optional<std::array<unsigned char, 4>> few_specials_;
+  std::optional<std::array<unsigned char, 4>> fewSpecials_;
   ProgressReport progress_;
   std::uint64_t records_ = 0;
 };

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-iconv_t openIconv(const std::string& iconv_name) {
-  return iconv_open(iconv_name.c_str(), "UTF-8");
+iconv_t openIconv(const std::string& iconvName) {
+  return iconv_open(iconvName.c_str(), "UTF-8");
 }
 
 bool opened(iconv_t cd) {
@@ -89,9 +89,9 @@ std::string normaliseEncodingName(std::string_view name) {
 
 OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
   if (const EncodingEntry* listed = findListed(name)) {
-    byte_order_mark_ = listed->byte_order_mark;
-    if (listed->iconv_name.empty()) return;
-    iconv_t cd = openIconv(listed->iconv_name);
+    byteOrderMark_ = listed->byteOrderMark;
+    if (listed->iconvName.empty()) return;
+    iconv_t cd = openIconv(listed->iconvName);
     if (opened(cd)) {
       iconv_ = cd;
       return;
@@ -114,7 +114,7 @@ OutputEncoder::~OutputEncoder() {
 }
 
 std::string_view OutputEncoder::preamble() const {
-  return byte_order_mark_ ? kUtf8ByteOrderMark : std::string_view();
+  return byteOrderMark_ ? kUtf8ByteOrderMark : std::string_view();
 }
 
 void OutputEncoder::encode(std::string_view text, std::string& out) {
@@ -124,18 +124,18 @@ void OutputEncoder::encode(std::string_view text, std::string& out) {
   }
   std::size_t kept = out.size();
   char* in = const_cast<char*>(text.data());  // iconv's signature; it does not write through it
-  std::size_t in_left = text.size();
+  std::size_t inLeft = text.size();
   std::size_t produced = kept;
-  while (in_left > 0) {
+  while (inLeft > 0) {
     // Four bytes out per byte in cover every listed encoding; E2BIG grows it further.
-    out.resize(produced + 4 * in_left + 16);
+    out.resize(produced + 4 * inLeft + 16);
     char* to = out.data() + produced;
     std::size_t room = out.size() - produced;
-    std::size_t rc = iconv(static_cast<iconv_t>(iconv_), &in, &in_left, &to, &room);
+    std::size_t rc = iconv(static_cast<iconv_t>(iconv_), &in, &inLeft, &to, &room);
     produced = static_cast<std::size_t>(to - out.data());
     if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     out.resize(kept);
-    char32_t code = leadingCharacter(std::string_view(in, in_left)).code;
+    char32_t code = leadingCharacter(std::string_view(in, inLeft)).code;
     throw UnencodableCharacter(
         code, "the character " + codePointName(code) + " has no representation in " + name_);
   }

@@ -14,8 +14,8 @@ namespace gridwain {
 struct EncodingEntry {
   std::string name;
   std::vector<std::string> aliases;
-  std::string iconv_name;  // empty: UTF-8, written unchanged
-  bool byte_order_mark = false;
+  std::string iconvName;  // empty: UTF-8, written unchanged
+  bool byteOrderMark = false;
 };
 
 const std::vector<EncodingEntry>& encodingTable();
@@ -45,7 +45,7 @@ class OutputEncoder {
  private:
   std::string name_;
   void* iconv_ = nullptr;  // iconv_t, absent for UTF-8
-  bool byte_order_mark_ = false;
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace gridwain

@@ -17,23 +17,23 @@ enum class OptionKind {
 
 // One option: its words, where its value is stored, and how the help shows it.
 struct OptionSpec {
-  char short_word;        // the letter after "-", or '\0' for none
-  std::string long_word;  // the word after "--"
-  std::string key;        // name of the parsed value
+  char shortWord;        // the letter after "-", or '\0' for none
+  std::string longWord;  // the word after "--"
+  std::string key;       // name of the parsed value
   OptionKind kind;
-  std::vector<std::string> default_words;  // as if given on the command line; none: off or absent
-  std::string value_name;                  // how the help names the value
+  std::vector<std::string> defaultWords;  // as if given on the command line; none: off or absent
+  std::string valueName;                  // how the help names the value
   std::string help;
   // The values the option accepts, when they are a closed list: the manual page lists
   // them and the completion offers them.
   std::vector<std::string> accepted{};
   // The values it accepts when they are no closed list, in words for the manual page.
-  std::string accepted_forms{};
+  std::string acceptedForms{};
 };
 
 struct PositionalSpec {
   std::string key;
-  std::string shown_as;
+  std::string shownAs;
   bool required;
   std::string help;
 };

@@ -28,8 +28,8 @@ bool isNegativeNumber(std::string_view word) {
 int parseWholeNumber(const std::string& text, const std::string& shown) {
   std::string_view digits = text;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  std::string_view unsigned_part = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
-  if (!allDigits(unsigned_part))
+  std::string_view unsignedPart = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
+  if (!allDigits(unsignedPart))
     throw UsageError("option '" + shown + "' expects a whole number, not '" + text + "'");
   int number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -53,7 +53,7 @@ ParsedArguments OptionParser::defaults() const {
   for (const PositionalSpec& positional : command_.positionals)
     arguments.set(positional.key, std::optional<std::string>());
   for (const OptionSpec& option : command_.options) {
-    const std::vector<std::string>& words = option.default_words;
+    const std::vector<std::string>& words = option.defaultWords;
     switch (option.kind) {
       case OptionKind::flag:
         arguments.set(option.key, false);
@@ -79,32 +79,32 @@ ParsedArguments OptionParser::defaults() const {
 ParseResult OptionParser::parse(const std::vector<std::string>& words) const {
   ParseResult result{ParseResult::Action::run, defaults()};
   Cursor cursor{words};
-  std::size_t positionals_taken = 0;
-  bool positionals_closed = false;  // an option word followed the first positional word
-  bool options_ended = false;
+  std::size_t positionalsTaken = 0;
+  bool positionalsClosed = false;  // an option word followed the first positional word
+  bool optionsEnded = false;
   while (cursor.next < words.size()) {
     const std::string& word = words[cursor.next++];
-    if (!options_ended && word == "--") {
-      options_ended = true;
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
       continue;
     }
-    if (!options_ended && isOptionWord(word)) {
-      if (positionals_taken > 0) positionals_closed = true;
+    if (!optionsEnded && isOptionWord(word)) {
+      if (positionalsTaken > 0) positionalsClosed = true;
       Outcome outcome = word[1] == '-' ? parseLong(word, cursor, result.arguments)
                                        : parseShortGroup(word, cursor, result.arguments);
       if (outcome) return {*outcome, {}};
       continue;
     }
-    if (positionals_closed)
+    if (positionalsClosed)
       throw UsageError("unrecognized argument '" + word +
                        "' (the paths must stand next to each other)");
-    if (positionals_taken == command_.positionals.size())
+    if (positionalsTaken == command_.positionals.size())
       throw UsageError("unrecognized argument '" + word + "'");
-    result.arguments.set(command_.positionals[positionals_taken++].key, word);
+    result.arguments.set(command_.positionals[positionalsTaken++].key, word);
   }
-  for (std::size_t i = positionals_taken; i < command_.positionals.size(); ++i)
+  for (std::size_t i = positionalsTaken; i < command_.positionals.size(); ++i)
     if (command_.positionals[i].required)
-      throw UsageError("the argument " + command_.positionals[i].shown_as + " is required");
+      throw UsageError("the argument " + command_.positionals[i].shownAs + " is required");
   return result;
 }
 
@@ -190,9 +190,9 @@ std::vector<std::string> OptionParser::takeList(const std::string& shown,
 const OptionSpec& OptionParser::findLong(std::string_view name, const std::string& word) const {
   std::vector<const OptionSpec*> candidates;
   for (const OptionSpec& option : command_.options) {
-    if (option.long_word.empty()) continue;
-    if (option.long_word == name) return option;
-    if (!name.empty() && option.long_word.starts_with(name)) candidates.push_back(&option);
+    if (option.longWord.empty()) continue;
+    if (option.longWord == name) return option;
+    if (!name.empty() && option.longWord.starts_with(name)) candidates.push_back(&option);
   }
   if (candidates.size() == 1) return *candidates.front();
   std::string shown = "--" + std::string(name);
@@ -201,13 +201,13 @@ const OptionSpec& OptionParser::findLong(std::string_view name, const std::strin
                      (shown == word ? "" : " in '" + word + "'"));
   std::string matches;
   for (const OptionSpec* option : candidates)
-    matches += (matches.empty() ? "--" : ", --") + option->long_word;
+    matches += (matches.empty() ? "--" : ", --") + option->longWord;
   throw UsageError("ambiguous option '" + shown + "' could match " + matches);
 }
 
 const OptionSpec* OptionParser::findShort(char letter) const {
   for (const OptionSpec& option : command_.options)
-    if (option.short_word != '\0' && option.short_word == letter) return &option;
+    if (option.shortWord != '\0' && option.shortWord == letter) return &option;
   return nullptr;
 }
 

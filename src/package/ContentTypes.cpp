@@ -19,20 +19,20 @@ constexpr std::string_view kRelationships =
 
 void ContentTypes::parse(const ByteSource& source) {
   XmlDocument doc = XmlDocument::parse(source);
-  for (const XmlElement* override_ : doc.root().descendantsLike("Override")) {
-    auto content_type = override_->attribute("ContentType");
-    auto part_name = override_->attribute("PartName");
-    if (!content_type || !part_name) continue;
-    std::string name(*part_name);
-    if (*content_type == kWorkbook)
+  for (const XmlElement* overrideElement : doc.root().descendantsLike("Override")) {
+    auto contentType = overrideElement->attribute("ContentType");
+    auto partName = overrideElement->attribute("PartName");
+    if (!contentType || !partName) continue;
+    std::string name(*partName);
+    if (*contentType == kWorkbook)
       types.workbook = name;
-    else if (*content_type == kStyles)
+    else if (*contentType == kStyles)
       types.styles = name;
-    else if (*content_type == kWorksheet)
+    else if (*contentType == kWorksheet)
       types.worksheet = name;
-    else if (*content_type == kSharedStrings)
-      types.shared_strings = name;
-    else if (*content_type == kRelationships) {
+    else if (*contentType == kSharedStrings)
+      types.sharedStrings = name;
+    else if (*contentType == kRelationships) {
       if (!types.relationships) types.relationships.emplace();
       types.relationships->push_back(name);
     }
@@ -46,11 +46,11 @@ void ContentTypes::applyDefaults() {
     types.relationships = std::vector<std::string>{relationshipsPartName(*types.workbook)};
 }
 
-std::string relationshipsPartName(std::string_view part_name) {
-  std::size_t slash = part_name.rfind('/');
-  std::string_view base = slash == std::string_view::npos ? part_name : part_name.substr(slash + 1);
+std::string relationshipsPartName(std::string_view partName) {
+  std::size_t slash = partName.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? partName : partName.substr(slash + 1);
   std::string_view dir =
-      slash == std::string_view::npos ? std::string_view() : part_name.substr(0, slash);
+      slash == std::string_view::npos ? std::string_view() : partName.substr(0, slash);
   if (dir.find_first_not_of('/') != std::string_view::npos) {
     while (!dir.empty() && dir.back() == '/')
       dir.remove_suffix(1);

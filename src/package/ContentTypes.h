@@ -19,7 +19,7 @@ class ContentTypes {
     std::optional<std::string> styles;
     std::optional<std::vector<std::string>> relationships;
     std::optional<std::string> worksheet;  // the last worksheet part listed
-    std::optional<std::string> shared_strings;
+    std::optional<std::string> sharedStrings;
   };
 
   ContentTypes() = default;
@@ -31,6 +31,6 @@ class ContentTypes {
 };
 
 // dirname(P) + "/_rels/" + basename(P) + ".rels"
-std::string relationshipsPartName(std::string_view part_name);
+std::string relationshipsPartName(std::string_view partName);
 
 }  // namespace gridwain

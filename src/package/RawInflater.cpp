@@ -17,8 +17,8 @@ RawInflater::RawInflater(CompressedSource compressed, std::uint32_t crc, std::ui
       size_(size),
       state_(
           std::make_unique_for_overwrite<inflate_state>()),  // isal_inflate_init sets what it needs
-      input_size_(static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, size + 64))),
-      input_(std::make_unique_for_overwrite<unsigned char[]>(input_size_)) {
+      inputSize_(static_cast<std::size_t>(std::min<std::uint64_t>(kInputChunk, size + 64))),
+      input_(std::make_unique_for_overwrite<unsigned char[]>(inputSize_)) {
   isal_inflate_init(state_.get());
   state_->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, CRC-32 of the output kept in state_->crc
 }
@@ -26,9 +26,9 @@ RawInflater::RawInflater(CompressedSource compressed, std::uint32_t crc, std::ui
 RawInflater::~RawInflater() = default;
 
 void RawInflater::refill() {
-  if (input_ended_) return;
-  std::size_t n = compressed_(input_.get(), input_size_);
-  input_ended_ = n == 0;
+  if (inputEnded_) return;
+  std::size_t n = compressed_(input_.get(), inputSize_);
+  inputEnded_ = n == 0;
   state_->next_in = input_.get();
   state_->avail_in = static_cast<std::uint32_t>(n);
 }
@@ -53,7 +53,7 @@ std::optional<std::size_t> RawInflater::read(char* buffer, std::size_t capacity)
       produced_ += n;
       return produced_ > size_ ? std::nullopt : std::optional<std::size_t>(n);
     }
-    if (input_ended_ && state_->avail_in == 0)
+    if (inputEnded_ && state_->avail_in == 0)
       return std::nullopt;  // the data ends inside the stream
   }
 }

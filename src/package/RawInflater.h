@@ -34,10 +34,10 @@ class RawInflater {
   const std::uint32_t crc_;
   const std::uint64_t size_;
   std::unique_ptr<inflate_state> state_;
-  const std::size_t input_size_;  // a small member needs no large input buffer
+  const std::size_t inputSize_;  // a small member needs no large input buffer
   std::unique_ptr<unsigned char[]> input_;
   std::uint64_t produced_ = 0;
-  bool input_ended_ = false;
+  bool inputEnded_ = false;
   bool finished_ = false;
 };
 

@@ -57,8 +57,8 @@ void Relationships::append(std::string_view id, std::optional<std::string_view> 
                            std::optional<std::string_view> target) {
   Record record;
   record.id = texts_.add(id);
-  record.type = type && texts_.get(last_type_) == type ? last_type_ : texts_.add(type);
-  last_type_ = record.type;
+  record.type = type && texts_.get(lastType_) == type ? lastType_ : texts_.add(type);
+  lastType_ = record.type;
   record.target = texts_.add(target);
   records_.push_back(record);
 }

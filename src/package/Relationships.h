@@ -51,7 +51,7 @@ class Relationships {
 
   PackedTexts texts_;
   std::vector<Record> records_;
-  PackedTexts::Ref last_type_;  // a type repeated from the record before is stored once
+  PackedTexts::Ref lastType_;  // a type repeated from the record before is stored once
 };
 
 }  // namespace gridwain

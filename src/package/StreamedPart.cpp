@@ -6,19 +6,19 @@
 
 namespace gridwain {
 
-void refuseBeyondKeptBytes(std::size_t kept_bytes) {
-  if (kept_bytes > kMaxKeptPartBytes)
+void refuseBeyondKeptBytes(std::size_t keptBytes) {
+  if (keptBytes > kMaxKeptPartBytes)
     throw DataError("part too large: its entries would take over " +
                     std::to_string(kMaxKeptPartBytes >> 20) + " MiB");
 }
 
 std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs,
-                                                   std::string_view qualified_name) {
+                                                   std::string_view qualifiedName) {
   std::optional<std::string_view> found;
-  attrs.forEach([&](std::string_view raw_name, std::string_view value) {
+  attrs.forEach([&](std::string_view rawName, std::string_view value) {
     if (found) return;
-    ResolvedName name = resolveName(raw_name);
-    std::string_view rest = qualified_name;
+    ResolvedName name = resolveName(rawName);
+    std::string_view rest = qualifiedName;
     if (!name.prefix.empty()) {
       bool prefixed = rest.size() > name.prefix.size() && rest.starts_with(name.prefix) &&
                       rest[name.prefix.size()] == ':';

@@ -20,12 +20,12 @@ namespace gridwain {
 inline constexpr std::size_t kMaxKeptPartBytes = std::size_t{16} << 20;
 
 // Throws DataError when a part's tables have grown to more than kMaxKeptPartBytes.
-void refuseBeyondKeptBytes(std::size_t kept_bytes);
+void refuseBeyondKeptBytes(std::size_t keptBytes);
 
-// The attribute whose name as written, prefix included, is `qualified_name` ("r:id"),
+// The attribute whose name as written, prefix included, is `qualifiedName` ("r:id"),
 // from the names the parser resolved.
 std::optional<std::string_view> attributeAsWritten(const XmlAttributes& attrs,
-                                                   std::string_view qualified_name);
+                                                   std::string_view qualifiedName);
 
 // The first element of a kind, while it is open: the elements it holds are the entries a
 // reader keeps; a later element of the same kind holds none.
@@ -56,10 +56,10 @@ void streamElements(const ByteSource& source, Reader& reader) {
     Reader& reader;
     TagGapLimit& gap;
     std::size_t depth = 0;
-    void handleStartElement(std::string_view raw_name, const XmlAttributes& attrs) {
+    void handleStartElement(std::string_view rawName, const XmlAttributes& attrs) {
       gap.tag();
       if (depth >= kMaxElementDepth) refuseDeepNesting();
-      reader.start(resolveName(raw_name), attrs, depth);
+      reader.start(resolveName(rawName), attrs, depth);
       ++depth;
     }
     void handleEndElement(std::string_view) {

@@ -19,11 +19,11 @@ class Workbook::Reader {
 
   void start(const ResolvedName& name, const XmlAttributes& attrs, std::size_t depth) {
     if (depth == 0) {
-      root_ns_ = name.ns;
+      rootNs_ = name.ns;
       return;
     }
-    if (!seen_properties_ && isLike(name, "workbookPr")) {
-      seen_properties_ = true;
+    if (!seenProperties_ && isLike(name, "workbookPr")) {
+      seenProperties_ = true;
       if (auto flag = attrs.get("date1904")) {
         std::string value = asciiLower(trimAsciiSpace(*flag));
         workbook_.date1904 = value != "false" && value != "0";
@@ -39,8 +39,8 @@ class Workbook::Reader {
 
  private:
   bool isLike(const ResolvedName& name, std::string_view local) const {
-    return root_ns_.empty() ? name.prefix.empty() && name.local == local
-                            : name.ns == root_ns_ && name.local == local;
+    return rootNs_.empty() ? name.prefix.empty() && name.local == local
+                           : name.ns == rootNs_ && name.local == local;
   }
 
   void addSheet(const XmlAttributes& attrs) {
@@ -57,8 +57,8 @@ class Workbook::Reader {
   }
 
   Workbook& workbook_;
-  std::string root_ns_;
-  bool seen_properties_ = false;
+  std::string rootNs_;
+  bool seenProperties_ = false;
   FirstContainer sheets_;
   int number_ = 0;
 };
@@ -70,7 +70,7 @@ void Workbook::parse(const ByteSource& source) {
 
 SheetEntry Workbook::sheet(std::size_t position) const {
   const Record& record = sheets_[position];
-  return SheetEntry{std::string(*texts_.get(record.name)), texts_.copy(record.relation_id),
+  return SheetEntry{std::string(*texts_.get(record.name)), texts_.copy(record.relationId),
                     record.index, record.index, texts_.copy(record.state)};
 }
 

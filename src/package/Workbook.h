@@ -13,7 +13,7 @@ namespace gridwain {
 
 struct SheetEntry {
   std::string name;
-  std::optional<std::string> relation_id;
+  std::optional<std::string> relationId;
   int index = 0;  // 1-based position among the workbook's sheet elements
   int id = 0;     // the same number as index
   std::optional<std::string> state;
@@ -40,7 +40,7 @@ class Workbook {
 
  private:
   struct Record {
-    PackedTexts::Ref name, relation_id, state;
+    PackedTexts::Ref name, relationId, state;
     int index;
   };
   class Reader;

@@ -25,14 +25,14 @@ constexpr std::uint64_t kReadAheadSize = std::uint64_t{1} << 20;
 
 }  // namespace
 
-ZipMember::ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, std::string name)
-    : archive_(archive), archive_lock_(archive_lock), index_(index), name_(std::move(name)) {
+ZipMember::ZipMember(zip* archive, std::mutex& archiveLock, std::size_t index, std::string name)
+    : archive_(archive), archiveLock_(archiveLock), index_(index), name_(std::move(name)) {
   zip_stat_t stat;
   constexpr zip_uint64_t kNeeded =
       ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
   bool deflated = false;
   {
-    std::lock_guard lock(archive_lock_);
+    std::lock_guard lock(archiveLock_);
     deflated = zip_stat_index(archive_, index_, 0, &stat) == 0 &&
                (stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE &&
                stat.encryption_method == ZIP_EM_NONE;
@@ -52,12 +52,12 @@ ZipMember::ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, 
 
 ZipMember::~ZipMember() {
   ahead_.reset();  // joins the inflating thread before the file closes
-  std::lock_guard lock(archive_lock_);
+  std::lock_guard lock(archiveLock_);
   if (file_) zip_fclose(file_);
 }
 
 zip_file* ZipMember::openFile(zip_flags_t flags) {
-  std::lock_guard lock(archive_lock_);
+  std::lock_guard lock(archiveLock_);
   zip_file* file = zip_fopen_index(archive_, index_, flags);
   if (!file)
     throw ZipError(std::string("cannot open the archive member: ") + zip_strerror(archive_),
@@ -84,7 +84,7 @@ std::size_t ZipMember::readHere(char* buffer, std::size_t capacity) {
 }
 
 std::size_t ZipMember::readThroughLibzip(char* buffer, std::size_t capacity) {
-  std::lock_guard lock(archive_lock_);
+  std::lock_guard lock(archiveLock_);
   zip_int64_t n = zip_fread(file_, buffer, capacity);
   if (n < 0)
     throw ZipError(std::string("cannot read the archive member: ") + zip_file_strerror(file_),
@@ -97,7 +97,7 @@ std::size_t ZipMember::readThroughLibzip(char* buffer, std::size_t capacity) {
 void ZipMember::switchToLibzip() {
   inflater_.reset();
   {
-    std::lock_guard lock(archive_lock_);
+    std::lock_guard lock(archiveLock_);
     zip_fclose(file_);
     file_ = nullptr;
   }
@@ -218,10 +218,10 @@ ZipArchive::ZipArchive(zip* archive, std::optional<std::uint64_t> size) : archiv
     // The first of several names equal in lower case is the one found.
     std::string lower = asciiLower(names_.back());
     if (std::string usual = usualForm(lower); usual != lower)
-      unusual_names_.emplace(std::move(usual), names_.size() - 1);
-    lower_names_.emplace(std::move(lower), names_.size() - 1);
+      unusualNames_.emplace(std::move(usual), names_.size() - 1);
+    lowerNames_.emplace(std::move(lower), names_.size() - 1);
   }
-  shared_data_ = size && compressed > *size;
+  sharedData_ = size && compressed > *size;
 }
 
 ZipArchive::~ZipArchive() {
@@ -252,18 +252,18 @@ std::optional<Window> shiftedArchive(std::istream& in) {
   in.seekg(0, std::ios::end);
   std::int64_t size = in.tellg();
   if (!in || size < kRecord) return std::nullopt;
-  std::int64_t tail_start = std::max<std::int64_t>(0, size - kTail);
-  std::string tail(static_cast<std::size_t>(size - tail_start), '\0');
-  in.seekg(tail_start);
+  std::int64_t tailStart = std::max<std::int64_t>(0, size - kTail);
+  std::string tail(static_cast<std::size_t>(size - tailStart), '\0');
+  in.seekg(tailStart);
   in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
   if (!in) return std::nullopt;
   std::size_t at = tail.rfind("PK\x05\x06");
   if (at == std::string::npos || at + kRecord > tail.size()) return std::nullopt;
-  auto directory_size = static_cast<std::int64_t>(littleEndian(tail, at + 12, 4));
-  auto directory_offset = static_cast<std::int64_t>(littleEndian(tail, at + 16, 4));
+  auto directorySize = static_cast<std::int64_t>(littleEndian(tail, at + 12, 4));
+  auto directoryOffset = static_cast<std::int64_t>(littleEndian(tail, at + 16, 4));
   auto comment = static_cast<std::int64_t>(littleEndian(tail, at + 20, 2));
-  std::int64_t record = tail_start + static_cast<std::int64_t>(at);
-  std::int64_t start = record - directory_size - directory_offset;
+  std::int64_t record = tailStart + static_cast<std::int64_t>(at);
+  std::int64_t start = record - directorySize - directoryOffset;
   std::int64_t end = std::min(size, record + kRecord + comment);
   if (start < 0 || (start == 0 && end == size)) return std::nullopt;
   return Window{start, end - start};
@@ -302,8 +302,8 @@ std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive, std::optional<std::u
   return std::unique_ptr<ZipArchive>(new ZipArchive(archive, size));
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* why_not) {
-  if (needsCopy(path)) return openPipe(path, why_not);
+std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* whyNot) {
+  if (needsCopy(path)) return openPipe(path, whyNot);
   ErrorScope scope;
   if (auto archive =
           openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
@@ -315,17 +315,17 @@ std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::s
                                          window->length, &scope.error),
                                      scope.error)
                         : nullptr;
-  if (!archive && why_not) *why_not = diagnoseUnreadablePath(path);
+  if (!archive && whyNot) *whyNot = diagnoseUnreadablePath(path);
   return archive;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path, std::string* why_not) {
+std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path, std::string* whyNot) {
   auto input = std::make_unique<InputCopy>(openInput(path), path);
   auto archive = openStream(input->stream());
   if (archive)
-    archive->owned_input_ = std::move(input);
-  else if (why_not)
-    *why_not = diagnoseUnreadableStream(input->stream());
+    archive->ownedInput_ = std::move(input);
+  else if (whyNot)
+    *whyNot = diagnoseUnreadableStream(input->stream());
   return archive;
 }
 
@@ -338,20 +338,20 @@ std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
   return openSource(streamSource(stream, *window, scope.error), scope.error);
 }
 
-std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lower_name) const {
-  auto found = lower_names_.find(lower_name);
-  if (found == lower_names_.end()) return std::nullopt;
+std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lowerName) const {
+  auto found = lowerNames_.find(lowerName);
+  if (found == lowerNames_.end()) return std::nullopt;
   return found->second;
 }
 
-std::optional<std::size_t> ZipArchive::findUnusual(std::string_view lower_name) const {
-  auto found = unusual_names_.find(lower_name);
-  if (found == unusual_names_.end()) return std::nullopt;
+std::optional<std::size_t> ZipArchive::findUnusual(std::string_view lowerName) const {
+  auto found = unusualNames_.find(lowerName);
+  if (found == unusualNames_.end()) return std::nullopt;
   return found->second;
 }
 
 std::unique_ptr<ZipMember> ZipArchive::open(std::size_t index) const {
-  if (shared_data_)
+  if (sharedData_)
     throw ZipError(
         "the archive's members overlap: their compressed data add up to more than "
         "the archive holds",

@@ -28,7 +28,7 @@ class ReadAhead;
 // are read by libzip, which fails them as it always did. Closed on destruction.
 class ZipMember {
  public:
-  ZipMember(zip* archive, std::mutex& archive_lock, std::size_t index, std::string name);
+  ZipMember(zip* archive, std::mutex& archiveLock, std::size_t index, std::string name);
   ~ZipMember();
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
@@ -48,7 +48,7 @@ class ZipMember {
   void switchToLibzip();
 
   zip* archive_;
-  std::mutex& archive_lock_;  // libzip calls on one archive must not overlap
+  std::mutex& archiveLock_;  // libzip calls on one archive must not overlap
   std::size_t index_;
   std::string name_;
   zip_file* file_ = nullptr;
@@ -64,9 +64,9 @@ class ZipArchive {
   // Both return null when the input cannot be opened as a ZIP archive. A path without
   // random access ("-" for standard input, a FIFO, a device) is read to its end, as a
   // stream is, rather than opened in place (see InputCopy, whose InputError a failed open
-  // or read throws). When null, `why_not` (if given) says why, as InputDiagnosis words it.
+  // or read throws). When null, `whyNot` (if given) says why, as InputDiagnosis words it.
   static std::unique_ptr<ZipArchive> openPath(const std::string& path,
-                                              std::string* why_not = nullptr);
+                                              std::string* whyNot = nullptr);
   static std::unique_ptr<ZipArchive> openStream(std::istream& stream);
   // `size`: the bytes of the archive, when known.
   static std::unique_ptr<ZipArchive> adopt(zip* archive, std::optional<std::uint64_t> size);
@@ -75,27 +75,27 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   // Index of the first member, in archive order, whose lower-cased name (decoded as the
-  // ZIP format defines names) equals `lower_name`.
-  std::optional<std::size_t> findLowercase(std::string_view lower_name) const;
+  // ZIP format defines names) equals `lowerName`.
+  std::optional<std::size_t> findLowercase(std::string_view lowerName) const;
   // The same among the members stored with backslash separators or a leading "/", as some
   // producers write them, compared as if stored the usual way.
-  std::optional<std::size_t> findUnusual(std::string_view lower_name) const;
-  // Throws ZipError when the members' data overlap (see shared_data_).
+  std::optional<std::size_t> findUnusual(std::string_view lowerName) const;
+  // Throws ZipError when the members' data overlap (see sharedData_).
   std::unique_ptr<ZipMember> open(std::size_t index) const;
 
  private:
   ZipArchive(zip* archive, std::optional<std::uint64_t> size);
-  static std::unique_ptr<ZipArchive> openPipe(const std::string& path, std::string* why_not);
+  static std::unique_ptr<ZipArchive> openPipe(const std::string& path, std::string* whyNot);
 
   std::unique_ptr<InputCopy>
-      owned_input_;  // what openPipe read, for as long as the archive reads it
+      ownedInput_;  // what openPipe read, for as long as the archive reads it
   zip* archive_;
   mutable std::mutex lock_;
   // Whether the members' compressed sizes add up to more than the archive holds: their data
   // then overlap (many directory entries over one stream), and reading every member would
   // inflate the same bytes again and again. With the members apart, the bytes inflated in
   // one pass over them stay within deflate's own ratio of the archive's size.
-  bool shared_data_ = false;
+  bool sharedData_ = false;
 
   struct NameHash {
     using is_transparent = void;  // lets a string_view look up a string key
@@ -106,9 +106,9 @@ class ZipArchive {
 
   std::vector<std::string> names_;
   // Lower-cased member name to the index of the first member of that name.
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> lower_names_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> lowerNames_;
   // The same for the names stored in an unusual form, by their usual form.
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> unusual_names_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> unusualNames_;
 };
 
 }  // namespace gridwain

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxDigits = 15;
 struct Reference {
   std::int64_t column;
   std::int64_t row;
-  bool leading_zero;  // the row is written with a zero before other digits
+  bool leadingZero;  // the row is written with a zero before other digits
 };
 
 // "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row. One pass:
@@ -26,7 +26,7 @@ std::optional<Reference> parseLettersDigits(std::string_view s) {
     ref.column = ref.column * 26 + (s[i] - 'A' + 1);
   }
   if (i == 0 || i == s.size()) return std::nullopt;
-  ref.leading_zero = s[i] == '0' && i + 1 < s.size();
+  ref.leadingZero = s[i] == '0' && i + 1 < s.size();
   std::size_t significant = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_
 std::optional<std::pair<std::int64_t, std::int64_t>> parseCanonicalReference(
     std::string_view reference) {
   auto ref = parseLettersDigits(reference);
-  if (!ref || ref->leading_zero) return std::nullopt;
+  if (!ref || ref->leadingZero) return std::nullopt;
   return std::make_pair(ref->column, ref->row);
 }
 

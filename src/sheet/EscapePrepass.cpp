@@ -33,9 +33,9 @@ class EscapeFilter {
   // from the input; on the plain path, input without references goes into `buffer` as it
   // is read.
   std::size_t read(char* buffer, std::size_t capacity) {
-    while (out_pos_ == out_.size() && pass_begin_ == pass_end_) {
+    while (outPos_ == out_.size() && passBegin_ == passEnd_) {
       out_.clear();
-      out_pos_ = 0;
+      outPos_ = 0;
       if (done_) return 0;
       if (!bulk_)
         refill();
@@ -43,15 +43,15 @@ class EscapeFilter {
         return direct;
       process();
     }
-    if (out_pos_ < out_.size()) {
-      std::size_t n = std::min(capacity, out_.size() - out_pos_);
-      std::memcpy(buffer, out_.data() + out_pos_, n);
-      out_pos_ += n;
+    if (outPos_ < out_.size()) {
+      std::size_t n = std::min(capacity, out_.size() - outPos_);
+      std::memcpy(buffer, out_.data() + outPos_, n);
+      outPos_ += n;
       return n;
     }
-    std::size_t n = std::min(capacity, pass_end_ - pass_begin_);
-    std::memcpy(buffer, in_.data() + pass_begin_, n);
-    pass_begin_ += n;
+    std::size_t n = std::min(capacity, passEnd_ - passBegin_);
+    std::memcpy(buffer, in_.data() + passBegin_, n);
+    passBegin_ += n;
     return n;
   }
 
@@ -70,7 +70,7 @@ class EscapeFilter {
   }
 
   void dropPassedOn() {
-    pass_begin_ = pass_end_ = 0;
+    passBegin_ = passEnd_ = 0;
     in_.erase(0, pos_);
     scan_ -= pos_;
     searched_ -= std::min(searched_, pos_);
@@ -181,16 +181,16 @@ class EscapeFilter {
 
   // Input up to `end` goes on unchanged, after what is there already.
   void release(std::size_t end) {
-    if (pass_end_ != pos_) flushPassed();
-    if (pass_begin_ == pass_end_) pass_begin_ = pos_;
-    pass_end_ = end;
+    if (passEnd_ != pos_) flushPassed();
+    if (passBegin_ == passEnd_) passBegin_ = pos_;
+    passEnd_ = end;
     pos_ = end;
     scan_ = std::max(scan_, end);
   }
 
   void flushPassed() {
-    out_.append(in_, pass_begin_, pass_end_ - pass_begin_);
-    pass_begin_ = pass_end_ = pos_;
+    out_.append(in_, passBegin_, passEnd_ - passBegin_);
+    passBegin_ = passEnd_ = pos_;
   }
 
   // In the value, each rewrite takes the last reference with a character on both sides.
@@ -216,10 +216,10 @@ class EscapeFilter {
   bool eof_ = false;
   bool done_ = false;
   std::string out_;
-  std::size_t out_pos_ = 0;
-  // Input passed on unchanged after `out_`, not copied: in_[pass_begin_, pass_end_).
-  std::size_t pass_begin_ = 0;
-  std::size_t pass_end_ = 0;
+  std::size_t outPos_ = 0;
+  // Input passed on unchanged after `out_`, not copied: in_[passBegin_, passEnd_).
+  std::size_t passBegin_ = 0;
+  std::size_t passEnd_ = 0;
   std::string value_;
 };
 

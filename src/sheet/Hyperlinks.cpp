@@ -4,8 +4,8 @@
 
 namespace gridwain {
 
-void Hyperlinks::scan(std::string_view block_document, const Relationships& relationships) {
-  SheetFragment fragment(block_document);
+void Hyperlinks::scan(std::string_view blockDocument, const Relationships& relationships) {
+  SheetFragment fragment(blockDocument);
   for (const XmlElement* link : fragment.elements("hyperlink")) {
     std::string_view ref, id;
     for (const auto& [name, value] : link->attributes) {

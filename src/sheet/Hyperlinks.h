@@ -14,7 +14,7 @@ class Hyperlinks {
  public:
   // Records every hyperlink of a worksheet's hyperlinks block whose relationship the
   // sheet has.
-  void scan(std::string_view block_document, const Relationships& relationships);
+  void scan(std::string_view blockDocument, const Relationships& relationships);
   // Before the cells of each row, with its "r".
   void startRow(std::string_view row) { gate_.startRow(hyperlinks, row); }
   // Wraps `text` in "<a href='target'>...</a>" when the cell `cellId` of the row `row`

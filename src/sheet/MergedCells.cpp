@@ -6,8 +6,8 @@
 
 namespace gridwain {
 
-void MergedCells::scan(std::string_view block_document) {
-  forEachBlockElement(block_document, "mergeCell", [this](const XmlAttributes& attrs) {
+void MergedCells::scan(std::string_view blockDocument) {
+  forEachBlockElement(blockDocument, "mergeCell", [this](const XmlAttributes& attrs) {
     auto ref = attrs.get("ref");
     if (!ref) return;
     std::size_t colon = ref->find(':');
@@ -21,7 +21,7 @@ void MergedCells::scan(std::string_view block_document) {
 // range owning it has it as anchor too. Found at the first cell, once the block's text
 // is gone: the index this builds is the larger of the two.
 void MergedCells::findSources() {
-  sources_found_ = true;
+  sourcesFound_ = true;
   ranges.forEachRange([this](const CellRange& range, MergedRange& merged) {
     if (!merged.canonicalAnchor) return;
     auto owner = ranges.findCell(range.firstColumn, range.firstRow);
@@ -32,7 +32,7 @@ void MergedCells::findSources() {
 
 void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text,
                         bool gated) {
-  if (!sources_found_) findSources();
+  if (!sourcesFound_) findSources();
   // With plain letters the reference is canonical only when the row is, and then names
   // that row.
   if (gated && !gate_.mayCover() && plainColumnLetters(columnLetters)) return;

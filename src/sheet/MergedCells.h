@@ -18,7 +18,7 @@ namespace gridwain {
 class MergedCells {
  public:
   // Records the merged ranges of a worksheet's mergeCells block.
-  void scan(std::string_view block_document);
+  void scan(std::string_view blockDocument);
   // Before the cells of each row, with its "r".
   void startRow(std::string_view row) { gate_.startRow(ranges, row); }
   // At a cell's end, with the key `columnLetters` + `row`: records the anchor's text, or
@@ -45,7 +45,7 @@ class MergedCells {
 
   RangeMap<MergedRange> ranges;
   std::vector<std::string> values;
-  bool sources_found_ = false;
+  bool sourcesFound_ = false;
   RowGate gate_;
 };
 

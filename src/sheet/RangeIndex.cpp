@@ -138,29 +138,29 @@ void RangeIndex::appendLatestPerColumn(std::span<Stretch> stretches, Stretches& 
 }
 
 void RangeIndex::selectRow(std::int64_t row) {
-  selected_row_ = row;
+  selectedRow_ = row;
   // The rows between two boundaries lie under the same nodes: the next rows of a sheet
   // nearly always do.
-  if (row >= stretch_first_ && row < stretch_end_) return;
-  row_nodes_.clear();
+  if (row >= stretchFirst_ && row < stretchEnd_) return;
+  rowNodes_.clear();
   constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
   if (boundaries_.size() < 2 || row < boundaries_.front()) {
-    stretch_first_ = kLowest;
-    stretch_end_ = boundaries_.size() < 2 ? kHighest : boundaries_.front();
+    stretchFirst_ = kLowest;
+    stretchEnd_ = boundaries_.size() < 2 ? kHighest : boundaries_.front();
     return;
   }
   if (row >= boundaries_.back()) {
-    stretch_first_ = boundaries_.back(), stretch_end_ = kHighest;
+    stretchFirst_ = boundaries_.back(), stretchEnd_ = kHighest;
     return;
   }
   auto leaf = static_cast<std::size_t>(
       std::upper_bound(boundaries_.begin(), boundaries_.end(), row) - boundaries_.begin() - 1);
-  stretch_first_ = boundaries_[leaf], stretch_end_ = boundaries_[leaf + 1];
+  stretchFirst_ = boundaries_[leaf], stretchEnd_ = boundaries_[leaf + 1];
   std::size_t node = 0, low = 0, high = boundaries_.size() - 1;
   for (;;) {
     if (offsets_[node] != offsets_[node + 1])
-      row_nodes_.push_back(
+      rowNodes_.push_back(
           {stretches_.data() + offsets_[node], stretches_.data() + offsets_[node + 1]});
     if (high - low == 1) return;
     std::size_t middle = low + (high - low) / 2;
@@ -173,9 +173,9 @@ void RangeIndex::selectRow(std::int64_t row) {
 }
 
 std::optional<std::uint32_t> RangeIndex::latestCovering(std::int64_t column, std::int64_t row) {
-  if (selected_row_ != row) selectRow(row);
+  if (selectedRow_ != row) selectRow(row);
   std::optional<std::uint32_t> latest;
-  for (const Span& span : row_nodes_) {
+  for (const Span& span : rowNodes_) {
     auto after = std::upper_bound(span.begin, span.end, column,
                                   [](std::int64_t c, const Stretch& s) { return c < s.first; });
     if (after == span.begin) continue;

@@ -27,8 +27,8 @@ class RangeIndex {
   std::optional<std::uint32_t> latestCovering(std::int64_t column, std::int64_t row);
   // Whether any range covers a cell of the row.
   bool coversRow(std::int64_t row) {
-    if (selected_row_ != row) selectRow(row);
-    return !row_nodes_.empty();
+    if (selectedRow_ != row) selectRow(row);
+    return !rowNodes_.empty();
   }
 
  private:
@@ -59,11 +59,11 @@ class RangeIndex {
   // offsets_[i + 1]).
   std::vector<std::uint32_t> offsets_;
   Stretches stretches_;
-  std::vector<Span> row_nodes_;  // the non-empty nodes above the selected row
-  std::optional<std::int64_t> selected_row_;
-  // The rows [stretch_first_, stretch_end_) around the selected row share its nodes.
-  std::int64_t stretch_first_ = 0;
-  std::int64_t stretch_end_ = 0;
+  std::vector<Span> rowNodes_;  // the non-empty nodes above the selected row
+  std::optional<std::int64_t> selectedRow_;
+  // The rows [stretchFirst_, stretchEnd_) around the selected row share its nodes.
+  std::int64_t stretchFirst_ = 0;
+  std::int64_t stretchEnd_ = 0;
 };
 
 }  // namespace gridwain

@@ -35,7 +35,7 @@ class RangeMap {
       if (!cell) {
         if (exact_.empty())  // ranges and values part ways: keep the value of each range
           for (std::uint32_t k = 0; k < ranges_.size(); ++k)
-            range_values_.push_back(k);
+            rangeValues_.push_back(k);
         values_.push_back(std::move(value));
         exact_[std::string(text)] = seq;
         return;
@@ -47,7 +47,7 @@ class RangeMap {
     if (!range || range->area() == 0) return;
     values_.push_back(std::move(value));
     ranges_.push_back(*range);
-    if (!exact_.empty()) range_values_.push_back(seq);
+    if (!exact_.empty()) rangeValues_.push_back(seq);
     index_.reset();
   }
 
@@ -108,7 +108,7 @@ class RangeMap {
     return valueOfRange(*range);
   }
   std::uint32_t valueOfRange(std::size_t range) const {
-    return range_values_.empty() ? static_cast<std::uint32_t>(range) : range_values_[range];
+    return rangeValues_.empty() ? static_cast<std::uint32_t>(range) : rangeValues_[range];
   }
   static std::optional<std::uint32_t> later(std::optional<std::uint32_t> a,
                                             std::optional<std::uint32_t> b) {
@@ -137,7 +137,7 @@ class RangeMap {
   GrowableArray<CellRange> ranges_;
   // The value of each range, once a text without ":" took a value of its own; until
   // then range k has value k.
-  GrowableArray<std::uint32_t> range_values_;
+  GrowableArray<std::uint32_t> rangeValues_;
   std::optional<RangeIndex> index_;  // built at the first lookup
 };
 

@@ -19,27 +19,27 @@ namespace {
 constexpr std::string_view kRoot = "<worksheet";
 constexpr std::size_t kChunk = 1 << 18;
 
-std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t window_start,
+std::optional<std::uint64_t> findIn(std::string_view window, std::uint64_t windowStart,
                                     std::string_view needle, std::uint64_t from = 0) {
-  std::size_t skip = from > window_start ? static_cast<std::size_t>(from - window_start) : 0;
+  std::size_t skip = from > windowStart ? static_cast<std::size_t>(from - windowStart) : 0;
   if (skip >= window.size()) return std::nullopt;
   const void* hit =
       memmem(window.data() + skip, window.size() - skip, needle.data(), needle.size());
   if (!hit) return std::nullopt;
-  return window_start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
+  return windowStart + static_cast<std::uint64_t>(static_cast<const char*>(hit) - window.data());
 }
 
 // The same as findIn for a marker of two bytes or more: a search for its first two bytes
 // after "<" ("</" is in every end tag), each hit compared whole.
-std::optional<std::uint64_t> findMarkerIn(std::string_view window, std::uint64_t window_start,
+std::optional<std::uint64_t> findMarkerIn(std::string_view window, std::uint64_t windowStart,
                                           std::string_view needle, std::uint64_t from) {
-  std::size_t skip = from > window_start ? static_cast<std::size_t>(from - window_start) : 0;
+  std::size_t skip = from > windowStart ? static_cast<std::size_t>(from - windowStart) : 0;
   std::size_t offset = needle.size() > 2 && needle[1] == '/' ? 1 : 0;
   for (std::size_t at = skip + offset;; ++at) {
     at = findBytePair(window, at, needle[offset], needle[offset + 1]);
     if (at == std::string_view::npos) return std::nullopt;
     std::size_t start = at - offset;
-    if (window.substr(start, needle.size()) == needle) return window_start + start;
+    if (window.substr(start, needle.size()) == needle) return windowStart + start;
   }
 }
 
@@ -48,23 +48,23 @@ bool endsName(char c) {
 }
 
 // The first occurrence of a needle in a text that streams past in windows. With
-// `whole_name` the needle opens an element of that name: it matches only where the name
+// `wholeName` the needle opens an element of that name: it matches only where the name
 // ends, so that "<mergeCells" never finds "<mergeCellsX". A hit at the end of a window
 // waits for the next one, whose overlap holds it again.
 struct FirstMatch {
   std::string_view needle;
   std::optional<std::uint64_t> at;
-  bool whole_name = false;
-  bool by_pairs = false;  // findMarkerIn rather than findIn
-  void search(std::string_view window, std::uint64_t window_start) {
-    for (std::uint64_t from = window_start; !at;) {
-      auto hit = by_pairs ? findMarkerIn(window, window_start, needle, from)
-                          : findIn(window, window_start, needle, from);
+  bool wholeName = false;
+  bool byPairs = false;  // findMarkerIn rather than findIn
+  void search(std::string_view window, std::uint64_t windowStart) {
+    for (std::uint64_t from = windowStart; !at;) {
+      auto hit = byPairs ? findMarkerIn(window, windowStart, needle, from)
+                         : findIn(window, windowStart, needle, from);
       if (!hit) return;
-      std::size_t after = static_cast<std::size_t>(*hit - window_start) + needle.size();
+      std::size_t after = static_cast<std::size_t>(*hit - windowStart) + needle.size();
       // A whole name needs the byte after it, which the next window brings.
-      if (whole_name && after == window.size()) return;
-      if (!whole_name || endsName(window[after])) at = hit;
+      if (wholeName && after == window.size()) return;
+      if (!wholeName || endsName(window[after])) at = hit;
       from = *hit + 1;
     }
   }
@@ -76,13 +76,13 @@ struct Capture {
   std::optional<std::uint64_t> start, end;
   std::uint64_t taken = 0;  // the text is complete up to here
   std::string text;
-  void take(std::string_view window, std::uint64_t window_start) {
+  void take(std::string_view window, std::uint64_t windowStart) {
     if (!start) return;
-    std::uint64_t from = std::max({*start, taken, window_start});
-    std::uint64_t to = window_start + window.size();
+    std::uint64_t from = std::max({*start, taken, windowStart});
+    std::uint64_t to = windowStart + window.size();
     if (end) to = std::min(to, *end);
     if (from >= to) return;
-    text.append(window.substr(static_cast<std::size_t>(from - window_start),
+    text.append(window.substr(static_cast<std::size_t>(from - windowStart),
                               static_cast<std::size_t>(to - from)));
     taken = to;
   }
@@ -102,7 +102,7 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     return path == ParsePath::plain && needle.size() >= 2;
   };
   FirstMatch root{kRoot, std::nullopt, false, pairs(kRoot)};
-  Capture root_tag;
+  Capture rootTag;
   std::vector<Block> blocks;
   std::size_t longest = kRoot.size() + 1;  // a name's next byte too
   for (const BlockMarkers& m : markers) {
@@ -116,32 +116,32 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
   // boundary is found. The buffer is never cleared: the whole sheet streams through it.
   auto buffer = std::make_unique_for_overwrite<char[]>(longest - 1 + kChunk);
   std::size_t size = 0;
-  std::uint64_t window_start = 0;
+  std::uint64_t windowStart = 0;
   for (;;) {
     std::size_t keep = std::min(size, longest - 1);
-    window_start += size - keep;
+    windowStart += size - keep;
     std::memmove(buffer.get(), buffer.get() + size - keep, keep);
     std::size_t n = source(buffer.get() + keep, kChunk);
     size = keep + n;
     if (n == 0) break;
     std::string_view window(buffer.get(), size);
 
-    root.search(window, window_start);
-    root_tag.start = root.at;
-    if (root.at && !root_tag.end) {
-      if (auto close = findIn(window, window_start, ">", *root.at + kRoot.size()))
-        root_tag.end = *close + 1;
+    root.search(window, windowStart);
+    rootTag.start = root.at;
+    if (root.at && !rootTag.end) {
+      if (auto close = findIn(window, windowStart, ">", *root.at + kRoot.size()))
+        rootTag.end = *close + 1;
     }
-    root_tag.take(window, window_start);
+    rootTag.take(window, windowStart);
     for (Block& block : blocks) {
-      block.opening.search(window, window_start);
-      block.closing.search(window, window_start);
+      block.opening.search(window, windowStart);
+      block.closing.search(window, windowStart);
       block.text.start = block.opening.at;
       if (block.opening.at && block.closing.at)
         block.text.end = *block.closing.at > *block.opening.at
                              ? *block.closing.at + block.closing.needle.size()
                              : *block.opening.at;
-      block.text.take(window, window_start);
+      block.text.take(window, windowStart);
     }
   }
 
@@ -153,7 +153,7 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     }
     // Built where the block's text stands: a block may be tens of megabytes.
     std::string& document = block.text.text;
-    document.insert(0, root_tag.text);
+    document.insert(0, rootTag.text);
     document += "</worksheet>";
     documents.push_back(std::move(document));
   }
@@ -164,41 +164,41 @@ namespace {
 
 class BlockElements {
  public:
-  BlockElements(std::string_view local_name, const std::function<void(const XmlAttributes&)>& visit)
-      : local_name_(local_name), visit_(visit) {}
+  BlockElements(std::string_view localName, const std::function<void(const XmlAttributes&)>& visit)
+      : localName_(localName), visit_(visit) {}
 
   void handleStartElement(std::string_view name, const XmlAttributes& attrs) {
     ResolvedName element = resolveName(name);
-    if (!root_seen_) {
-      root_seen_ = true;
-      root_ns_.assign(element.ns);
+    if (!rootSeen_) {
+      rootSeen_ = true;
+      rootNs_.assign(element.ns);
       return;
     }
-    bool match = root_ns_.empty() ? element.qualified() == local_name_
-                                  : element.ns == root_ns_ && element.local == local_name_;
+    bool match = rootNs_.empty() ? element.qualified() == localName_
+                                 : element.ns == rootNs_ && element.local == localName_;
     if (match) visit_(attrs);
   }
   void handleEndElement(std::string_view) {}
   void handleCharData(std::string_view) {}
 
  private:
-  std::string_view local_name_;
+  std::string_view localName_;
   const std::function<void(const XmlAttributes&)>& visit_;
-  bool root_seen_ = false;
-  std::string root_ns_;
+  bool rootSeen_ = false;
+  std::string rootNs_;
 };
 
 }  // namespace
 
-void forEachBlockElement(std::string_view document, std::string_view local_name,
+void forEachBlockElement(std::string_view document, std::string_view localName,
                          const std::function<void(const XmlAttributes&)>& visit) {
-  BlockElements elements(local_name, visit);
+  BlockElements elements(localName, visit);
   StreamParser(XmlEventSink::of(elements), StreamParser::Names::resolved)
       .parse(textSource(document));
 }
 
-std::vector<const XmlElement*> SheetFragment::elements(std::string_view local_name) const {
-  return doc_.root().descendantsLike(local_name);
+std::vector<const XmlElement*> SheetFragment::elements(std::string_view localName) const {
+  return doc_.root().descendantsLike(localName);
 }
 
 }  // namespace gridwain

@@ -35,7 +35,7 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
 // Streams a block document that cutBlocks gave, namespaces resolved, and hands `visit`
 // the attributes of each element of that name: by the root's namespace when it has one,
 // else by exact name. Throws XmlError when the document is not well-formed.
-void forEachBlockElement(std::string_view document, std::string_view local_name,
+void forEachBlockElement(std::string_view document, std::string_view localName,
                          const std::function<void(const XmlAttributes&)>& visit);
 
 // A block document that cutBlocks gave, parsed with its namespaces resolved.
@@ -44,7 +44,7 @@ class SheetFragment {
   // Throws XmlError when the document is not well-formed.
   explicit SheetFragment(std::string_view document) : doc_(XmlDocument::parse(document)) {}
   // The elements of that name: by the root's namespace when it has one, else by exact name.
-  std::vector<const XmlElement*> elements(std::string_view local_name) const;
+  std::vector<const XmlElement*> elements(std::string_view localName) const;
 
  private:
   XmlDocument doc_;

@@ -54,18 +54,18 @@ class StylesReader {
  public:
   explicit StylesReader(Styles& styles, TagGapLimit& gap) : styles_(styles), gap_(gap) {}
 
-  void handleStartElement(std::string_view raw_name, const XmlAttributes& attrs) {
+  void handleStartElement(std::string_view rawName, const XmlAttributes& attrs) {
     gap_.tag();
     if (depth_ >= kMaxElementDepth) refuseDeepNesting();
-    ResolvedName name = resolveName(raw_name);
+    ResolvedName name = resolveName(rawName);
     std::string qname = name.qualified();
     if (depth_ == 0) {
-      root_ns_ = name.ns;
+      rootNs_ = name.ns;
     } else {
       if (formats_.isChild(depth_)) addFormat(qname, attrs);
-      if (cell_formats_.isChild(depth_)) addCellFormat(qname, attrs);
+      if (cellFormats_.isChild(depth_)) addCellFormat(qname, attrs);
       if (isContainer(name, qname, "numFmts") && formats_.open(depth_)) clearFormats();
-      if (isContainer(name, qname, "cellXfs") && cell_formats_.open(depth_)) clearCellFormats();
+      if (isContainer(name, qname, "cellXfs") && cellFormats_.open(depth_)) clearCellFormats();
     }
     ++depth_;
   }
@@ -73,17 +73,17 @@ class StylesReader {
     gap_.tag();
     --depth_;
     formats_.close(depth_);
-    cell_formats_.close(depth_);
+    cellFormats_.close(depth_);
   }
   void handleCharData(std::string_view) {}
 
   void finish() {
     if (formats_.count == 1 && formats_.failure) throw DataError(*formats_.failure);
-    if (cell_formats_.count == 1 && cell_formats_.failure) throw DataError(*cell_formats_.failure);
-    for (std::size_t i = 0; i < fallback_indexes_.size(); ++i) {
-      std::size_t index = fallback_indexes_[i];
+    if (cellFormats_.count == 1 && cellFormats_.failure) throw DataError(*cellFormats_.failure);
+    for (std::size_t i = 0; i < fallbackIndexes_.size(); ++i) {
+      std::size_t index = fallbackIndexes_[i];
       if (!styles_.findFormat(*styles_.cellXfs[index]))
-        styles_.cellXfs.set(index, fallback_applies_[i]);
+        styles_.cellXfs.set(index, fallbackApplies_[i]);
     }
   }
 
@@ -91,23 +91,23 @@ class StylesReader {
   // One kind of container: how many were seen and where the first one is open.
   struct Container {
     int count = 0;
-    std::optional<std::size_t> open_at;  // depth of the first container while it is open
+    std::optional<std::size_t> openAt;   // depth of the first container while it is open
     std::optional<std::string> failure;  // the first unusable child of the first container
 
     // Returns true when this container makes the kind ambiguous, so its table is dropped.
     bool open(std::size_t depth) {
-      if (++count == 1) open_at = depth;
+      if (++count == 1) openAt = depth;
       return count == 2;
     }
     void close(std::size_t depth) {
-      if (open_at == depth) open_at.reset();
+      if (openAt == depth) openAt.reset();
     }
-    bool isChild(std::size_t depth) const { return count == 1 && open_at && *open_at + 1 == depth; }
+    bool isChild(std::size_t depth) const { return count == 1 && openAt && *openAt + 1 == depth; }
   };
 
   bool isContainer(const ResolvedName& name, const std::string& qname,
                    std::string_view local) const {
-    return root_ns_.empty() ? qname == local : name.ns == root_ns_ && name.local == local;
+    return rootNs_.empty() ? qname == local : name.ns == rootNs_ && name.local == local;
   }
 
   void addFormat(const std::string& qname, const XmlAttributes& attrs) {
@@ -123,25 +123,25 @@ class StylesReader {
     std::string stored = storedCode(*code);
     auto existing = styles_.numFmts.find(*id);
     std::size_t kept =
-        code_bytes_ - (existing == styles_.numFmts.end() ? 0 : existing->second.size());
+        codeBytes_ - (existing == styles_.numFmts.end() ? 0 : existing->second.size());
     if (kept + stored.size() > kMaxCustomCodeBytes) {
       refuse(formats_, "styles: custom number formats of more than " +
                            std::to_string(kMaxCustomCodeBytes >> 20) + " MiB");
       return;
     }
-    code_bytes_ = kept + stored.size();
+    codeBytes_ = kept + stored.size();
     styles_.numFmts[*id] = std::move(stored);
   }
 
   void clearFormats() {
     styles_.numFmts.clear();
-    code_bytes_ = 0;
+    codeBytes_ = 0;
   }
 
   void addCellFormat(const std::string& qname, const XmlAttributes& attrs) {
     if (qname != "xf" && !(qname.size() > 3 && qname.ends_with(":xf"))) return;
     if (styles_.cellXfs.size() >= kMaxCellFormats) {
-      refuse(cell_formats_,
+      refuse(cellFormats_,
              "styles: more than " + std::to_string(kMaxCellFormats) + " cell formats");
       return;
     }
@@ -149,14 +149,14 @@ class StylesReader {
       styles_.cellXfs.emplace_back();
       return;
     }
-    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", cell_formats_.failure);
+    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", cellFormats_.failure);
     if (!id) return;
     styles_.cellXfs.push_back(id);
     // Whether a custom format has this id is known only at the end of the part.
     if (!standardFormat(*id)) {
       auto apply = attrs.get("applyNumberFormat");
-      fallback_indexes_.push_back(static_cast<std::uint32_t>(styles_.cellXfs.size() - 1));
-      fallback_applies_.push_back(apply ? parseInteger(*apply) : std::nullopt);
+      fallbackIndexes_.push_back(static_cast<std::uint32_t>(styles_.cellXfs.size() - 1));
+      fallbackApplies_.push_back(apply ? parseInteger(*apply) : std::nullopt);
     }
   }
 
@@ -167,21 +167,21 @@ class StylesReader {
 
   void clearCellFormats() {
     styles_.cellXfs.clear();
-    std::vector<std::uint32_t>().swap(fallback_indexes_);
-    fallback_applies_.clear();
+    std::vector<std::uint32_t>().swap(fallbackIndexes_);
+    fallbackApplies_.clear();
   }
 
   Styles& styles_;
   TagGapLimit& gap_;
-  std::size_t code_bytes_ = 0;  // of the codes in the table
+  std::size_t codeBytes_ = 0;  // of the codes in the table
   std::size_t depth_ = 0;
-  std::string root_ns_;
+  std::string rootNs_;
   Container formats_;
-  Container cell_formats_;
+  Container cellFormats_;
   // The cell formats whose id may name no format, with their applyNumberFormat: 8 bytes
   // each, since every cell format of a large part may be one.
-  std::vector<std::uint32_t> fallback_indexes_;
-  CellFormatIds fallback_applies_;
+  std::vector<std::uint32_t> fallbackIndexes_;
+  CellFormatIds fallbackApplies_;
 };
 
 }  // namespace

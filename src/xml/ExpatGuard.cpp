@@ -25,7 +25,7 @@ TextPosition ExpatGuard::documentPosition() const {
   unsigned long line = XML_GetCurrentLineNumber(parser);
   unsigned long column = XML_GetCurrentColumnNumber(parser);
   if (line > 1) return {origin_.line + line - 1, column};
-  return {origin_.line, origin_.column + column - context_columns_};
+  return {origin_.line, origin_.column + column - contextColumns_};
 }
 
 }  // namespace gridwain

@@ -27,11 +27,11 @@ class ExpatGuard {
 
   // `status` is the XML_Status the parse call returned.
   void check(int status) const;
-  // Positions in errors count from `origin` once expat has read `context_columns`
+  // Positions in errors count from `origin` once expat has read `contextColumns`
   // characters of context on its first line that the document does not hold.
-  void setOrigin(TextPosition origin, unsigned long context_columns) {
+  void setOrigin(TextPosition origin, unsigned long contextColumns) {
     origin_ = origin;
-    context_columns_ = context_columns;
+    contextColumns_ = contextColumns;
   }
 
  private:
@@ -41,7 +41,7 @@ class ExpatGuard {
   void* parser_;
   std::exception_ptr failure_;
   TextPosition origin_;
-  unsigned long context_columns_ = 0;
+  unsigned long contextColumns_ = 0;
 };
 
 }  // namespace gridwain

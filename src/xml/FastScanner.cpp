@@ -128,18 +128,18 @@ FastScanner::FastScanner(XmlEventSink sink, ContentReader reader, const ScanSeam
       reader_(reader),
       place_(Place::kContent),
       origin_(seam.position),
-      open_names_(seam.openNames),
-      name_starts_(seam.nameStarts) {}
+      openNames_(seam.openNames),
+      nameStarts_(seam.nameStarts) {}
 
 bool FastScanner::scan(const ByteSource& source) {
   // Room for a chunk beyond an unfinished token, so that the buffer seldom has to grow.
   capacity_ = kChunk + kChunk / 4;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
   for (;;) {
-    Step step_result = step();
-    if (step_result == Step::kDone) continue;
-    if (step_result == Step::kStop) return false;
-    if (at_eof_) return place_ == Place::kEpilog && pos_ == end_;
+    Step stepResult = step();
+    if (stepResult == Step::kDone) continue;
+    if (stepResult == Step::kStop) return false;
+    if (atEof_) return place_ == Place::kEpilog && pos_ == end_;
     if (end_ - boundary() > kMaxUnfinishedToken) return false;
     refill(source);
   }
@@ -149,7 +149,7 @@ bool FastScanner::scan(const ByteSource& source) {
 // that the general parser sees the prolog whole.
 std::size_t FastScanner::boundary() const {
   if (place_ == Place::kStart || place_ == Place::kProlog) return 0;
-  return text_start_ != kNoText ? text_start_ : pos_;
+  return textStart_ != kNoText ? textStart_ : pos_;
 }
 
 HandOver FastScanner::handOver() const {
@@ -158,12 +158,12 @@ HandOver FastScanner::handOver() const {
   handOver.position = origin_;
   handOver.position.advance(std::string_view(buffer_.get(), from));
   handOver.rest = std::string_view(buffer_.get() + from, end_ - from);
-  handOver.depth = name_starts_.size();
+  handOver.depth = nameStarts_.size();
   if (place_ == Place::kEpilog) handOver.context = "<x/>";
-  for (std::size_t i = 0; i < name_starts_.size(); ++i) {
-    std::size_t name_end = i + 1 < name_starts_.size() ? name_starts_[i + 1] : open_names_.size();
+  for (std::size_t i = 0; i < nameStarts_.size(); ++i) {
+    std::size_t nameEnd = i + 1 < nameStarts_.size() ? nameStarts_[i + 1] : openNames_.size();
     handOver.context += '<';
-    handOver.context.append(open_names_, name_starts_[i], name_end - name_starts_[i]);
+    handOver.context.append(openNames_, nameStarts_[i], nameEnd - nameStarts_[i]);
     handOver.context += '>';
   }
   return handOver;
@@ -172,7 +172,7 @@ HandOver FastScanner::handOver() const {
 std::optional<ScanSeam> FastScanner::seam() const {
   // A stop always leaves the bytes from the boundary on unread.
   if (place_ != Place::kContent || boundary() != end_) return std::nullopt;
-  ScanSeam seam{open_names_, name_starts_, origin_};
+  ScanSeam seam{openNames_, nameStarts_, origin_};
   seam.position.advance(std::string_view(buffer_.get(), end_));
   return seam;
 }
@@ -192,11 +192,11 @@ void FastScanner::refill(const ByteSource& source) {
     std::memmove(buffer_.get(), buffer_.get() + keep, unfinished);
   }
   pos_ -= keep;
-  if (text_start_ != kNoText) text_start_ -= keep;
+  if (textStart_ != kNoText) textStart_ -= keep;
   end_ = unfinished;
   std::size_t n = source(buffer_.get() + end_, capacity_ - end_);
   end_ += n;
-  if (n == 0) at_eof_ = true;
+  if (n == 0) atEof_ = true;
 }
 
 FastScanner::Step FastScanner::step() {
@@ -215,13 +215,13 @@ FastScanner::Step FastScanner::declaration() {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   constexpr std::string_view kOpen = "<?xml";
   std::string_view available(buffer_.get() + pos_, end_ - pos_);
-  if (available.size() < kBom.size() + kOpen.size() + 1 && !at_eof_) return Step::kNeedMore;
+  if (available.size() < kBom.size() + kOpen.size() + 1 && !atEof_) return Step::kNeedMore;
   std::size_t start = available.starts_with(kBom) ? kBom.size() : 0;
   std::string_view rest = available.substr(start);
   if (rest.size() > kOpen.size() && rest.starts_with(kOpen) && is(rest[kOpen.size()], kSpace)) {
     std::size_t close = rest.find("?>");
     if (close == std::string_view::npos)
-      return rest.size() > kMaxDeclaration || at_eof_ ? Step::kStop : Step::kNeedMore;
+      return rest.size() > kMaxDeclaration || atEof_ ? Step::kStop : Step::kNeedMore;
     if (!isPlainDeclaration(rest.substr(kOpen.size(), close - kOpen.size()))) return Step::kStop;
     start += close + 2;
   }
@@ -250,7 +250,7 @@ FastScanner::Step FastScanner::markup() {
   if (next == '/') return endTag();
   if (!is(next, kNameStart)) return Step::kStop;
   // The reader's elements nest two deep: they must stay within the depth bound.
-  if (reader_ && name_starts_.size() + 2 <= kMaxElementDepth) {
+  if (reader_ && nameStarts_.size() + 2 <= kMaxElementDepth) {
     std::size_t length = reader_.measure(std::string_view(buffer_.get() + pos_, end_ - pos_));
     if (length == 0) return startTag();
     flushText();
@@ -295,10 +295,10 @@ FastScanner::Step FastScanner::startTag() {
       break;
     }
     if (!spaced || !is(*p, kNameStart)) return Step::kStop;
-    const char* attr_name = p;
+    const char* attrName = p;
     while (p < end && is(*p, kNameChar))
       ++p;
-    std::size_t name_length = static_cast<std::size_t>(p - attr_name);
+    std::size_t nameLength = static_cast<std::size_t>(p - attrName);
     while (p < end && is(*p, kSpace))
       ++p;
     if (p == end) return Step::kNeedMore;
@@ -310,14 +310,14 @@ FastScanner::Step FastScanner::startTag() {
     const char* value = p + 1;
     if (Step s = attributeValue(p, end); s != Step::kDone) return s;
     if (attributes_.size() == kMaxAttributes) return Step::kStop;
-    std::string_view attribute(attr_name, name_length);
+    std::string_view attribute(attrName, nameLength);
     for (const XmlAttribute& earlier : attributes_)
       if (sameName(earlier.first, attribute)) return Step::kStop;  // expat reports duplicates
     attributes_.emplace_back(attribute,
                              std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
   }
   // Expat refuses deeper elements (see StreamParser).
-  if (name_starts_.size() >= kMaxElementDepth) return Step::kStop;
+  if (nameStarts_.size() >= kMaxElementDepth) return Step::kStop;
   pos_ = static_cast<std::size_t>(p - data);
   deliverStart(element, empty);
   return Step::kDone;
@@ -353,11 +353,11 @@ void FastScanner::deliverStart(std::string_view name, bool empty) {
   sink_.start(name, XmlAttributes(attributes_));
   if (empty) {
     sink_.end(name);
-    if (name_starts_.empty()) place_ = Place::kEpilog;
+    if (nameStarts_.empty()) place_ = Place::kEpilog;
     return;
   }
-  name_starts_.push_back(open_names_.size());
-  open_names_.append(name);
+  nameStarts_.push_back(openNames_.size());
+  openNames_.append(name);
 }
 
 // At "</".
@@ -375,20 +375,20 @@ FastScanner::Step FastScanner::endTag() {
     ++p;
   if (p == end) return Step::kNeedMore;
   if (*p != '>') return Step::kStop;
-  std::string_view open = std::string_view(open_names_).substr(name_starts_.back());
+  std::string_view open = std::string_view(openNames_).substr(nameStarts_.back());
   if (!sameName(element, open)) return Step::kStop;
   pos_ = static_cast<std::size_t>(p + 1 - data);
   flushText();
   sink_.end(element);
-  open_names_.resize(name_starts_.back());
-  name_starts_.pop_back();
-  if (name_starts_.empty()) place_ = Place::kEpilog;
+  openNames_.resize(nameStarts_.back());
+  nameStarts_.pop_back();
+  if (nameStarts_.empty()) place_ = Place::kEpilog;
   return Step::kDone;
 }
 
 // Inside the root, not at "<": adds to the pending text up to the next markup.
 FastScanner::Step FastScanner::text() {
-  if (text_start_ == kNoText) text_start_ = pos_;
+  if (textStart_ == kNoText) textStart_ = pos_;
   const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_;
@@ -423,17 +423,17 @@ FastScanner::Step FastScanner::text() {
 
 // At "&": adds the referenced character to the pending text and moves p past the ';'.
 FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
-  const char* window_end = end - p > kMaxReference ? p + kMaxReference : end;
-  const char* semicolon = std::find(p + 1, window_end, ';');
-  if (semicolon == window_end) return window_end == end ? Step::kNeedMore : Step::kStop;
+  const char* windowEnd = end - p > kMaxReference ? p + kMaxReference : end;
+  const char* semicolon = std::find(p + 1, windowEnd, ';');
+  if (semicolon == windowEnd) return windowEnd == end ? Step::kNeedMore : Step::kStop;
   std::string_view body(p + 1, static_cast<std::size_t>(semicolon - p - 1));
   materializeText();
   if (std::optional<char> character = predefinedEntity(body)) {
-    pending_text_ += *character;
+    pendingText_ += *character;
   } else if (body.starts_with('#')) {
     unsigned cp = characterReference(body);
     if (!isXmlCharacter(cp)) return Step::kStop;
-    appendUtf8(pending_text_, cp);
+    appendUtf8(pendingText_, cp);
   } else {
     return Step::kStop;
   }
@@ -443,31 +443,31 @@ FastScanner::Step FastScanner::reference(const char*& p, const char* end) {
 
 void FastScanner::keepText(const char* from, const char* to) {
   auto begin = static_cast<std::size_t>(from - buffer_.get());
-  if (text_end_ != begin) {
+  if (textEnd_ != begin) {
     materializeText();
-    text_begin_ = begin;
+    textBegin_ = begin;
   }
-  text_end_ = static_cast<std::size_t>(to - buffer_.get());
+  textEnd_ = static_cast<std::size_t>(to - buffer_.get());
 }
 
 void FastScanner::materializeText() {
-  pending_text_.append(buffer_.get() + text_begin_, text_end_ - text_begin_);
-  text_begin_ = text_end_ = 0;
+  pendingText_.append(buffer_.get() + textBegin_, textEnd_ - textBegin_);
+  textBegin_ = textEnd_ = 0;
 }
 
 void FastScanner::flushText() {
-  text_start_ = kNoText;
-  std::string_view text = pending_text_;
+  textStart_ = kNoText;
+  std::string_view text = pendingText_;
   if (text.empty()) {
-    text = std::string_view(buffer_.get() + text_begin_, text_end_ - text_begin_);
+    text = std::string_view(buffer_.get() + textBegin_, textEnd_ - textBegin_);
   } else {
     materializeText();
-    text = pending_text_;
+    text = pendingText_;
   }
   if (text.empty()) return;
   sink_.text(text);
-  pending_text_.clear();
-  text_begin_ = text_end_ = 0;
+  pendingText_.clear();
+  textBegin_ = textEnd_ = 0;
 }
 
 }  // namespace gridwain

@@ -82,20 +82,20 @@ class FastScanner {
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;  // first byte not yet lexed
   std::size_t end_ = 0;  // end of the bytes read so far
-  bool at_eof_ = false;
+  bool atEof_ = false;
   Place place_ = Place::kStart;
   TextPosition origin_;  // of the first byte the buffer holds
 
   // The text since the last markup event: a run of the buffer, kept as a view until a
-  // reference or a refill interrupts it, after whatever pending_text_ holds. The raw
-  // bytes from text_start_ on stay in the buffer until the text goes out.
+  // reference or a refill interrupts it, after whatever pendingText_ holds. The raw
+  // bytes from textStart_ on stay in the buffer until the text goes out.
   static constexpr std::size_t kNoText = ~std::size_t{0};
-  std::size_t text_start_ = kNoText;
-  std::string pending_text_;
-  std::size_t text_begin_ = 0;
-  std::size_t text_end_ = 0;
-  std::string open_names_;                // names of the open elements, concatenated
-  std::vector<std::size_t> name_starts_;  // where each open element's name begins in open_names_
+  std::size_t textStart_ = kNoText;
+  std::string pendingText_;
+  std::size_t textBegin_ = 0;
+  std::size_t textEnd_ = 0;
+  std::string openNames_;                 // names of the open elements, concatenated
+  std::vector<std::size_t> nameStarts_;   // where each open element's name begins in openNames_
   std::vector<XmlAttribute> attributes_;  // views into buffer_, valid until the next refill
 };
 

@@ -50,8 +50,8 @@ struct StreamParser::Callbacks {
   static void text(void* data, const XML_Char* s, int len) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
-      if (p.pending_text_.size() + static_cast<std::size_t>(len) > kMaxTextBytes) refuseLongText();
-      p.pending_text_.append(s, static_cast<std::size_t>(len));
+      if (p.pendingText_.size() + static_cast<std::size_t>(len) > kMaxTextBytes) refuseLongText();
+      p.pendingText_.append(s, static_cast<std::size_t>(len));
     });
   }
 };
@@ -84,9 +84,9 @@ StreamParser::~StreamParser() {
 }
 
 void StreamParser::flushText() {
-  if (pending_text_.empty()) return;
-  sink_.text(pending_text_);
-  pending_text_.clear();
+  if (pendingText_.empty()) return;
+  sink_.text(pendingText_);
+  pendingText_.clear();
 }
 
 void StreamParser::feed(std::string_view bytes, bool last) {

@@ -51,7 +51,7 @@ class StreamParser {
 
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
-  std::string pending_text_;
+  std::string pendingText_;
   std::vector<XmlAttribute> attributes_;  // the current start tag's, reused
   std::size_t depth_ = 0;                 // elements open
   std::uint64_t fed_ = 0;                 // bytes given to expat, context included

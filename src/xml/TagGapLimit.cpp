@@ -9,9 +9,9 @@ namespace gridwain {
 ByteSource TagGapLimit::counted(const ByteSource& source) {
   return [this, &source](char* buffer, std::size_t capacity) {
     std::size_t n = source(buffer, capacity);
-    since_tag_ += n;
+    sinceTag_ += n;
     // A parser reads ahead in chunks, so the stretch is known to the chunk.
-    if (since_tag_ > limit_ + capacity) refuse(limit_);
+    if (sinceTag_ > limit_ + capacity) refuse(limit_);
     return n;
   };
 }

@@ -19,13 +19,13 @@ class TagGapLimit {
   explicit TagGapLimit(std::size_t limit) : limit_(limit) {}
   // `source` must outlive the returned source, and this object too.
   ByteSource counted(const ByteSource& source);
-  void tag() { since_tag_ = 0; }
+  void tag() { sinceTag_ = 0; }
   // Throws the DataError of a stretch beyond `limit`.
   [[noreturn]] static void refuse(std::size_t limit);
 
  private:
   std::size_t limit_;
-  std::size_t since_tag_ = 0;
+  std::size_t sinceTag_ = 0;
 };
 
 }  // namespace gridwain

@@ -19,9 +19,9 @@ constexpr std::size_t kAllocationOverhead = 16;
 
 class TreeBuilder {
  public:
-  // `max_tree_bytes` bounds the tree's memory, as an account of its elements and strings.
-  explicit TreeBuilder(std::size_t max_tree_bytes = SIZE_MAX)
-      : max_tree_bytes_(max_tree_bytes),
+  // `maxTreeBytes` bounds the tree's memory, as an account of its elements and strings.
+  explicit TreeBuilder(std::size_t maxTreeBytes = SIZE_MAX)
+      : maxTreeBytes_(maxTreeBytes),
         parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)),
         guard_(parser_) {
     if (!parser_) throw std::bad_alloc();
@@ -72,17 +72,17 @@ class TreeBuilder {
   void check(int status) { guard_.check(status); }
 
   void account(const XmlElement& element) {
-    tree_bytes_ += sizeof(XmlElement) + sizeof(std::unique_ptr<XmlElement>) + kAllocationOverhead +
-                   element.ns.size() + element.local.size() + element.qname.size();
+    treeBytes_ += sizeof(XmlElement) + sizeof(std::unique_ptr<XmlElement>) + kAllocationOverhead +
+                  element.ns.size() + element.local.size() + element.qname.size();
     for (const auto& [name, value] : element.attributes)
-      tree_bytes_ += sizeof(element.attributes[0]) + name.size() + value.size();
-    if (tree_bytes_ > max_tree_bytes_)
+      treeBytes_ += sizeof(element.attributes[0]) + name.size() + value.size();
+    if (treeBytes_ > maxTreeBytes_)
       throw DataError("part too large: its document tree would take over " +
-                      std::to_string(max_tree_bytes_ >> 20) + " MiB");
+                      std::to_string(maxTreeBytes_ >> 20) + " MiB");
   }
 
-  std::size_t max_tree_bytes_;
-  std::size_t tree_bytes_ = 0;
+  std::size_t maxTreeBytes_;
+  std::size_t treeBytes_ = 0;
 
   XML_Parser parser_;
   std::unique_ptr<XmlElement> root_;
@@ -104,39 +104,39 @@ void refuseDeepNesting() {
   throw XmlError("elements nested too deeply");
 }
 
-std::optional<std::string_view> XmlElement::attribute(std::string_view qualified_name) const {
+std::optional<std::string_view> XmlElement::attribute(std::string_view qualifiedName) const {
   for (const auto& [name, value] : attributes)
-    if (name == qualified_name) return std::string_view(value);
+    if (name == qualifiedName) return std::string_view(value);
   return std::nullopt;
 }
 
-std::vector<const XmlElement*> XmlElement::descendants(std::string_view ns_uri,
-                                                       std::string_view local_name) const {
+std::vector<const XmlElement*> XmlElement::descendants(std::string_view nsUri,
+                                                       std::string_view localName) const {
   std::vector<const XmlElement*> out;
   collect(
-      *this, [&](const XmlElement& e) { return e.ns == ns_uri && e.local == local_name; }, out);
+      *this, [&](const XmlElement& e) { return e.ns == nsUri && e.local == localName; }, out);
   return out;
 }
 
-std::vector<const XmlElement*> XmlElement::descendantsNamed(std::string_view qualified_name) const {
+std::vector<const XmlElement*> XmlElement::descendantsNamed(std::string_view qualifiedName) const {
   std::vector<const XmlElement*> out;
   collect(
-      *this, [&](const XmlElement& e) { return e.qname == qualified_name; }, out);
+      *this, [&](const XmlElement& e) { return e.qname == qualifiedName; }, out);
   return out;
 }
 
-std::vector<const XmlElement*> XmlElement::descendantsLike(std::string_view local_name) const {
-  return hasNamespace() ? descendants(ns, local_name) : descendantsNamed(local_name);
+std::vector<const XmlElement*> XmlElement::descendantsLike(std::string_view localName) const {
+  return hasNamespace() ? descendants(ns, localName) : descendantsNamed(localName);
 }
 
 XmlDocument XmlDocument::parse(const ByteSource& source) {
   TreeBuilder builder(kMaxPartTreeBytes);
   constexpr int kChunk = 1 << 16;
-  std::size_t text_bytes = 0;
+  std::size_t textBytes = 0;
   for (;;) {
     std::size_t n = source(static_cast<char*>(builder.buffer(kChunk)), kChunk);
-    text_bytes += n;
-    if (text_bytes > kMaxPartTextBytes)
+    textBytes += n;
+    if (textBytes > kMaxPartTextBytes)
       throw DataError("part too large: over " + std::to_string(kMaxPartTextBytes >> 20) +
                       " MiB of XML");
     builder.feedBuffer(n, n == 0);

@@ -22,14 +22,14 @@ struct XmlElement {
   std::vector<std::unique_ptr<XmlElement>> children;
 
   bool hasNamespace() const { return !ns.empty(); }
-  std::optional<std::string_view> attribute(std::string_view qualified_name) const;
+  std::optional<std::string_view> attribute(std::string_view qualifiedName) const;
   // Descendants at any depth, in document order.
-  std::vector<const XmlElement*> descendants(std::string_view ns_uri,
-                                             std::string_view local_name) const;
-  std::vector<const XmlElement*> descendantsNamed(std::string_view qualified_name) const;
+  std::vector<const XmlElement*> descendants(std::string_view nsUri,
+                                             std::string_view localName) const;
+  std::vector<const XmlElement*> descendantsNamed(std::string_view qualifiedName) const;
   // By the root's rule: namespace + local name when this element has a namespace,
   // else the exact name.
-  std::vector<const XmlElement*> descendantsLike(std::string_view local_name) const;
+  std::vector<const XmlElement*> descendantsLike(std::string_view localName) const;
 };
 
 // A package part read as a tree is refused (DataError) beyond these sizes, which lie far

@@ -62,12 +62,12 @@ struct ContentReader {
             [](void* h) { static_cast<Handler*>(h)->takeElement(); }};
   }
   explicit operator bool() const { return self != nullptr; }
-  std::size_t measure(std::string_view bytes) const { return measure_(self, bytes); }
-  void take() const { take_(self); }
+  std::size_t measure(std::string_view bytes) const { return measureStep(self, bytes); }
+  void take() const { takeStep(self); }
 
   void* self = nullptr;
-  std::size_t (*measure_)(void*, std::string_view) = nullptr;
-  void (*take_)(void*) = nullptr;
+  std::size_t (*measureStep)(void*, std::string_view) = nullptr;
+  void (*takeStep)(void*) = nullptr;
 };
 
 // Which parser reads a streamed part: the plain lexer, which hands over to the general

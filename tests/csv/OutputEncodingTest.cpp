@@ -11,10 +11,10 @@ namespace {
 
 TEST(OutputEncodingTest, EveryListedEncodingIsKnownToIconv) {
   for (const EncodingEntry& entry : encodingTable()) {
-    if (entry.iconv_name.empty()) continue;  // UTF-8, written unchanged
+    if (entry.iconvName.empty()) continue;  // UTF-8, written unchanged
     SCOPED_TRACE(entry.name);
-    iconv_t cd = iconv_open(entry.iconv_name.c_str(), "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << entry.iconv_name;
+    iconv_t cd = iconv_open(entry.iconvName.c_str(), "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << entry.iconvName;
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   }
 }

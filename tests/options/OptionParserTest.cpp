@@ -243,10 +243,10 @@ TEST(HelpTextTest, ShowsEveryOptionWithItsTextWithin80Columns) {
   for (const OptionSpec& option : command.options) {
     EXPECT_NE(flat.find(collapseWhiteSpace(optionLabel(option) + " " + option.help)),
               std::string::npos)
-        << option.long_word;
+        << option.longWord;
   }
   for (const PositionalSpec& positional : command.positionals)
-    EXPECT_NE(flat.find(positional.shown_as + " " + positional.help), std::string::npos);
+    EXPECT_NE(flat.find(positional.shownAs + " " + positional.help), std::string::npos);
   EXPECT_NE(flat.find("Escape \\r\\n\\t characters"),
             std::string::npos);  // backslashes shown as written
   EXPECT_NE(flat.find("(ex. %Y/%m/%d)"), std::string::npos);

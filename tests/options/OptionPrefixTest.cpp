@@ -58,7 +58,7 @@ TEST(OptionPrefixTest, EveryOnceValidAbbreviationMeansTheSameOption) {
       if (!meaning) continue;
       SCOPED_TRACE("--" + prefix);
       try {
-        EXPECT_EQ(parser.longOption(prefix).long_word, *meaning);
+        EXPECT_EQ(parser.longOption(prefix).longWord, *meaning);
       } catch (const UsageError& error) {
         ADD_FAILURE() << error.what();
       }

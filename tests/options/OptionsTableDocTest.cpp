@@ -63,15 +63,15 @@ TEST(OptionsTableDocTest, ListsEveryOptionWithItsWordsValueAndHelp) {
   ASSERT_EQ(rows.size(), options.size() + 2);  // a header and its separator first
   for (std::size_t i = 0; i < options.size(); ++i) {
     const OptionSpec& option = options[i];
-    SCOPED_TRACE(option.long_word);
+    SCOPED_TRACE(option.longWord);
     std::vector<std::string> row = cells(rows[i + 2]);
     ASSERT_EQ(row.size(), 4u) << rows[i + 2];
     std::vector<std::string> words;
-    if (option.short_word != '\0') words.push_back(std::string("-") + option.short_word);
-    words.push_back("--" + option.long_word);
+    if (option.shortWord != '\0') words.push_back(std::string("-") + option.shortWord);
+    words.push_back("--" + option.longWord);
     EXPECT_EQ(codeSpans(row[0]), words);
     EXPECT_EQ(row[1],
-              option.kind == OptionKind::list ? option.value_name + " ..." : option.value_name);
+              option.kind == OptionKind::list ? option.valueName + " ..." : option.valueName);
     EXPECT_EQ(row[3], option.help);
   }
 }

@@ -58,7 +58,7 @@ TEST_P(ContentTypesCases, FillsTheFiveEntries) {
   EXPECT_EQ(t.workbook, c.workbook);
   EXPECT_EQ(t.styles, c.styles);
   EXPECT_EQ(t.worksheet, c.worksheet);
-  EXPECT_EQ(t.shared_strings, c.shared_strings);
+  EXPECT_EQ(t.sharedStrings, c.shared_strings);
   ASSERT_TRUE(t.relationships.has_value());
   EXPECT_EQ(*t.relationships, c.relationships);
 }

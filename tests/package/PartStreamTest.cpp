@@ -44,7 +44,7 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 }
 
 std::string sheetLine(const SheetEntry& s) {
-  return std::to_string(s.index) + " " + s.name + " [" + s.relation_id.value_or("-") + "] " +
+  return std::to_string(s.index) + " " + s.name + " [" + s.relationId.value_or("-") + "] " +
          s.state.value_or("-");
 }
 
@@ -283,7 +283,7 @@ TEST(PartStream, ManySheetsAndTheirRelationships) {
     auto sheet = workbook.sheetByIndex(i);
     ASSERT_TRUE(sheet) << i;
     EXPECT_EQ(sheet->name, "s" + std::to_string(i));
-    auto rel = workbook.relationships.find(*sheet->relation_id);
+    auto rel = workbook.relationships.find(*sheet->relationId);
     ASSERT_TRUE(rel) << i;
     EXPECT_EQ(rel->target, "worksheets/sheet" + std::to_string(i) + ".xml");
     EXPECT_EQ(rel->type, kRel + "/worksheet");

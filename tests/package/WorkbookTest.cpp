@@ -67,7 +67,7 @@ std::vector<Entry> entries(const Workbook& workbook) {
   for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
     SheetEntry s = workbook.sheet(i);
     EXPECT_EQ(s.id, s.index);
-    out.push_back({s.name, s.relation_id, s.index, s.state});
+    out.push_back({s.name, s.relationId, s.index, s.state});
   }
   return out;
 }

@@ -113,7 +113,7 @@ struct CellRenderer::Impl {
       : sharedStrings(strings), styles(styleTable), date1904(dates1904), path(way) {}
 
   void resolveSharedString(std::string_view text, CellText& data) const;
-  const NumberFormat& formatOfStyle(std::string_view s_attr);
+  const NumberFormat& formatOfStyle(std::string_view sAttr);
   const NumberFormat& formatOfId(std::optional<long> id);
   std::string_view codeOfFormat(std::optional<long> formatId) const;
   static double number(std::string_view text, const ShortDecimal* shortcut);
@@ -159,10 +159,10 @@ void CellRenderer::Impl::resolveSharedString(std::string_view text, CellText& da
   }
 }
 
-const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view s_attr) {
-  std::optional<long> index = parseInteger(s_attr);
-  if (!index && !isIntegerText(s_attr))
-    throw DataError("style index \"" + std::string(s_attr) + "\" is not an integer");
+const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view sAttr) {
+  std::optional<long> index = parseInteger(sAttr);
+  if (!index && !isIntegerText(sAttr))
+    throw DataError("style index \"" + std::string(sAttr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size())
     return general;
@@ -248,7 +248,7 @@ CellRenderer::CellRenderer(const SharedStrings& sharedStrings, const Styles& sty
 CellRenderer::~CellRenderer() = default;
 
 void CellRenderer::render(std::string_view text, std::optional<std::string_view> colType,
-                          std::optional<std::string_view> s_attr, CellText& shown) {
+                          std::optional<std::string_view> sAttr, CellText& shown) {
   if (equalsLiteral(colType, "s")) return impl_->resolveSharedString(text, shown);
   shown.assign(text);
   std::string& data = shown.owned();
@@ -257,8 +257,8 @@ void CellRenderer::render(std::string_view text, std::optional<std::string_view>
 
   const NumberFormat* format = &impl_->general;
   FormatType type = FormatType::float_;
-  if (s_attr && !s_attr->empty()) {
-    format = &impl_->formatOfStyle(*s_attr);
+  if (sAttr && !sAttr->empty()) {
+    format = &impl_->formatOfStyle(*sAttr);
     type = format->classify(text, scifloat, impl_->path);
     if (type == FormatType::date && dateformat == "float") type = FormatType::float_;
   } else if (colType != "n") {

@@ -29,7 +29,7 @@ class CellRenderer {
   // string as a view into the table. Throws XlsxValueError for values the format cannot
   // render.
   void render(std::string_view text, std::optional<std::string_view> colType,
-              std::optional<std::string_view> s_attr, CellText& shown);
+              std::optional<std::string_view> sAttr, CellText& shown);
 
   // The sheet's rendering options.
   std::optional<std::string> dateformat;  // "float" renders dates as numbers

@@ -71,8 +71,8 @@ long wholeSecondsOfDay(double fraction) {
   double seconds = fraction * 24 * 60 * 60;
   // Below .999999 the six decimals cannot round up into the next second, and taking the
   // whole part of a double is exact: no printing needed for nearly every time.
-  double whole_part = std::floor(seconds);
-  if (seconds >= 0 && seconds - whole_part < 0.999999) return static_cast<long>(whole_part);
+  double wholePart = std::floor(seconds);
+  if (seconds >= 0 && seconds - wholePart < 0.999999) return static_cast<long>(wholePart);
   char text[32];
   auto printed = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 6);
   long whole = 0;

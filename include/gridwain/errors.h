@@ -138,13 +138,13 @@ class XlsxValueError : public XlsxException {
   static XlsxValueError noSheetNumbered(int number) {
     XlsxValueError error("Sheet with index " + std::to_string(number) +
                          " not found or can't be handled");
-    error.missing_sheet_ = true;
+    error.missingSheet_ = true;
     return error;
   }
-  bool missingSheet() const noexcept { return missing_sheet_; }
+  bool missingSheet() const noexcept { return missingSheet_; }
 
  private:
-  bool missing_sheet_ = false;
+  bool missingSheet_ = false;
 };
 
 // The other failures, named by where they arise.

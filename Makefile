@@ -112,7 +112,8 @@ deb: wheel
 TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
   -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
 # pandas for the tests of to_pandas, which skip without it; the module itself does not need it.
-TEST_PACKAGES := python3-pandas
+# locales for the source the decimal-comma locale test compiles de_DE from.
+TEST_PACKAGES := python3-pandas locales
 test: deps deb format-check
 	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" PYTHON_MODULES=pandas
 	$(TEST_CONFIGURE) >&2

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,11 +11,25 @@
 
 #include "gridwain/gridwain.h"
 #include "sheet/render/NumberFormat.h"
+#include "support/TempDir.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
 namespace gridwain {
 namespace {
+
+// Sets a locale whose decimal point is a comma: de_DE.UTF-8 as installed, else compiled
+// from the system's locale sources into `dir` and found through LOCPATH, so that the test
+// runs on a machine that has no such locale generated.
+bool setGermanLocale(const test::TempDir& dir) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  const std::string compile = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8");
+  if (std::system(compile.c_str()) != 0) return false;
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  const bool set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  unsetenv("LOCPATH");
+  return set;
+}
 
 using Text = std::optional<std::string>;
 
@@ -340,7 +355,8 @@ TEST_F(CellRendererTest, CodesPrintAtMostTheirBound) {
 
 TEST_F(CellRendererTest, ProcessLocaleChangesNoSeparatorAndNoName) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  const test::TempDir localeDir;
+  ASSERT_TRUE(setGermanLocale(localeDir)) << "de_DE.UTF-8 is neither installed nor compiled";
   ASSERT_EQ(*std::localeconv()->decimal_point, ',');
   renderer.floatformat = "%.2f";
   const std::string fixed = renderStyled("0.00", "2.5");

@@ -77,7 +77,7 @@ echo
 echo "$files small workbooks (20 rows x 10 columns each), $workers cores"
 printf "$row_format" "route" "seconds" "files/s" "notes"
 printf "$row_format" "-----" "-------" "-------" "-----"
-printf "$row_format" "directory mode (one process, serial)" "$(calc "%.3f" "${seconds[directory]}")" \
+printf "$row_format" "directory mode (one process, two workers)" "$(calc "%.3f" "${seconds[directory]}")" \
   "$(rate "${seconds[directory]}")" ""
 printf "$row_format" "one gridwain per file, xargs -P$workers" "$(calc "%.3f" "${seconds[xargs]}")" \
   "$(rate "${seconds[xargs]}")" ""

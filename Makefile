@@ -33,7 +33,7 @@ TOOLS := c++ cmake ninja pkg-config python3 parallel clang-format clang-tidy run
 PKG_CONFIG_MODULES := libzip expat libpcre2-8 libisal zlib gtest gmock benchmark pybind11 python3
 PYTHON_MODULES := distributed pytest setuptools wheel build pip venv
 
-.PHONY: deps build run test format-check tidy tsan bench install uninstall clean fuzz python wheel deb
+.PHONY: deps test-deps build run test format-check tidy tsan bench install uninstall clean fuzz python wheel deb
 
 # On Debian-like systems installs only what is missing; apt lists are fetched only then,
 # so a machine that already has everything needs neither network nor root. Elsewhere it
@@ -112,10 +112,12 @@ deb: wheel
 TEST_CONFIGURE := cmake -G Ninja -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGRIDWAIN_TESTS=ON \
   -DGRIDWAIN_SANITIZE=ON -DGRIDWAIN_BENCH=ON -DGRIDWAIN_FUZZ=ON -DGRIDWAIN_EXAMPLE_PYTHON=$(PYTHON)
 # pandas for the tests of to_pandas, which skip without it; the module itself does not need it.
-# locales for the source the decimal-comma locale test compiles de_DE from.
-TEST_PACKAGES := python3-pandas locales
-test: deps deb format-check
+# locales for the source the decimal-comma locale test compiles de_DE from; groff for the
+# manual page's markup check; lintian, installed before the .deb is built, to check it.
+TEST_PACKAGES := python3-pandas locales groff-base lintian
+test-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" PYTHON_MODULES=pandas
+test: test-deps deb format-check
 	$(TEST_CONFIGURE) >&2
 	cmake --build $(TEST_DIR) -j $(JOBS) >&2
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
@@ -139,8 +141,7 @@ tsan: deps
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
 # pandas only for the comparison of to_pandas with read_csv.
-bench: deps python
-	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" PYTHON_MODULES=pandas
+bench: test-deps python
 	cmake -G Ninja -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDWAIN_BENCH=ON >&2
 	cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	bench/run.sh $(RELEASE_DIR) build/bench-data

@@ -70,7 +70,7 @@ TEST(DocumentsTest, ManualPageHasNoMarkupWarnings) {
   test::TempDir dir;
   std::ofstream(dir.file("gridwain.1")) << formatManPage(gridwainCommand());
   auto groff = test::runProcess({"/bin/sh", "-c", "command -v groff"});
-  if (groff.status != 0) GTEST_SKIP() << "no groff";
+  ASSERT_EQ(groff.status, 0) << "groff is not installed (Debian: groff-base)";
   auto result = test::runProcess(
       {"/bin/sh", "-c", "groff -man -ww -Tascii -P-c -P-b -P-u gridwain.1"}, dir.path());
   EXPECT_EQ(result.status, 0);

@@ -12,9 +12,13 @@ out=$3
 python=${4:-/usr/bin/python3}
 version=$(sed -n 's/^project(gridwain VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
-# The maintainer: DEB_MAINTAINER, else the repository's configured author.
-maintainer=${DEB_MAINTAINER:-$(git config user.name 2>/dev/null || true) <$(git config user.email 2>/dev/null || true)>}
-[[ $maintainer == " <>" ]] && maintainer="gridwain developers <gridwain@localhost>"
+# The maintainer: DEB_MAINTAINER, else the repository's configured author, else a
+# placeholder at a reserved domain (lintian refuses a host such as localhost).
+name=$(git config user.name 2>/dev/null || true)
+email=$(git config user.email 2>/dev/null || true)
+maintainer="gridwain developers <gridwain@example.org>"
+[[ -n $name && -n $email ]] && maintainer="$name <$email>"
+maintainer=${DEB_MAINTAINER:-$maintainer}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root

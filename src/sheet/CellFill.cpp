@@ -1,5 +1,9 @@
 #include "sheet/CellFill.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include "sheet/SheetFragment.h"
 
 namespace gridwain {
@@ -9,6 +13,49 @@ void CellFill::readBlocks(const ByteSource& part, const Relationships& relations
       part, {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}}, parsePath);
   if (findHyperlinks && documents[0]) hyperlinks.scan(*documents[0], relationships);
   if (findMergedRanges && documents[1]) mergeCells.scan(*documents[1]);
+  std::size_t size =
+      (documents[0] ? documents[0]->size() : 0) + (documents[1] ? documents[1]->size() : 0);
+  blocksKept = size <= kKeptBlockBytes;
+  if (!blocksKept) return;
+  if (findHyperlinks) hyperlinkBlock = std::move(documents[0]);
+  if (findMergedRanges) mergeBlock = std::move(documents[1]);
+}
+
+void CellFill::readBlocksOf(const CellFill& model, const Relationships& relationships) {
+  findHyperlinks = model.findHyperlinks;
+  findMergedRanges = model.findMergedRanges;
+  if (findHyperlinks && model.hyperlinkBlock) hyperlinks.scan(*model.hyperlinkBlock, relationships);
+  if (findMergedRanges && model.mergeBlock) mergeCells.scan(*model.mergeBlock);
+  blocksKept = true;
+}
+
+namespace {
+
+// The number in the "r" of the row start tag at the start of `bytes` (after white space),
+// when it is plain digits within the tag's first bytes.
+std::optional<std::int64_t> nextRowNumber(std::string_view bytes) {
+  std::size_t start = bytes.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || bytes.compare(start, 5, "<row ") != 0) return {};
+  std::string_view tag = bytes.substr(start, bytes.find('>', start) - start);
+  std::size_t r = tag.find(" r=\"");
+  if (r == std::string_view::npos) return {};
+  std::string_view digits = tag.substr(r + 4);
+  digits = digits.substr(0, digits.find('"'));
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  std::int64_t row = 0;
+  for (char digit : digits)
+    row = row * 10 + (digit - '0');
+  return row;
+}
+
+}  // namespace
+
+bool CellFill::mayStartChunk(std::string_view bytes) {
+  if (mergeCells.empty()) return true;
+  std::optional<std::int64_t> row = nextRowNumber(bytes);
+  return !row || !mergeCells.spansInto(*row);
 }
 
 }  // namespace gridwain

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,8 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 18;
 // A chunk that finds no row end this far past its size ends the chunking: rows that long
 // (or rows written with a prefix) are converted on one thread rather than held.
 constexpr std::size_t kMaxRowSearch = std::size_t{2} << 20;
+// The bytes after a row end that tell the next row's number.
+constexpr std::size_t kCutLookahead = 256;
 // Chunks read ahead of the one joined next: enough that neither thread waits for the
 // other, few enough to keep memory flat.
 constexpr std::size_t kQueuedChunks = 4;
@@ -57,8 +60,11 @@ enum class Cut {
 // confirms, chunk by chunk, that it fell between two rows of the sheet data.
 class RowChunker {
  public:
-  RowChunker(const ByteSource& source, std::size_t chunkBytes)
-      : source_(source), size_(chunkBytes) {}
+  // `mayCutBefore` tells, from the bytes after a row end, whether a chunk had better not
+  // start there; such row ends are passed over while others are near.
+  using CutCheck = std::function<bool(std::string_view after)>;
+  RowChunker(const ByteSource& source, std::size_t chunkBytes, CutCheck mayCutBefore)
+      : source_(source), size_(chunkBytes), mayCutBefore_(std::move(mayCutBefore)) {}
 
   // A sheet that writes more CSV per byte of XML than plain cells gets smaller chunks, so
   // that the queue holds about as many bytes whatever the sheet: `csvBytes` came of
@@ -73,16 +79,21 @@ class RowChunker {
     carry_.clear();
     chunk.reserve(size_ + kReadPiece);
     std::size_t from = size_ > kRowEnd.size() ? size_ - kRowEnd.size() : 0;
+    std::optional<std::size_t> passed;  // the first row end passed over
     for (;;) {
       if (chunk.size() >= size_) {
         std::size_t found = chunk.find(kRowEnd, from);
-        if (found != std::string::npos) {
+        for (; found != std::string::npos; found = chunk.find(kRowEnd, from)) {
           std::size_t cut = found + kRowEnd.size();
-          carry_.assign(chunk, cut);
-          chunk.resize(cut);
-          return Cut::row;
+          if (!ended_ && chunk.size() - cut < kCutLookahead) break;  // the next row's tag
+          if (mayCutBefore_(std::string_view(chunk).substr(cut))) return cutAt(chunk, cut);
+          passed = passed ? passed : cut;
+          from = cut;
         }
-        from = chunk.size() - std::min(chunk.size(), kRowEnd.size() - 1);
+        from = found != std::string::npos
+                   ? found
+                   : chunk.size() - std::min(chunk.size(), kRowEnd.size() - 1);
+        if (passed && chunk.size() > size_ + kMaxRowSearch / 2) return cutAt(chunk, *passed);
         if (chunk.size() > size_ + kMaxRowSearch) return Cut::tail;
       }
       if (ended_) return failure_ ? Cut::tail : chunk.empty() ? Cut::none : Cut::last;
@@ -110,6 +121,11 @@ class RowChunker {
   }
 
  private:
+  Cut cutAt(std::string& chunk, std::size_t cut) {
+    carry_.assign(chunk, cut);
+    chunk.resize(cut);
+    return Cut::row;
+  }
   // A failure of the source ends the chunks; it is rethrown where one thread would meet
   // it, after the bytes read before it.
   void read(std::string& chunk) {
@@ -127,6 +143,7 @@ class RowChunker {
 
   const ByteSource& source_;
   std::size_t size_;
+  CutCheck mayCutBefore_;
   std::string carry_;  // read past the last cut
   bool ended_ = false;
   std::exception_ptr failure_;
@@ -157,6 +174,10 @@ struct ChunkResult {
   ChunkEnd end;
   bool last = false;
   std::exception_ptr failure;
+  // Whether the merged-cell fill needed no anchor text of the rows before the chunk, and
+  // the anchor texts it recorded.
+  bool selfContained = true;
+  MergedCells::Anchors anchors;
 };
 
 // Converts chunks with a sheet and a CSV writer of its own into memory.
@@ -183,6 +204,8 @@ class ChunkConverter {
     }
     buffer_.target = &spare_;  // the result leaves; the sink must never write into it again
     result.records = writer_.records() - records;
+    result.selfContained = sheet_->chunkSelfContained();
+    result.anchors = sheet_->chunkAnchors();
     return result;
   }
 
@@ -307,13 +330,15 @@ class ChunkQueue {
 // chunk's start, and keeps the seam one thread would stand at after them.
 class ChunkJoiner {
  public:
-  ChunkJoiner(CsvWriter& out, SheetSeam seam, std::size_t& joined)
-      : out_(out), seam_(std::move(seam)), joined_(joined) {}
+  ChunkJoiner(Sheet& sheet, CsvWriter& out, SheetSeam seam, std::size_t& joined)
+      : sheet_(sheet), out_(out), seam_(std::move(seam)), joined_(joined) {}
 
   // False, writing nothing, when the chunk did not end where the next one started (or
   // the part does not end with it): the rows from its start go to one thread. A failed
-  // chunk's records are written and its failure rethrown.
+  // chunk's records are written and its failure rethrown. The anchor texts of a chunk
+  // joined go to `sheet`, which goes on after the chunks when one thread takes over.
   bool join(const ChunkResult& chunk) {
+    if (!chunk.selfContained) return false;
     if (!chunk.failure && !endsAsExpected(chunk)) return false;
     std::string_view csv = chunk.csv;
     if (chunk.gap) {
@@ -325,6 +350,7 @@ class ChunkJoiner {
     out_.append(csv, chunk.records);
     ++joined_;
     if (chunk.failure) std::rethrow_exception(chunk.failure);
+    sheet_.adoptChunkAnchors(chunk.anchors);
     if (chunk.end.seam) {
       seam_.scan.position = followedBy(seam_.scan.position, chunk.end.seam->scan.position);
       if (chunk.end.seam->rows.lastRowNum) seam_.rows.lastRowNum = chunk.end.seam->rows.lastRowNum;
@@ -347,6 +373,7 @@ class ChunkJoiner {
       out_.writeRecord(kEmptyRecord);
   }
 
+  Sheet& sheet_;
   CsvWriter& out_;
   SheetSeam seam_;
   std::size_t& joined_;
@@ -357,7 +384,8 @@ class ChunkJoiner {
 void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std::size_t chunkBytes,
                      std::size_t& joined) {
   joined = 0;
-  RowChunker chunks(source, chunkBytes);
+  RowChunker chunks(source, chunkBytes,
+                    [&sheet](std::string_view after) { return sheet.mayStartChunk(after); });
   std::string a;
   if (chunks.next(a) != Cut::row) {
     sheet.streamRows(out, chunks.rest({a}), nullptr);
@@ -365,7 +393,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
   }
   ChunkConverter here(sheet, out);
   ChunkResult head = here.convert(a, nullptr, false);
-  if (!head.failure && !head.end.seam) {
+  if (!head.selfContained || (!head.failure && !head.end.seam)) {
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
   }
@@ -374,7 +402,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
   // in the document it starts: the joiner follows both.
   SheetSeam start = head.end.seam ? *head.end.seam : SheetSeam{};
   start.scan.position = {};
-  ChunkJoiner joiner(out, start, joined);
+  ChunkJoiner joiner(sheet, out, start, joined);
   joiner.join(head);
   start.rows.lastRowNum.reset();
   bool ended = false;

@@ -1,6 +1,8 @@
 #include "sheet/MergedCells.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "sheet/SheetFragment.h"
 
@@ -45,12 +47,65 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
     if (merged.value == kNone) {
       merged.value = static_cast<std::uint32_t>(values.size());
       values.emplace_back();
+      if (inChunk_) recorded_.push_back(owner.index);
     }
     values[merged.value] = text;
   } else if (merged.source != kNone) {
     if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
       text = values[value];
+    else if (inChunk_)
+      missedAnchor_ = true;  // the anchor may lie before the chunk: one thread must say
   }
+}
+
+void MergedCells::startChunk() {
+  for (std::uint32_t range : recorded_)
+    ranges.value(range).value = kNone;
+  recorded_.clear();
+  values.clear();
+  inChunk_ = true;
+  missedAnchor_ = false;
+}
+
+MergedCells::Anchors MergedCells::chunkAnchors() const {
+  Anchors anchors;
+  anchors.reserve(recorded_.size());
+  for (std::uint32_t range : recorded_)
+    anchors.emplace_back(range, values[ranges.value(range).value]);
+  return anchors;
+}
+
+void MergedCells::adoptAnchors(const Anchors& anchors) {
+  for (const auto& [range, text] : anchors) {
+    MergedRange& merged = ranges.value(range);
+    if (merged.value == kNone) {
+      merged.value = static_cast<std::uint32_t>(values.size());
+      values.emplace_back();
+    }
+    values[merged.value] = text;
+  }
+}
+
+bool MergedCells::spansInto(std::int64_t row) {
+  if (!spannedRowsFound_) {
+    spannedRowsFound_ = true;
+    ranges.forEachRange([this](const CellRange& range, MergedRange&) {
+      if (range.lastRow > range.firstRow)
+        spannedRows_.emplace_back(range.firstRow + 1, range.lastRow);
+    });
+    std::sort(spannedRows_.begin(), spannedRows_.end());
+    std::size_t kept = 0;
+    for (const auto& rows : spannedRows_) {
+      if (kept > 0 && rows.first <= spannedRows_[kept - 1].second + 1)
+        spannedRows_[kept - 1].second = std::max(spannedRows_[kept - 1].second, rows.second);
+      else
+        spannedRows_[kept++] = rows;
+    }
+    spannedRows_.resize(kept);
+  }
+  auto after = std::upper_bound(spannedRows_.begin(), spannedRows_.end(),
+                                std::pair{row, std::numeric_limits<std::int64_t>::max()});
+  return after != spannedRows_.begin() && std::prev(after)->second >= row;
 }
 
 }  // namespace gridwain

@@ -27,6 +27,20 @@ class MergedCells {
   void apply(std::string_view columnLetters, std::string_view row, std::string& text, bool gated);
   bool empty() const { return ranges.empty(); }
 
+  // The anchor texts one chunk of rows recorded, by the anchor's range: what a sheet
+  // that goes on after the chunk must know.
+  using Anchors = std::vector<std::pair<std::uint32_t, std::string>>;
+  // From now on a chunk of rows, converted apart: it starts knowing no anchor text, and a
+  // covered cell whose anchor it has not met marks it as needing the rows before it.
+  void startChunk();
+  bool chunkSelfContained() const { return !missedAnchor_; }
+  Anchors chunkAnchors() const;
+  // Takes the anchor texts of a chunk joined after the rows this one converted.
+  void adoptAnchors(const Anchors& anchors);
+  // Whether some range covers both row `row` - 1 and row `row`: a chunk that starts
+  // there would need the rows before it.
+  bool spansInto(std::int64_t row);
+
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   // Kept small: a block may hold a million ranges. The anchor is the range's first cell,
@@ -47,6 +61,13 @@ class MergedCells {
   std::vector<std::string> values;
   bool sourcesFound_ = false;
   RowGate gate_;
+  bool inChunk_ = false;
+  bool missedAnchor_ = false;
+  std::vector<std::uint32_t> recorded_;  // in a chunk: the ranges whose anchor it recorded
+  // The rows, as [first, last] without overlaps in ascending order, that some range
+  // covers together with the row before; built at the first question.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spannedRows_;
+  bool spannedRowsFound_ = false;
 };
 
 }  // namespace gridwain

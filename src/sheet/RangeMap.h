@@ -88,6 +88,7 @@ class RangeMap {
 
   // The value of the `index`-th insertion that kept one.
   Value& value(std::uint32_t index) { return values_[index]; }
+  const Value& value(std::uint32_t index) const { return values_[index]; }
 
   template <class Visit>  // Visit(const CellRange&, Value&)
   void forEachRange(Visit&& visit) {

@@ -128,22 +128,26 @@ void Sheet::toCsv(RecordSink& records) {
   ByteSource source = escape ? escapedSource(filehandle(), options.path) : filehandle();
   // Only CSV text can be converted in chunks and joined as bytes.
   auto* writer = dynamic_cast<CsvWriter*>(&records);
-  if (splits(writer))
+  if (splits(writer, escape))
     convertInChunks(*this, *writer, source, options.chunkBytes, joinedChunks);
   else
     streamRows(records, source, nullptr);
 }
 
-// Merged cells and hyperlinks need the pre-pass, and the general path is the reference
-// the chunks are proven against: those sheets stay on one worker.
-bool Sheet::splits(const CsvWriter* writer) const {
+// The general path is the reference the chunks are proven against, and merged cells and
+// hyperlinks need their blocks read again by each chunk's fill: large blocks keep the sheet
+// on one worker. So does the escape filter, whose reads end elsewhere than the chunks', so
+// that expat could name a fault in malformed XML otherwise than on one thread.
+bool Sheet::splits(const CsvWriter* writer, bool escaped) const {
   return writer && writer->splits() && options.chunkBytes > 0 && options.path == ParsePath::plain &&
-         !fill.readsBlocks();
+         fill.chunkable() && !escaped;
 }
 
 std::unique_ptr<Sheet> Sheet::twin() const {
-  return std::make_unique<Sheet>(book, strings, styleTable, ByteSourceOpener{}, Relationships{},
-                                 options);
+  auto sheet = std::make_unique<Sheet>(book, strings, styleTable, ByteSourceOpener{},
+                                       Relationships{}, options);
+  sheet->fill.readBlocksOf(fill, relationships);
+  return sheet;
 }
 
 void Sheet::startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin) {
@@ -166,6 +170,7 @@ ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const Sh
                              GapJoin gapJoin) {
   // The width of skipped trailing columns is fixed by the first record of the sheet: a
   // chunk cannot know it unless the rows before the seam wrote one.
+  fill.startChunk();
   if (seam && options.skipTrailingColumns && seam->rows.maxColumns < 0) return {};
   startRows(records, seam, std::move(gapJoin));
   XmlEventSink sink = XmlEventSink::of(*this);

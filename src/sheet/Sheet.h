@@ -59,8 +59,8 @@ class Sheet {
   // The chunks of rows the last toCsv() converted apart and joined; 0 on one thread.
   std::size_t chunksJoined() const { return joinedChunks; }
 
-  // Another sheet of the same tables and options, without a part of its own, for
-  // converting chunks of this one's rows.
+  // Another sheet of the same tables, options and kept blocks of merged ranges and
+  // hyperlinks, without a part of its own, for converting chunks of this one's rows.
   std::unique_ptr<Sheet> twin() const;
   // Streams the rows of `source`, from the part's start or from `seam` on.
   void streamRows(RecordSink& records, const ByteSource& source, const SheetSeam* seam);
@@ -68,6 +68,14 @@ class Sheet {
   // lexer alone; `gapJoin` as RowAssembler takes it.
   ChunkEnd convertChunk(RecordSink& records, std::string_view xml, const SheetSeam* seam,
                         GapJoin gapJoin);
+  // After convertChunk: whether its merged-cell fill needed no anchor text of the rows
+  // before the chunk, and the anchor texts it recorded.
+  bool chunkSelfContained() const { return fill.chunkSelfContained(); }
+  MergedCells::Anchors chunkAnchors() const { return fill.chunkAnchors(); }
+  // Takes the anchor texts of a chunk joined, so that rows after it fill as on one thread.
+  void adoptChunkAnchors(const MergedCells::Anchors& anchors) { fill.adoptAnchors(anchors); }
+  // Whether a chunk had better start with `bytes`, the part right after a row.
+  bool mayStartChunk(std::string_view bytes) { return fill.mayStartChunk(bytes); }
 
   void handleCharData(std::string_view text);
   void handleStartElement(std::string_view name, const XmlAttributes& attrs);
@@ -95,7 +103,7 @@ class Sheet {
   void rowEnd();
   std::string currentCellReference() const;
   void startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin);
-  bool splits(const CsvWriter* writer) const;
+  bool splits(const CsvWriter* writer, bool escaped) const;
   bool atRowSeam() const { return inSheet && !inRow && !inCell && !inCellValue; }
 
   const Workbook& book;

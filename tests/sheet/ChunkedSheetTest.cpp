@@ -159,9 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
             "DoctypeBeforeTheRoot",
             "<!DOCTYPE worksheet><worksheet><sheetData>" + rows(1, 3) + "</sheetData></worksheet>",
             Reach::none},
-        SeamCase{"MergedCellsStayOnOneThread", test::worksheet(rows(1, 4), "", kMerge), Reach::none,
+        SeamCase{"MergedRangesWithinRows",
+                 test::worksheet(rows(1, 4), "",
+                                 "<mergeCells><mergeCell ref=\"A1:C1\"/><mergeCell ref=\"B3:C3\"/>"
+                                 "</mergeCells>"),
+                 Reach::seams, false, false, true},
+        // No seam falls between rows 2 and 3, which a range spans.
+        SeamCase{"NoSeamWithinARangeOfRows", test::worksheet(rows(1, 4), "", kMerge), Reach::seams,
                  false, false, true},
-        SeamCase{"HyperlinksAndEscapeStayOnOneThread",
+        // Row 3 comes after row 5, in a chunk apart from its anchor in row 2: that chunk
+        // cannot fill it, and one thread goes on from there knowing the anchor texts the
+        // chunks before it met.
+        SeamCase{"RangeAcrossChunksOutOfOrder",
+                 test::worksheet(rows(1, 1) + row("2", cell("A2", "anchor")) + rows(5, 1) +
+                                     row("3", cell("A3", "a") + cell("B3", "b")) + rows(6, 2),
+                                 "", kMerge),
+                 Reach::seams, false, false, true},
+        SeamCase{"CoveredCellBeforeItsAnchor",
+                 test::worksheet(row("3", cell("A3", "below")) + row("2", cell("A2", "anchor")) +
+                                     rows(4, 2),
+                                 "", kMerge),
+                 Reach::none, false, false, true},
+        SeamCase{"Hyperlinks", test::worksheet(rows(1, 4), "", kLinks), Reach::seams, false, false,
+                 false, true},
+        SeamCase{"EscapeStaysOnOneThread",
                  test::worksheet(rows(1, 3) + row("4", cell("A4", "a&#10;b")), "", kLinks),
                  Reach::none, false, false, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -175,7 +175,7 @@ line "(d) merge+links, $(count $big) rows, no options" links_off
 rss_target=""
 ok links_on && rss_target="; peak RSS target <= 32 MiB: $(verdict "${rss[links_on]}" 32769)"
 line "(d) --merge-cells --hyperlinks -e" links_on "$(ratio_note links_on links_off 1.2 "the time without")$rss_target"
-line "(d) --merge-cells --hyperlinks" links_two "$(ok links_two && ok links_off && echo "$(ratio links_two links_off)x the time without (on both workers; -e keeps one)")"
+line "(d) --merge-cells --hyperlinks" links_two "$(ok links_two && ok links_off && echo "$(ratio links_two links_off)x the time without")"
 line "(e) 1,000 merged ranges, 300 rows" merged_off
 line "(e) the same with --merge-cells" merged_on "$(ratio_note merged_on merged_off 2 "the time without")"
 line "(f) 200 small workbooks, directory mode" books \

@@ -3,9 +3,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/Text.h"
 #include "xml/StreamParser.h"
@@ -225,9 +228,44 @@ class EscapeFilter {
 
 }  // namespace
 
+namespace {
+
+// Fills each read as far as the filter goes, so that the parser reads in the same pieces
+// as from the text itself: expat names a fault in malformed XML by where its reads end, and
+// the chunks of a sheet hand it their text whole. A failure after some bytes of a read
+// waits for the next read, so that the rows before it are converted first.
+class FullReads {
+ public:
+  explicit FullReads(std::shared_ptr<EscapeFilter> filter) : filter_(std::move(filter)) {}
+
+  std::size_t read(char* buffer, std::size_t capacity) {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    std::size_t filled = 0;
+    while (filled < capacity) {
+      std::size_t n = 0;
+      try {
+        n = filter_->read(buffer + filled, capacity - filled);
+      } catch (...) {
+        if (filled == 0) throw;
+        failure_ = std::current_exception();
+        break;
+      }
+      if (n == 0) break;
+      filled += n;
+    }
+    return filled;
+  }
+
+ private:
+  std::shared_ptr<EscapeFilter> filter_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
 ByteSource escapedSource(ByteSource inner, ParsePath path) {
-  auto filter = std::make_shared<EscapeFilter>(std::move(inner), path);
-  return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
+  auto reads = std::make_shared<FullReads>(std::make_shared<EscapeFilter>(std::move(inner), path));
+  return [reads](char* buffer, std::size_t capacity) { return reads->read(buffer, capacity); };
 }
 
 void escapeSheetText(std::string& text) {

@@ -128,7 +128,7 @@ void Sheet::toCsv(RecordSink& records) {
   ByteSource source = escape ? escapedSource(filehandle(), options.path) : filehandle();
   // Only CSV text can be converted in chunks and joined as bytes.
   auto* writer = dynamic_cast<CsvWriter*>(&records);
-  if (splits(writer, escape))
+  if (splits(writer))
     convertInChunks(*this, *writer, source, options.chunkBytes, joinedChunks);
   else
     streamRows(records, source, nullptr);
@@ -136,11 +136,10 @@ void Sheet::toCsv(RecordSink& records) {
 
 // The general path is the reference the chunks are proven against, and merged cells and
 // hyperlinks need their blocks read again by each chunk's fill: large blocks keep the sheet
-// on one worker. So does the escape filter, whose reads end elsewhere than the chunks', so
-// that expat could name a fault in malformed XML otherwise than on one thread.
-bool Sheet::splits(const CsvWriter* writer, bool escaped) const {
+// on one worker.
+bool Sheet::splits(const CsvWriter* writer) const {
   return writer && writer->splits() && options.chunkBytes > 0 && options.path == ParsePath::plain &&
-         fill.chunkable() && !escaped;
+         fill.chunkable();
 }
 
 std::unique_ptr<Sheet> Sheet::twin() const {

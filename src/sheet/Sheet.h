@@ -103,7 +103,7 @@ class Sheet {
   void rowEnd();
   std::string currentCellReference() const;
   void startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin);
-  bool splits(const CsvWriter* writer, bool escaped) const;
+  bool splits(const CsvWriter* writer) const;
   bool atRowSeam() const { return inSheet && !inRow && !inCell && !inCellValue; }
 
   const Workbook& book;

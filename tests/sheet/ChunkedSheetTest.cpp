@@ -182,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Reach::none, false, false, true},
         SeamCase{"Hyperlinks", test::worksheet(rows(1, 4), "", kLinks), Reach::seams, false, false,
                  false, true},
-        SeamCase{"EscapeStaysOnOneThread",
-                 test::worksheet(rows(1, 3) + row("4", cell("A4", "a&#10;b")), "", kLinks),
-                 Reach::none, false, false, true, true, true}),
+        SeamCase{"MergedCellsHyperlinksAndEscape",
+                 test::worksheet(rows(1, 3) + row("4", cell("A4", "a&#10;b")), "", kLinks + kMerge),
+                 Reach::seams, false, false, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Chunks of many rows each: seams fall within long runs of plain cells as well.

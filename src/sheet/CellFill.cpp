@@ -1,9 +1,8 @@
 #include "sheet/CellFill.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <optional>
 
+#include "base/Text.h"
 #include "sheet/SheetFragment.h"
 
 namespace gridwain {
@@ -32,29 +31,22 @@ void CellFill::readBlocksOf(const CellFill& model, const Relationships& relation
 namespace {
 
 // The number in the "r" of the row start tag at the start of `bytes` (after white space),
-// when it is plain digits within the tag's first bytes.
-std::optional<std::int64_t> nextRowNumber(std::string_view bytes) {
+// as far as the bytes hold the tag: only a hint for where to cut.
+std::optional<long> nextRowNumber(std::string_view bytes) {
   std::size_t start = bytes.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos || bytes.compare(start, 5, "<row ") != 0) return {};
   std::string_view tag = bytes.substr(start, bytes.find('>', start) - start);
   std::size_t r = tag.find(" r=\"");
   if (r == std::string_view::npos) return {};
-  std::string_view digits = tag.substr(r + 4);
-  digits = digits.substr(0, digits.find('"'));
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return {};
-  std::int64_t row = 0;
-  for (char digit : digits)
-    row = row * 10 + (digit - '0');
-  return row;
+  std::string_view number = tag.substr(r + 4);
+  return parseInteger(number.substr(0, number.find('"')));
 }
 
 }  // namespace
 
 bool CellFill::mayStartChunk(std::string_view bytes) {
   if (mergeCells.empty()) return true;
-  std::optional<std::int64_t> row = nextRowNumber(bytes);
+  std::optional<long> row = nextRowNumber(bytes);
   return !row || !mergeCells.spansInto(*row);
 }
 

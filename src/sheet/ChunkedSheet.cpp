@@ -87,7 +87,7 @@ class RowChunker {
           std::size_t cut = found + kRowEnd.size();
           if (!ended_ && chunk.size() - cut < kCutLookahead) break;  // the next row's tag
           if (mayCutBefore_(std::string_view(chunk).substr(cut))) return cutAt(chunk, cut);
-          passed = passed ? passed : cut;
+          if (!passed) passed = cut;
           from = cut;
         }
         from = found != std::string::npos

@@ -32,10 +32,35 @@ class EscapeFilter {
   EscapeFilter(ByteSource inner, ParsePath path)
       : inner_(std::move(inner)), bulk_(path == ParsePath::plain) {}
 
+  // Fills `buffer` as far as the text goes, so that the parser reads in the same pieces
+  // as from the text itself: expat names a fault in malformed XML by where its reads end,
+  // and the chunks of a sheet hand it their text whole. A failure after some bytes waits
+  // for the next read, so that the rows before it are converted first.
+  std::size_t read(char* buffer, std::size_t capacity) {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    std::size_t filled = 0;
+    while (filled < capacity) {
+      std::size_t n = 0;
+      try {
+        n = readSome(buffer + filled, capacity - filled);
+      } catch (...) {
+        if (filled == 0) throw;
+        failure_ = std::current_exception();
+        break;
+      }
+      if (n == 0) break;
+      filled += n;
+    }
+    return filled;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 18;
+
   // Rewritten text first, then the input passed on unchanged after it, copied straight
   // from the input; on the plain path, input without references goes into `buffer` as it
   // is read.
-  std::size_t read(char* buffer, std::size_t capacity) {
+  std::size_t readSome(char* buffer, std::size_t capacity) {
     while (outPos_ == out_.size() && passBegin_ == passEnd_) {
       out_.clear();
       outPos_ = 0;
@@ -57,9 +82,6 @@ class EscapeFilter {
     passBegin_ += n;
     return n;
   }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 18;
 
   // Only once everything passed on is read, so no input still to be passed on moves.
   void refill() {
@@ -224,48 +246,14 @@ class EscapeFilter {
   std::size_t passBegin_ = 0;
   std::size_t passEnd_ = 0;
   std::string value_;
-};
-
-}  // namespace
-
-namespace {
-
-// Fills each read as far as the filter goes, so that the parser reads in the same pieces
-// as from the text itself: expat names a fault in malformed XML by where its reads end, and
-// the chunks of a sheet hand it their text whole. A failure after some bytes of a read
-// waits for the next read, so that the rows before it are converted first.
-class FullReads {
- public:
-  explicit FullReads(std::shared_ptr<EscapeFilter> filter) : filter_(std::move(filter)) {}
-
-  std::size_t read(char* buffer, std::size_t capacity) {
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    std::size_t filled = 0;
-    while (filled < capacity) {
-      std::size_t n = 0;
-      try {
-        n = filter_->read(buffer + filled, capacity - filled);
-      } catch (...) {
-        if (filled == 0) throw;
-        failure_ = std::current_exception();
-        break;
-      }
-      if (n == 0) break;
-      filled += n;
-    }
-    return filled;
-  }
-
- private:
-  std::shared_ptr<EscapeFilter> filter_;
-  std::exception_ptr failure_;
+  std::exception_ptr failure_;  // met after some bytes of a read, raised at the next
 };
 
 }  // namespace
 
 ByteSource escapedSource(ByteSource inner, ParsePath path) {
-  auto reads = std::make_shared<FullReads>(std::make_shared<EscapeFilter>(std::move(inner), path));
-  return [reads](char* buffer, std::size_t capacity) { return reads->read(buffer, capacity); };
+  auto filter = std::make_shared<EscapeFilter>(std::move(inner), path);
+  return [filter](char* buffer, std::size_t capacity) { return filter->read(buffer, capacity); };
 }
 
 void escapeSheetText(std::string& text) {

@@ -18,6 +18,7 @@ import gridwain
 def best_of(repeat, work):
     best, result = float("inf"), None
     for _ in range(repeat):
+        result = None  # the last run's frame is freed here, not inside the next run's time
         started = time.perf_counter()
         result = work()
         best = min(best, time.perf_counter() - started)

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,25 +15,53 @@ namespace gridwain::python {
 
 namespace py = pybind11;
 
-// Reuses the str of a recent equal field of the same column: sheets repeat their shared
-// strings, booleans and dates, so many fields are found here instead of decoded
-// and allocated again. Direct-mapped, so its size and cost stay fixed; a column whose
-// fields seldom repeat (numbers, ids) stops looking after one round, since a miss costs
-// more than decoding.
+// Reuses the str of a recent equal field: sheets repeat their shared strings, booleans
+// and dates, so many fields are found here instead of decoded and allocated again. One
+// table for every column, since columns often share texts, and direct-mapped, so its
+// size and cost stay fixed. A hit reads one slot and never the str itself: the slot holds
+// the text's bytes (up to kKeyBytes of them) and counts the references it hands out,
+// which settle() adds to the str later, so the hot path touches no scattered object.
 class TextCache {
  public:
-  static constexpr std::size_t kSlots = 16384;  // 128 KiB a column
-  static constexpr std::size_t kRound = 4096;   // lookups before the hits are judged
+  static constexpr std::size_t kSlots = 32768;  // 2 MiB, allocated at the first lookup
+  static constexpr std::size_t kKeyBytes = 48;
 
-  // A new reference to the str holding `bytes` (UTF-8).
-  py::object text(std::string_view bytes);
+  TextCache() = default;
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // A reference to the str holding `bytes` (UTF-8), owned by the caller once settle()
+  // has run; `hit` tells whether it was reused.
+  PyObject* text(std::string_view bytes, bool& hit);
+  // Adds the references handed out since the last call to their str objects. Call it
+  // before anything but the caller sees those objects.
+  void settle();
 
  private:
-  py::object& slotOf(std::string_view bytes);
-  // Counts a lookup; after the first round, a column that seldom hit stops looking.
-  void judge(bool hit);
+  struct alignas(64) Slot {
+    PyObject* text = nullptr;  // one reference of the cache's own
+    std::uint32_t owed = 0;    // references handed out and not yet counted
+    std::uint8_t size = 0;
+    char key[kKeyBytes] = {};
+  };
 
-  std::vector<py::object> slots_;  // ASCII str only: their bytes are at hand to compare
+  static void settle(Slot& slot);
+
+  std::vector<Slot> slots_;
+};
+
+// Whether a column's fields repeat enough to be worth looking up: after one round of
+// lookups, a column that seldom hit (numbers, ids) decodes directly, since a miss costs
+// more than decoding.
+class Repeats {
+ public:
+  static constexpr std::size_t kRound = 4096;
+
+  bool worthLooking() const { return useful_; }
+  void count(bool hit);
+
+ private:
   std::size_t lookups_ = 0;
   std::size_t hits_ = 0;
   bool useful_ = true;
@@ -50,7 +79,7 @@ class Column {
   Column(const Column&) = delete;
   Column& operator=(const Column&) = delete;
 
-  void push(py::object text);
+  void push(PyObject* text);  // takes over the reference
   // A 1-D object array over the cells, which owns them from now on.
   static py::array toArray(Column column);
 
@@ -76,6 +105,7 @@ class ColumnBuilder {
   py::tuple finish();
 
  private:
+  PyObject* field(std::size_t column, std::string_view bytes);  // a new reference
   void widen(std::size_t width);
 
   bool header_;
@@ -83,7 +113,8 @@ class ColumnBuilder {
   py::str empty_{""};
   std::size_t records_ = 0;
   std::vector<Column> columns_;
-  std::vector<TextCache> caches_;
+  std::vector<Repeats> repeats_;
+  TextCache cache_;  // after the columns: it settles their references before they go
 };
 
 }  // namespace gridwain::python

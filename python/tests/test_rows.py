@@ -1,5 +1,6 @@
 """Records as lists of str: exactly the fields of the CSV, without the CSV text."""
 
+import collections
 import csv
 import io
 import os
@@ -147,7 +148,7 @@ def frame_of_rows(records, header):
     return frame
 
 
-# Fields that repeat over more records than one round of the per-column cache, among
+# Fields that repeat over more records than one round of the text cache, among
 # others that never do, and equal texts in different columns.
 REPEATED = workbook(("Repeated", [[f"k{n % 7}", f"v{n % 5000}", n, "ü" if n % 2 else "é", f"k{n % 3}"] for n in range(9000)]))
 
@@ -173,6 +174,22 @@ def test_to_pandas_is_the_frame_of_the_rows(book, header):
     frame = gridwain.to_pandas(book, header=header)
     pandas.testing.assert_frame_equal(frame, expected, check_exact=True)
     assert all(type(field) is str for field in frame.to_numpy().ravel())
+
+
+def test_to_pandas_holds_one_reference_a_cell():
+    """Reused texts are counted once per cell that holds them, however many columns and
+    records share one str: too few would free a str that cells still show."""
+    pytest.importorskip("pandas")
+    values = gridwain.to_pandas(REPEATED, header=False).to_numpy()
+    held = collections.Counter(map(id, values.ravel()))
+    assert max(held.values()) > 1000  # texts were reused, or the check shows nothing
+    # Texts of one character may be interpreter-wide singletons, held elsewhere as well.
+    texts = {id(text): text for text in values.ravel() if len(text) > 1}
+    control = "".join(["not", "held"])  # held by `texts` alone, like the cells' texts
+    texts[id(control)] = control
+    control = id(control)
+    references = {key: sys.getrefcount(text) - held[key] for key, text in texts.items()}
+    assert set(references.values()) == {references[control]}
 
 
 def test_without_pandas_or_numpy_only_to_pandas_is_missing(tmp_path):

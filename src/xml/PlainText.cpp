@@ -1,5 +1,9 @@
 #include "xml/PlainText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/Text.h"
 #include "base/Utf8.h"
 
@@ -14,10 +18,30 @@ bool isPlainTextWord(const char* p) {
          !wordHasByte(word, '&') && !wordHasByte(word, ']') && !wordHasByte(word, 0x7F);
 }
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at p that is not a plain text byte. Signed bytes
+// below 0x20 are the control bytes and every byte from 0x80 on.
+unsigned notPlainBlockMask(const char* p) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i outside = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x20)),
+                                 _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)));
+  __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8(']'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, markup)));
+}
+#endif
+
 }  // namespace
 
 std::size_t plainTextRunEnd(std::string_view bytes, std::size_t from) {
   std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes a step while they last; the word and byte steps below take the rest.
+  for (; bytes.size() - i >= 16; i += 16)
+    if (unsigned mask = notPlainBlockMask(bytes.data() + i))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+#endif
   while (bytes.size() - i >= 8 && isPlainTextWord(bytes.data() + i))
     i += 8;
   while (i < bytes.size() && isPlainTextByte(bytes[i]))

@@ -7,86 +7,34 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "FieldTexts.h"
+#include "base/GrowableArray.h"
 
 namespace gridwain::python {
 
 namespace py = pybind11;
 
-// Reuses the str of a recent equal field: sheets repeat their shared strings, booleans
-// and dates, so many fields are found here instead of decoded and allocated again. One
-// table for every column, since columns often share texts, and direct-mapped, so its
-// size and cost stay fixed. A hit reads one slot and never the str itself: the slot holds
-// the text's bytes (up to kKeyBytes of them) and counts the references it hands out,
-// which settle() adds to the str later, so the hot path touches no scattered object.
-class TextCache {
- public:
-  static constexpr std::size_t kSlots = 32768;  // 2 MiB, allocated at the first lookup
-  static constexpr std::size_t kKeyBytes = 48;
-
-  TextCache() = default;
-  ~TextCache();
-  TextCache(const TextCache&) = delete;
-  TextCache& operator=(const TextCache&) = delete;
-
-  // A reference to the str holding `bytes` (UTF-8), owned by the caller once settle()
-  // has run; `hit` tells whether it was reused.
-  PyObject* text(std::string_view bytes, bool& hit);
-  // Adds the references handed out since the last call to their str objects. Call it
-  // before anything but the caller sees those objects.
-  void settle();
-
- private:
-  struct alignas(64) Slot {
-    PyObject* text = nullptr;  // one reference of the cache's own
-    std::uint32_t owed = 0;    // references handed out and not yet counted
-    std::uint8_t size = 0;
-    char key[kKeyBytes] = {};
-  };
-
-  static void settle(Slot& slot);
-
-  std::vector<Slot> slots_;
-};
-
-// Whether a column's fields repeat enough to be worth looking up: after one round of
-// lookups, a column that seldom hit (numbers, ids) decodes directly, since a miss costs
-// more than decoding.
-class Repeats {
- public:
-  static constexpr std::size_t kRound = 4096;
-
-  bool worthLooking() const { return useful_; }
-  void count(bool hit);
-
- private:
-  std::size_t lookups_ = 0;
-  std::size_t hits_ = 0;
-  bool useful_ = true;
-};
-
-// One column's str objects, owned: grown with realloc, which moves large blocks by
-// remapping pages rather than copying, and handed over to numpy whole at the end.
+// One column's str objects, owned: grown by remapping pages rather than copying, on huge
+// pages where the system gives them, and handed over to numpy whole at the end.
 class Column {
  public:
   Column() = default;
   Column(std::size_t size, PyObject* text);  // `size` references to `text`
   ~Column();
-  Column(Column&& other) noexcept;
+  Column(Column&& other) noexcept = default;
   Column& operator=(Column&& other) noexcept;
   Column(const Column&) = delete;
   Column& operator=(const Column&) = delete;
 
-  void push(PyObject* text);  // takes over the reference
+  void push(PyObject* text);  // takes over the reference, even when it fails
   // A 1-D object array over the cells, which owns them from now on.
   static py::array toArray(Column column);
 
  private:
-  PyObject** cells_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  GrowableArray<PyObject*> cells_;
 };
 
 // Records in, columns out. A record wider than those before adds columns that hold ""
@@ -105,7 +53,6 @@ class ColumnBuilder {
   py::tuple finish();
 
  private:
-  PyObject* field(std::size_t column, std::string_view bytes);  // a new reference
   void widen(std::size_t width);
 
   bool header_;
@@ -113,8 +60,7 @@ class ColumnBuilder {
   py::str empty_{""};
   std::size_t records_ = 0;
   std::vector<Column> columns_;
-  std::vector<Repeats> repeats_;
-  TextCache cache_;  // after the columns: it settles their references before they go
+  FieldTexts texts_;  // after the columns: it settles their references before they go
 };
 
 }  // namespace gridwain::python

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Columns.h"
-#include "Text.h"
 
 namespace gridwain::python {
 
@@ -55,22 +54,6 @@ class Batcher {
   BatchQueue& queue_;
   RecordBatch batch_;
 };
-
-py::list recordsOf(const RecordBatch& batch) {
-  py::list records(batch.records());
-  std::size_t field = 0, start = 0;
-  for (std::size_t r = 0; r < batch.records(); ++r) {
-    std::size_t end_field = batch.record_ends[r];
-    py::list fields(end_field - field);
-    for (std::size_t i = 0; field < end_field; ++field, ++i) {
-      std::size_t end = batch.field_ends[field];
-      fields[i] = decodeUtf8(std::string_view(batch.text).substr(start, end - start));
-      start = end;
-    }
-    records[r] = std::move(fields);
-  }
-  return records;
-}
 
 }  // namespace
 
@@ -154,7 +137,29 @@ std::optional<RecordBatch> RecordStream::take() {
 py::tuple RecordStream::next() {
   std::optional<RecordBatch> batch = take();
   if (!batch) throw py::stop_iteration();
+  if (batch->sheet_start) texts_.startSheet();
   return py::make_tuple(batch->sheet, batch->sheet_start, recordsOf(*batch));
+}
+
+// Each list goes into `records` before it gets a field, so that a failure part way leaves
+// every field's reference where the settling finds it before the lists are let go.
+py::list RecordStream::recordsOf(const RecordBatch& batch) {
+  py::list records(batch.records());
+  SettledOnExit settled(texts_);
+  std::size_t field = 0, start = 0;
+  for (std::size_t r = 0; r < batch.records(); ++r) {
+    std::size_t endField = batch.record_ends[r];
+    PyObject* fields = PyList_New(static_cast<Py_ssize_t>(endField - field));
+    if (!fields) throw py::error_already_set();
+    PyList_SET_ITEM(records.ptr(), static_cast<Py_ssize_t>(r), fields);
+    for (std::size_t i = 0; field < endField; ++field, ++i) {
+      std::size_t end = batch.field_ends[field];
+      PyObject* text = texts_.text(i, std::string_view(batch.text).substr(start, end - start));
+      PyList_SET_ITEM(fields, static_cast<Py_ssize_t>(i), text);
+      start = end;
+    }
+  }
+  return records;
 }
 
 py::tuple RecordStream::columns(bool header) {

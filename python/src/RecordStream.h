@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FieldTexts.h"
 #include "Workbooks.h"
 #include "gridwain/gridwain.h"
 
@@ -75,11 +76,14 @@ class RecordStream {
  private:
   void read(const SheetChoice& sheet);
   std::optional<RecordBatch> take();
+  // The batch's records as lists of str.
+  py::list recordsOf(const RecordBatch& batch);
 
   Source source_;  // the workbook's bytes, when held in memory, outlive the reading
   std::unique_ptr<Gridwain> book_;
   BatchQueue queue_;
   std::thread reader_;
+  FieldTexts texts_;  // for the records of next(), reused from batch to batch
 };
 
 }  // namespace gridwain::python

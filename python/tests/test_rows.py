@@ -176,15 +176,22 @@ def test_to_pandas_is_the_frame_of_the_rows(book, header):
     assert all(type(field) is str for field in frame.to_numpy().ravel())
 
 
-def test_to_pandas_holds_one_reference_a_cell():
+def pandas_cells(book):
+    pytest.importorskip("pandas")
+    return gridwain.to_pandas(book, header=False).to_numpy()
+
+
+@pytest.mark.parametrize(
+    "read", [pandas_cells, lambda book: list(gridwain.rows(book))], ids=["to_pandas", "rows"]
+)
+def test_reused_texts_hold_one_reference_a_cell(read):
     """Reused texts are counted once per cell that holds them, however many columns and
     records share one str: too few would free a str that cells still show."""
-    pytest.importorskip("pandas")
-    values = gridwain.to_pandas(REPEATED, header=False).to_numpy()
-    held = collections.Counter(map(id, values.ravel()))
+    cells = read(REPEATED)
+    held = collections.Counter(id(field) for record in cells for field in record)
     assert max(held.values()) > 1000  # texts were reused, or the check shows nothing
     # Texts of one character may be interpreter-wide singletons, held elsewhere as well.
-    texts = {id(text): text for text in values.ravel() if len(text) > 1}
+    texts = {id(field): field for record in cells for field in record if len(field) > 1}
     control = "".join(["not", "held"])  # held by `texts` alone, like the cells' texts
     texts[id(control)] = control
     control = id(control)

@@ -10,8 +10,7 @@ namespace gridwain {
 void CellFill::readBlocks(const ByteSource& part, const Relationships& relationships) {
   auto documents = cutBlocks(
       part, {{"<hyperlinks>", "</hyperlinks>"}, {"<mergeCells", "</mergeCells>"}}, parsePath);
-  if (findHyperlinks && documents[0]) hyperlinks.scan(*documents[0], relationships);
-  if (findMergedRanges && documents[1]) mergeCells.scan(*documents[1]);
+  scanBlocks(documents[0], documents[1], relationships);
   std::size_t size =
       (documents[0] ? documents[0]->size() : 0) + (documents[1] ? documents[1]->size() : 0);
   blocksKept = size <= kKeptBlockBytes;
@@ -23,9 +22,15 @@ void CellFill::readBlocks(const ByteSource& part, const Relationships& relations
 void CellFill::readBlocksOf(const CellFill& model, const Relationships& relationships) {
   findHyperlinks = model.findHyperlinks;
   findMergedRanges = model.findMergedRanges;
-  if (findHyperlinks && model.hyperlinkBlock) hyperlinks.scan(*model.hyperlinkBlock, relationships);
-  if (findMergedRanges && model.mergeBlock) mergeCells.scan(*model.mergeBlock);
+  scanBlocks(model.hyperlinkBlock, model.mergeBlock, relationships);
   blocksKept = true;
+}
+
+void CellFill::scanBlocks(const std::optional<std::string>& hyperlinkDocument,
+                          const std::optional<std::string>& mergeDocument,
+                          const Relationships& relationships) {
+  if (findHyperlinks && hyperlinkDocument) hyperlinks.scan(*hyperlinkDocument, relationships);
+  if (findMergedRanges && mergeDocument) mergeCells.scan(*mergeDocument);
 }
 
 namespace {

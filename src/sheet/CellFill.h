@@ -64,6 +64,11 @@ class CellFill {
   }
 
  private:
+  // The block documents cut from a part, those asked for.
+  void scanBlocks(const std::optional<std::string>& hyperlinkDocument,
+                  const std::optional<std::string>& mergeDocument,
+                  const Relationships& relationships);
+
   bool findHyperlinks;
   bool findMergedRanges;
   ParsePath parsePath;

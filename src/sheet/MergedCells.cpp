@@ -44,12 +44,8 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
   if (!owner.value) return;
   MergedRange& merged = *owner.value;
   if (isAnchor(owner, cell->first, cell->second)) {
-    if (merged.value == kNone) {
-      merged.value = static_cast<std::uint32_t>(values.size());
-      values.emplace_back();
-      if (inChunk_) recorded_.push_back(owner.index);
-    }
-    values[merged.value] = text;
+    if (inChunk_ && merged.value == kNone) recorded_.push_back(owner.index);
+    anchorText(merged) = text;
   } else if (merged.source != kNone) {
     if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
       text = values[value];
@@ -76,14 +72,16 @@ MergedCells::Anchors MergedCells::chunkAnchors() const {
 }
 
 void MergedCells::adoptAnchors(const Anchors& anchors) {
-  for (const auto& [range, text] : anchors) {
-    MergedRange& merged = ranges.value(range);
-    if (merged.value == kNone) {
-      merged.value = static_cast<std::uint32_t>(values.size());
-      values.emplace_back();
-    }
-    values[merged.value] = text;
+  for (const auto& [range, text] : anchors)
+    anchorText(ranges.value(range)) = text;
+}
+
+std::string& MergedCells::anchorText(MergedRange& merged) {
+  if (merged.value == kNone) {
+    merged.value = static_cast<std::uint32_t>(values.size());
+    values.emplace_back();
   }
+  return values[merged.value];
 }
 
 bool MergedCells::spansInto(std::int64_t row) {

@@ -56,6 +56,8 @@ class MergedCells {
            owner.range->firstRow == row;
   }
   void findSources();
+  // The entry in `values` of the range's anchor text, made at the first use.
+  std::string& anchorText(MergedRange& merged);
 
   RangeMap<MergedRange> ranges;
   std::vector<std::string> values;

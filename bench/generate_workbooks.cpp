@@ -11,6 +11,8 @@
 //       scripts      ROWS x 6 references into 100,000 shared strings of 40 to 160
 //                    characters in many scripts
 //       merged       `plain` with 1,000 merged ranges over its ROWS rows (a few hundred)
+//       long-value   ROWS rows of one number of 30,000,000 digits: a text held across many
+//                    reads of the member
 #include <zip.h>
 
 #include <charconv>
@@ -414,6 +416,13 @@ void renderCell(long row, int column, std::string& out) {
   out += "</v></c>";
 }
 
+void longValueCell(long, int, std::string& out) {
+  constexpr std::size_t kLongValue = 30'000'000;  // under the 32 MiB bound on a text
+  out += "><v>";
+  out.append(kLongValue, '1');
+  out += "</v></c>";
+}
+
 void scriptsCell(long row, int column, std::string& out) {
   out += R"( t="s"><v>)";
   appendNumber(out, static_cast<long>(cellRandom(row, column) % kScriptStrings));
@@ -555,6 +564,9 @@ void generate(std::string_view kind, long rows, const std::string& path) {
   } else if (kind == "render") {
     addPackageParts(archive, false);
     archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, kColumns, renderCell, ""));
+  } else if (kind == "long-value") {
+    addPackageParts(archive, false);
+    archive.addStreamed("xl/worksheets/sheet1.xml", worksheetPart(rows, 1, longValueCell, ""));
   } else {
     throw std::runtime_error("unknown kind " + std::string(kind));
   }
@@ -565,8 +577,10 @@ void generate(std::string_view kind, long rows, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s plain|strings|render|merge-links|scripts|merged ROWS OUTPUT\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s plain|strings|render|merge-links|scripts|merged|long-value ROWS OUTPUT\n",
+        argv[0]);
     return 2;
   }
   try {

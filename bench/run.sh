@@ -125,6 +125,7 @@ scripts_big=$(workbook scripts $scripts_rows)
 render_big=$(workbook render $big)
 links_big=$(workbook merge-links $big)
 merged_small=$(workbook merged 300)
+long_value=$(workbook long-value 1)
 
 echo "measuring (best of $repeat runs each) ..." >&2
 convert plain "$plain_big" $big
@@ -146,6 +147,8 @@ convert links_on "$links_big" $big --merge-cells --hyperlinks -e
 convert links_two "$links_big" $big --merge-cells --hyperlinks
 convert merged_off "$merged_small" 300
 convert merged_on "$merged_small" 300 --merge-cells
+convert long_off "$long_value" 1 --merge-cells
+convert long_on "$long_value" 1 --merge-cells -e
 small_books books 200
 
 # A sheet of 4 MiB or more is converted by both workers, whose chunk queue adds some 8 MiB:
@@ -180,6 +183,8 @@ line "(e) 1,000 merged ranges, 300 rows" merged_off
 line "(e) the same with --merge-cells" merged_on "$(ratio_note merged_on merged_off 2 "the time without")"
 line "(f) 200 small workbooks, directory mode" books \
   "$(ok books && echo "target <= 0.065 s (half of 0.13 s): $(verdict "${seconds[books]}" 0.0650001)")"
+line "(g) one value of 30 MB, --merge-cells" long_off
+line "(g) the same with -e" long_on "$(ratio_note long_on long_off 1.5 "the time without")"
 
 if [[ ${MICRO:-1} != 0 ]]; then
   echo

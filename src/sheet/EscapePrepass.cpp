@@ -99,6 +99,7 @@ class EscapeFilter {
     in_.erase(0, pos_);
     scan_ -= pos_;
     searched_ -= std::min(searched_, pos_);
+    bulkSearched_ -= std::min(bulkSearched_, pos_);
     pos_ = 0;
   }
 
@@ -125,7 +126,7 @@ class EscapeFilter {
       return 0;
     }
     in_.assign(buffer + end, size - end);
-    pos_ = scan_ = searched_ = 0;
+    pos_ = scan_ = searched_ = bulkSearched_ = 0;
     return end;
   }
 
@@ -168,13 +169,21 @@ class EscapeFilter {
 
   // A value ends at the first "<" or ">" after its "<v>", so every value opened before the
   // last "<" ahead of the first "&#" ends there too and holds no reference: all that goes
-  // on unchanged. The last "<" may open a value that the search below takes up.
+  // on unchanged. The last "<" may open a value that the search below takes up. Both
+  // searches go on where the last call's ended, so that a long value held across many reads
+  // is looked at once rather than once per read: before `bulkSearched_` no "&#" starts, and
+  // the only "<" left there is the one a release already stopped at.
   void passPlainValues() {
-    const char* from = in_.data() + scan_;
-    std::size_t size = in_.size() - scan_;
-    std::size_t clean = std::min(size, findBytePair(std::string_view(from, size), 0, '&', '#'));
-    const void* last = memrchr(from, '<', clean);
-    if (last) release(scan_ + static_cast<std::size_t>(static_cast<const char*>(last) - from));
+    std::size_t from = std::max(scan_, bulkSearched_);
+    std::size_t pair = findBytePair(in_, from, '&', '#');
+    std::size_t clean = std::min(in_.size(), pair);
+    // The last byte may begin a "&#" that the next read completes.
+    bulkSearched_ = pair != std::string::npos ? pair
+                    : in_.empty()             ? from
+                                              : std::max(from, in_.size() - 1);
+    if (clean <= from) return;
+    const void* last = memrchr(in_.data() + from, '<', clean - from);
+    if (last) release(static_cast<std::size_t>(static_cast<const char*>(last) - in_.data()));
   }
 
   // The value from `body` on is held until its end arrives: searched once, and within
@@ -235,9 +244,10 @@ class EscapeFilter {
   ByteSource inner_;
   bool bulk_;
   std::string in_;
-  std::size_t pos_ = 0;       // first input byte not yet passed on
-  std::size_t scan_ = 0;      // where the search for the next value goes on, at or after pos_
-  std::size_t searched_ = 0;  // the open value's text up to here holds no markup
+  std::size_t pos_ = 0;           // first input byte not yet passed on
+  std::size_t scan_ = 0;          // where the search for the next value goes on, at or after pos_
+  std::size_t searched_ = 0;      // the open value's text up to here holds no markup
+  std::size_t bulkSearched_ = 0;  // where passPlainValues() goes on
   bool eof_ = false;
   bool done_ = false;
   std::string out_;

@@ -90,16 +90,26 @@ TEST(EscapePrepass, BothPathsAgreeOnAManyChunkSheetText) {
   std::mt19937 random(11);
   const std::vector<std::string> values{"12",       "a&#13;b", "&amp;x", "p&#9;q&#10;r",
                                         "c>&#10;d", "&#13;",   "e&#10;", "plain text"};
+  constexpr std::size_t kPiece = 4093;
   std::string text = "<worksheet><sheetData>";
-  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+  for (int i = 0; text.size() < (std::size_t{6} << 20); ++i) {
     std::string value = values[random() % values.size()];
+    std::string open = "<c r=\"A" + std::to_string(i) + "\"><v>";
     if (i % 97 == 0) value = std::string(70'000, 'w') + "&#9;" + value;  // across chunks
-    text += "<c r=\"A" + std::to_string(i) + "\"><v>" + value + "</v></c>";
+    if (i % 997 == 0) {
+      // Held across many reads: its reference near the start or in the middle, with its
+      // "&" ending a piece of 4093 bytes, or none.
+      value = std::string(600'000, 'w');
+      std::size_t start = text.size() + open.size();
+      std::size_t at = (kPiece - 1 - start % kPiece) + kPiece * (i / 997 % 3 * 70);
+      if (i / 997 % 3 != 2) value.insert(at, "&#13;");
+    }
+    text += open + value + "</v></c>";
   }
   text += "</sheetData></worksheet>";
   std::string expected = readAll(escapedSource(textSource(text), ParsePath::general));
   ASSERT_NE(expected, text);  // some values were rewritten
-  for (std::size_t piece : {std::size_t{4093}, std::size_t{65'537}, std::size_t{1} << 20})
+  for (std::size_t piece : {kPiece, std::size_t{65'537}, std::size_t{1} << 20})
     EXPECT_EQ(readAll(escapedSource(test::pieces(text, piece), ParsePath::plain)), expected)
         << piece;
 }

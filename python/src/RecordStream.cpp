@@ -9,8 +9,11 @@ namespace gridwain::python {
 
 namespace {
 
-// A batch is handed over at this much text or this many records, whichever comes first.
+// A batch is handed over at this much text, this many fields or this many records,
+// whichever comes first: rows padded out to thousands of empty fields hold no text, but
+// each field still costs its end here and its place in a Python list.
 constexpr std::size_t kBatchBytes = 1 << 20;
+constexpr std::size_t kBatchFields = 1 << 17;
 constexpr std::size_t kBatchRecords = 4096;
 
 // Thrown from the record handler to stop a reading whose consumer has gone.
@@ -27,7 +30,9 @@ class Batcher {
       batch_.field_ends.push_back(batch_.text.size());
     }
     batch_.record_ends.push_back(batch_.field_ends.size());
-    if (batch_.text.size() >= kBatchBytes || batch_.records() >= kBatchRecords) send();
+    if (batch_.text.size() >= kBatchBytes || batch_.field_ends.size() >= kBatchFields ||
+        batch_.records() >= kBatchRecords)
+      send();
   }
 
   void sheet(const SheetInfo& info) {

@@ -7,11 +7,12 @@ import os
 import subprocess
 import sys
 import textwrap
+import tracemalloc
 
 import pytest
 
 import gridwain
-from workbooks import workbook
+from workbooks import MAIN, workbook
 
 MERGED = workbook(
     ("Merged", [["a", "b", "c"], ["d", "", ""]]),
@@ -114,6 +115,22 @@ def test_a_reading_left_unfinished_ends_and_frees_its_thread():
         started.close()
     assert threads() == before
     assert len(list(gridwain.rows(big))) == 40000
+
+
+def test_rows_padded_to_the_last_column_come_a_few_at_a_time():
+    # 300 records of 16,384 fields each, all empty but the last: hardly any text, and one
+    # batch of them all would hold 300 lists of 16,384 places, 39 MB.
+    body = "".join(f'<row r="{r}"><c r="XFD{r}"><v>{r}</v></c></row>' for r in range(1, 301))
+    sheet = f'<worksheet xmlns="{MAIN}"><sheetData>{body}</sheetData></worksheet>'
+    book = workbook(("Wide", []), parts={"xl/worksheets/sheet1.xml": sheet})
+    tracemalloc.start()
+    try:
+        shapes = [(len(row), row[-1], any(row[:-1])) for row in gridwain.rows(book)]
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert shapes == [(16384, str(r), False) for r in range(1, 301)]
+    assert peak < 8 << 20
 
 
 @pytest.mark.parametrize(

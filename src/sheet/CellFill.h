@@ -51,16 +51,16 @@ class CellFill {
   // At a cell's end: `cellId` is its "r" (absent when missing), `colNum` + `rowNum` its
   // merged-cell key.
   void apply(const std::string* cellId, std::string_view colNum, std::string_view rowNum,
-             std::string& text) {
+             CellText& text) {
     if (!hyperlinks.empty() && cellId)
       hyperlinks.apply(*cellId, rowNum, text, parsePath == ParsePath::plain);
     if (!mergeCells.empty()) mergeCells.apply(colNum, rowNum, text, parsePath == ParsePath::plain);
   }
   // Before the cells of each row, with its "r": which rows hold no range is asked once.
   void startRow(std::string_view row) {
-    if (parsePath != ParsePath::plain) return;
-    if (!hyperlinks.empty()) hyperlinks.startRow(row);
-    if (!mergeCells.empty()) mergeCells.startRow(row);
+    bool gated = parsePath == ParsePath::plain;
+    if (!hyperlinks.empty()) hyperlinks.startRow(row, gated);
+    if (gated && !mergeCells.empty()) mergeCells.startRow(row);
   }
 
  private:

@@ -38,6 +38,13 @@ constexpr std::size_t kQueuedChunks = 4;
 // A sheet of plain cells writes at most a byte of CSV per this many bytes of XML, about:
 // chunks of such sheets keep their full size.
 constexpr std::size_t kPlainCsvShare = 2;
+// A chunk's CSV is held until its turn, and a reference to a long shared string makes
+// megabytes of it from a few bytes of XML: a chunk whose CSV passes this is given up, and
+// one thread, which writes each row as it ends, goes on from its start.
+constexpr std::size_t kMaxChunkCsv = std::size_t{8} << 20;
+
+// Raised by a chunk's output past kMaxChunkCsv, through the chunk's conversion.
+struct ChunkTooLarge {};
 
 // The position after a stretch of text that starts at `start` and, counted from a
 // document's start, ends at `stretch`. A seam follows a '>', never a carriage return, so
@@ -149,19 +156,27 @@ class RowChunker {
   std::exception_ptr failure_;
 };
 
-// An output stream appending to a string.
+// An output stream appending to a string of at most kMaxChunkCsv bytes.
 class TextBuffer : public std::streambuf {
  public:
   std::string* target = nullptr;
 
  protected:
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    makeRoom(static_cast<std::size_t>(count));
     target->append(bytes, static_cast<std::size_t>(count));
     return count;
   }
   int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) target->push_back(static_cast<char>(c));
-    return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    makeRoom(1);
+    target->push_back(static_cast<char>(c));
+    return c;
+  }
+
+ private:
+  void makeRoom(std::size_t size) const {
+    if (size > kMaxChunkCsv - std::min(kMaxChunkCsv, target->size())) throw ChunkTooLarge{};
   }
 };
 
@@ -173,6 +188,7 @@ struct ChunkResult {
   std::optional<std::pair<std::int64_t, std::size_t>> gap;
   ChunkEnd end;
   bool last = false;
+  bool tooLarge = false;  // given up at kMaxChunkCsv: neither joined nor failed
   std::exception_ptr failure;
   // Whether the merged-cell fill needed no anchor text of the rows before the chunk, and
   // the anchor texts it recorded.
@@ -184,11 +200,19 @@ struct ChunkResult {
 class ChunkConverter {
  public:
   ChunkConverter(const Sheet& model, const CsvWriter& format)
-      : sheet_(model.twin()), stream_(&buffer_), sink_(stream_), writer_(format.twin(sink_)) {}
+      : sheet_(model.twin()), stream_(&buffer_), sink_(stream_), writer_(format.twin(sink_)) {
+    stream_.exceptions(std::ios::badbit);  // so that ChunkTooLarge passes through the stream
+  }
 
   ChunkResult convert(std::string_view xml, const SheetSeam* seam, bool last) {
     ChunkResult result;
     result.last = last;
+    // The sink may still hold a part of the chunk given up; no chunk after that one is
+    // joined, so none needs converting.
+    if (tooLarge_) {
+      result.tooLarge = true;
+      return result;
+    }
     buffer_.target = &result.csv;
     std::uint64_t records = writer_.records();
     std::uint64_t bytes = sink_.textBytes();
@@ -198,6 +222,8 @@ class ChunkConverter {
         result.gap = {row, static_cast<std::size_t>(sink_.textBytes() - bytes)};
       });
       sink_.flush();
+    } catch (const ChunkTooLarge&) {
+      result.tooLarge = tooLarge_ = true;
     } catch (...) {
       result.failure = std::current_exception();
       flushAfter();
@@ -220,6 +246,7 @@ class ChunkConverter {
   }
 
   std::unique_ptr<Sheet> sheet_;
+  bool tooLarge_ = false;
   std::string spare_;
   TextBuffer buffer_;
   std::ostream stream_;
@@ -333,12 +360,13 @@ class ChunkJoiner {
   ChunkJoiner(Sheet& sheet, CsvWriter& out, SheetSeam seam, std::size_t& joined)
       : sheet_(sheet), out_(out), seam_(std::move(seam)), joined_(joined) {}
 
-  // False, writing nothing, when the chunk did not end where the next one started (or
-  // the part does not end with it): the rows from its start go to one thread. A failed
-  // chunk's records are written and its failure rethrown. The anchor texts of a chunk
-  // joined go to `sheet`, which goes on after the chunks when one thread takes over.
+  // False, writing nothing, when the chunk was given up or did not end where the next
+  // one started (or the part does not end with it): the rows from its start go to one
+  // thread. A failed chunk's records are written and its failure rethrown. The anchor
+  // texts of a chunk joined go to `sheet`, which goes on after the chunks when one thread
+  // takes over.
   bool join(const ChunkResult& chunk) {
-    if (!chunk.selfContained) return false;
+    if (chunk.tooLarge || !chunk.selfContained) return false;
     if (!chunk.failure && !endsAsExpected(chunk)) return false;
     std::string_view csv = chunk.csv;
     if (chunk.gap) {
@@ -393,7 +421,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
   }
   ChunkConverter here(sheet, out);
   ChunkResult head = here.convert(a, nullptr, false);
-  if (!head.selfContained || (!head.failure && !head.end.seam)) {
+  if (head.tooLarge || !head.selfContained || (!head.failure && !head.end.seam)) {
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
   }

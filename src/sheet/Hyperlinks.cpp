@@ -1,5 +1,6 @@
 #include "sheet/Hyperlinks.h"
 
+#include "gridwain/errors.h"
 #include "sheet/SheetFragment.h"
 
 namespace gridwain {
@@ -19,7 +20,7 @@ void Hyperlinks::scan(std::string_view blockDocument, const Relationships& relat
   }
 }
 
-void Hyperlinks::apply(std::string_view cellId, std::string_view row, std::string& text,
+void Hyperlinks::apply(std::string_view cellId, std::string_view row, CellText& text,
                        bool gated) {
   if (hyperlinks.empty()) return;
   // A reference of plain letters and the row's digits names a cell of that row.
@@ -28,12 +29,16 @@ void Hyperlinks::apply(std::string_view cellId, std::string_view row, std::strin
     return;
   auto* target = hyperlinks.find(cellId);
   if (!target || !*target || (*target)->empty()) return;
-  wrapped.assign("<a href='");
+  constexpr std::string_view kOpen = "<a href='", kClose = "'>", kEnd = "</a>";
+  rowMarkup_ += kOpen.size() + (*target)->size() + kClose.size() + kEnd.size();
+  if (rowMarkup_ > kMaxRowMarkup)
+    throw DataError("the row's hyperlinks add more than 64 MiB of markup");
+  wrapped.assign(kOpen);
   wrapped += **target;
-  wrapped += "'>";
-  wrapped += text;
-  wrapped += "</a>";
-  text.swap(wrapped);
+  wrapped += kClose;
+  wrapped += text.view();
+  wrapped += kEnd;
+  text.take(wrapped);
 }
 
 }  // namespace gridwain

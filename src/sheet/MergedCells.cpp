@@ -32,7 +32,7 @@ void MergedCells::findSources() {
   });
 }
 
-void MergedCells::apply(std::string_view columnLetters, std::string_view row, std::string& text,
+void MergedCells::apply(std::string_view columnLetters, std::string_view row, CellText& text,
                         bool gated) {
   if (!sourcesFound_) findSources();
   // With plain letters the reference is canonical only when the row is, and then names
@@ -45,10 +45,10 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, st
   MergedRange& merged = *owner.value;
   if (isAnchor(owner, cell->first, cell->second)) {
     if (inChunk_ && merged.value == kNone) recorded_.push_back(owner.index);
-    anchorText(merged) = text;
+    recordAnchor(merged, text);
   } else if (merged.source != kNone) {
     if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
-      text = values[value];
+      text.refer(values[value].text);
     else if (inChunk_)
       missedAnchor_ = true;  // the anchor may lie before the chunk: one thread must say
   }
@@ -59,6 +59,7 @@ void MergedCells::startChunk() {
     ranges.value(range).value = kNone;
   recorded_.clear();
   values.clear();
+  kept_.clear();
   inChunk_ = true;
   missedAnchor_ = false;
 }
@@ -66,22 +67,47 @@ void MergedCells::startChunk() {
 MergedCells::Anchors MergedCells::chunkAnchors() const {
   Anchors anchors;
   anchors.reserve(recorded_.size());
-  for (std::uint32_t range : recorded_)
-    anchors.emplace_back(range, values[ranges.value(range).value]);
+  for (std::uint32_t range : recorded_) {
+    const AnchorText& value = values[ranges.value(range).value];
+    anchors.emplace_back(range, CellText());
+    // A copy of the chunk's own goes when its next chunk starts: it travels as bytes.
+    if (value.kept)
+      anchors.back().second.assign(value.text);
+    else
+      anchors.back().second.refer(value.text);
+  }
   return anchors;
 }
 
 void MergedCells::adoptAnchors(const Anchors& anchors) {
   for (const auto& [range, text] : anchors)
-    anchorText(ranges.value(range)) = text;
+    recordAnchor(ranges.value(range), text);
 }
 
-std::string& MergedCells::anchorText(MergedRange& merged) {
-  if (merged.value == kNone) {
-    merged.value = static_cast<std::uint32_t>(values.size());
-    values.emplace_back();
+void MergedCells::recordAnchor(MergedRange& merged, const CellText& text) {
+  merged.value = static_cast<std::uint32_t>(values.size());
+  if (text.refers())
+    values.push_back({text.view(), false});
+  else
+    values.push_back({kept_.keep(text.view()), true});
+}
+
+std::string_view MergedCells::KeptTexts::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > capacity_ - used_) {
+    capacity_ = std::max(kBlock, text.size());
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+    used_ = 0;
   }
-  return values[merged.value];
+  char* at = blocks_.back().get() + used_;
+  std::copy_n(text.data(), text.size(), at);
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+void MergedCells::KeptTexts::clear() {
+  blocks_.clear();
+  used_ = capacity_ = 0;
 }
 
 bool MergedCells::spansInto(std::int64_t row) {

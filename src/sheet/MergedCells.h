@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,13 +9,16 @@
 #include <vector>
 
 #include "sheet/RangeMap.h"
+#include "sheet/render/CellText.h"
 
 namespace gridwain {
 
 // Copies the text of each merged range's anchor cell into the range's other cells,
 // exactly as a map with one entry per cell of every range would: where ranges overlap
 // the later one owns the cell, and a cell is an anchor only when its owner's anchor is
-// the cell itself, so a range whose anchor a later range took over copies nothing.
+// the cell itself, so a range whose anchor a later range took over copies nothing. The
+// other cells show the anchor's text as a view, so that a range of many cells costs its
+// text once however long it is.
 class MergedCells {
  public:
   // Records the merged ranges of a worksheet's mergeCells block.
@@ -24,12 +28,12 @@ class MergedCells {
   // At a cell's end, with the key `columnLetters` + `row`: records the anchor's text, or
   // replaces a covered cell's text with its anchor's. `gated`: a row that startRow found
   // outside every range is passed over without a lookup.
-  void apply(std::string_view columnLetters, std::string_view row, std::string& text, bool gated);
+  void apply(std::string_view columnLetters, std::string_view row, CellText& text, bool gated);
   bool empty() const { return ranges.empty(); }
 
   // The anchor texts one chunk of rows recorded, by the anchor's range: what a sheet
   // that goes on after the chunk must know.
-  using Anchors = std::vector<std::pair<std::uint32_t, std::string>>;
+  using Anchors = std::vector<std::pair<std::uint32_t, CellText>>;
   // From now on a chunk of rows, converted apart: it starts knowing no anchor text, and a
   // covered cell whose anchor it has not met marks it as needing the rows before it.
   void startChunk();
@@ -50,17 +54,34 @@ class MergedCells {
     std::uint32_t value = kNone;   // the anchor cell's text in `values`, once it ended
     bool canonicalAnchor = false;
   };
+  // An anchor's text: a view of the shared-string table, or a copy in `kept_`.
+  struct AnchorText {
+    std::string_view text;
+    bool kept = false;
+  };
+  // Copies of anchor texts in blocks that never move, so that cells can show them.
+  class KeptTexts {
+   public:
+    std::string_view keep(std::string_view text);
+    void clear();
+
+   private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0, capacity_ = 0;
+  };
   static bool isAnchor(const RangeMap<MergedRange>::Found& owner, std::int64_t column,
                        std::int64_t row) {
     return owner.value->canonicalAnchor && owner.range->firstColumn == column &&
            owner.range->firstRow == row;
   }
   void findSources();
-  // The entry in `values` of the range's anchor text, made at the first use.
-  std::string& anchorText(MergedRange& merged);
+  // A new entry in `values` each time: a cell of the row may still show the one before.
+  void recordAnchor(MergedRange& merged, const CellText& text);
 
   RangeMap<MergedRange> ranges;
-  std::vector<std::string> values;
+  std::vector<AnchorText> values;
+  KeptTexts kept_;
   bool sourcesFound_ = false;
   RowGate gate_;
   bool inChunk_ = false;

@@ -356,7 +356,12 @@ void Sheet::cellEnd() {
   const std::string& rowNum = rows->rowNumber();
   if (fill.readsBlocks()) {
     if (cellReference) cellId.assign(*cellReference);
-    fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data.owned());
+    try {
+      fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data);
+    } catch (Error& failure) {
+      failure.addContext({.cell = currentCellReference()});
+      throw;
+    }
   }
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   rows->cell(key, [this] { return currentCellReference(); }).swap(data);

@@ -65,6 +65,24 @@ std::string book(const std::string& path, const std::string& sheet_data_body,
   return builder.write(path);
 }
 
+// A shared-strings part of one string of `size` bytes.
+std::string sharedString(std::size_t size) {
+  return R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+         std::string(size, 'x') + "</t></si></sst>";
+}
+
+// `count` empty cells of row `row` from column A on.
+std::string emptyCells(int row, int count) {
+  std::string cells;
+  for (int column = 1; column <= count; ++column) {
+    std::string letters;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+      letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    cells += "<c r=\"" + letters + std::to_string(row) + "\"/>";
+  }
+  return cells;
+}
+
 std::string namedSheets(const std::string& path, const std::vector<std::string>& names) {
   std::vector<XlsxBuilder::SheetDefinition> sheets;
   for (const std::string& name : names)
@@ -743,7 +761,56 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "a text of more than 32 MiB between two tags",
-                    .memory_mib = 96}),
+                    .memory_mib = 96},
+        // A few bytes of XML that stand for megabytes of CSV, written to a full disk: the
+        // first block written fails, before any of it is held in memory.
+        HostileCase{
+            .name = "SharedStringRepeatedOverChunksOfRows",
+            .prepare =
+                [](const std::string& dir) {
+                  std::string rows;
+                  for (int r = 1; r <= 100000; ++r)
+                    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                            "\" t=\"s\"><v>0</v></c></row>";
+                  book(dir + "/b.xlsx", rows, {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
+                  return std::vector<std::string>{"b.xlsx", "/dev/full"};
+                },
+            .status = 1,
+            .message = "No space left on device"},
+        HostileCase{.name = "MergedRangeOverWideRowsOfOneLongText",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+                          for (int r = 2; r <= 3; ++r)
+                            rows += "<row r=\"" + std::to_string(r) + "\">" + emptyCells(r, 16384) +
+                                    "</row>";
+                          std::string sheet = test::worksheet(
+                              rows, "", R"(<mergeCells><mergeCell ref="A1:XFD3"/></mergeCells>)");
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/worksheets/sheet1.xml", sheet},
+                                {"xl/sharedStrings.xml", sharedString(64 << 10)}});
+                          return std::vector<std::string>{"-m", "b.xlsx", "/dev/full"};
+                        },
+                    .status = 1,
+                    .message = "No space left on device"},
+        HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheet = test::worksheet(
+                              "<row r=\"1\">" + emptyCells(1, 1000) + "</row>", "",
+                              R"(<hyperlinks><hyperlink ref="A1:ALL1" r:id="rId1"/></hyperlinks>)");
+                          std::string target = "http://x/" + std::string(1 << 20, 'p');
+                          book(
+                              dir + "/b.xlsx", "",
+                              {{"xl/worksheets/sheet1.xml", sheet},
+                               {"xl/worksheets/_rels/sheet1.xml.rels",
+                                test::relationshipsPart(R"(<Relationship Id="rId1" Target=")" +
+                                                        target + R"(" TargetMode="External"/>)")}});
+                          return std::vector<std::string>{"--hyperlinks", "b.xlsx", "/dev/null"};
+                        },
+                    .status = 1,
+                    .message = "the row's hyperlinks add more than 64 MiB of markup",
+                    .memory_mib = 160}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

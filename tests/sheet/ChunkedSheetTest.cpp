@@ -197,5 +197,31 @@ TEST(ChunkSeams, LongerChunksJoinAsWell) {
   EXPECT_GT(outcomes.chunks, 4u);
 }
 
+// A few bytes of XML may stand for megabytes of CSV, which a chunk would hold until its
+// turn: a chunk of more than a few megabytes is given up, and one thread writes it and
+// the rows after it as they end.
+TEST(ChunkSeams, ChunksOfLongTextsGoToOneThread) {
+  test::SheetTables tables;
+  tables.strings.add(std::string(std::size_t{3} << 20, 'x'));
+  auto heavy = [](int r) {
+    std::string cells, number = std::to_string(r);
+    for (char column : std::string("ABCD"))
+      cells += "<c r=\"" + std::string(1, column) + number + "\" t=\"s\"><v>0</v></c>";
+    return row(number, cells);  // 12 MiB of CSV
+  };
+  struct Case {
+    std::string rows;
+    std::size_t joined;
+  };
+  for (const Case& c :
+       {Case{heavy(1) + heavy(2), 0}, Case{rows(1, 5) + heavy(6) + rows(7, 3), 5}}) {
+    test::ChunkOutcomes outcomes =
+        test::chunkOutcomes(tables, test::worksheet(c.rows), SheetOptions{}, 64 << 20);
+    EXPECT_EQ(outcomes.seamed, outcomes.whole);
+    EXPECT_GT(outcomes.whole.size(), std::size_t{12} << 20);
+    EXPECT_EQ(outcomes.chunks, c.joined);
+  }
+}
+
 }  // namespace
 }  // namespace gridwain

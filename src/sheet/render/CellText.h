@@ -12,7 +12,10 @@ class CellText {
  public:
   std::string_view view() const { return referred_ ? shared_ : std::string_view(owned_); }
   bool empty() const { return view().empty(); }
-  // Shows `text` from now on without copying it: it must outlive the row.
+  // Whether the text is a view: it then outlives the sheet's conversion.
+  bool refers() const { return referred_; }
+  // Shows `text` from now on without copying it: it must outlive the row, and to be
+  // shown by other cells too (a merged range's anchor) the sheet's conversion.
   void refer(std::string_view text) {
     shared_ = text;
     referred_ = true;
@@ -27,6 +30,11 @@ class CellText {
   }
   void assign(std::string_view text) {
     owned_.assign(text);
+    referred_ = false;
+  }
+  // Takes the bytes of `text` as its own, leaving its old ones there.
+  void take(std::string& text) {
+    owned_.swap(text);
     referred_ = false;
   }
   void clear() {

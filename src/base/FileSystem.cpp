@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "gridwain/errors.h"
 
@@ -60,7 +61,52 @@ OwnTemporaries& ownTemporaries() {
   return names;
 }
 
+// The temporary files alive, in fixed slots that a signal handler reads without a lock or
+// an allocation: a slot's directory and name are written before it is published, and it
+// is withdrawn before they are let go. A file that finds every slot taken is left to its
+// destructor alone.
+class LiveTemporaries {
+ public:
+  int add(int directory, const std::string& name) noexcept {
+    if (name.size() >= sizeof(Slot::name)) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+      Slot& slot = slots_[i];
+      int free = kFree;
+      if (!slot.state.compare_exchange_strong(free, kWriting, std::memory_order_acquire)) continue;
+      slot.directory = directory;
+      std::memcpy(slot.name, name.c_str(), name.size() + 1);
+      slot.state.store(kPublished, std::memory_order_release);
+      return i;
+    }
+    return -1;
+  }
+  void remove(int i) noexcept {
+    if (i >= 0) slots_[i].state.store(kFree, std::memory_order_release);
+  }
+  void removeFiles() noexcept {
+    for (Slot& slot : slots_)
+      if (slot.state.load(std::memory_order_acquire) == kPublished)
+        ::unlinkat(slot.directory, slot.name, 0);
+  }
+
+ private:
+  static constexpr int kSlots = 64;
+  static constexpr int kFree = 0, kWriting = 1, kPublished = 2;
+  struct Slot {
+    std::atomic<int> state{kFree};
+    int directory = AT_FDCWD;
+    char name[64] = {};
+  };
+  Slot slots_[kSlots];
+};
+
+constinit LiveTemporaries liveTemporaries;
+
 }  // namespace
+
+void removePendingFiles() noexcept {
+  liveTemporaries.removeFiles();
+}
 
 bool isOwnTemporaryName(const std::string& name) {
   return ownTemporaries().contains(name);
@@ -71,6 +117,7 @@ PendingFile::PendingFile(int directory, std::string name, std::string shown)
 
 PendingFile::~PendingFile() {
   if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
+  liveTemporaries.remove(liveSlot_);
 }
 
 FileDescriptor PendingFile::create() {
@@ -82,6 +129,7 @@ FileDescriptor PendingFile::create() {
     FileDescriptor file(::openat(directory_, name.c_str(), kFlags, 0666));
     if (file.valid()) {
       temporary_ = std::move(name);
+      liveSlot_ = liveTemporaries.add(directory_, temporary_);
       return file;
     }
     int error = errno;
@@ -96,6 +144,7 @@ void PendingFile::commit() {
   if (::renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0)
     throw OutputError("cannot write " + shown_ + ": " + std::strerror(errno));
   temporary_.clear();
+  liveTemporaries.remove(std::exchange(liveSlot_, -1));
 }
 
 bool isDirectory(const std::string& path) {

@@ -48,7 +48,12 @@ class PendingFile {
   std::string name_;
   std::string shown_;
   std::string temporary_;  // empty until created, and again once committed or removed
+  int liveSlot_ = -1;      // where removePendingFiles() finds it
 };
+
+// Removes the temporary file of every PendingFile alive. Safe in a signal handler, so that
+// a run ended by a signal leaves none behind.
+void removePendingFiles() noexcept;
 
 // Whether `name` is one this process gave a temporary file of its own: a directory walk
 // that runs beside conversions ahead of their turn must not see their files.

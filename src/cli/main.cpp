@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
 #include "cli/Listings.h"
@@ -13,6 +14,14 @@
 #include "options/OptionParser.h"
 
 namespace {
+
+// Ends the run by the signal itself, as if no handler were there, once the files being
+// written under temporary names are gone: an output appears whole or not at all.
+void endBySignal(int signal) {
+  gridwain::removePendingFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 // Output that could not be written must not end in status 0.
 void flushStandardOutput() {
@@ -45,11 +54,10 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that stops early, or an interrupt, ends the run at once and quietly.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
-#endif
+  // A reader that stops early, an interrupt, a hang-up or a termination ends the run at
+  // once and quietly.
+  for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM})
+    std::signal(signal, endBySignal);
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (...) {

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -812,6 +815,45 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "the row's hyperlinks add more than 64 MiB of markup",
                     .memory_mib = 160}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended by a signal while it writes a file ends by that signal, and leaves neither
+// the file nor its temporary behind.
+class EndedBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndedBySignal, LeavesNoFileBehind) {
+  test::TempDir dir;
+  // Some 13 GB of CSV: far more than is written before the signal comes.
+  std::string rows;
+  for (int r = 1; r <= 200000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+            "\" t=\"s\"><v>0</v></c></row>";
+  book(dir.file("b.xlsx"), rows, {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir.path().c_str()) == 0)
+      ::execl(GRIDWAIN_BINARY, GRIDWAIN_BINARY, "b.xlsx", "out.csv", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The signal comes once the temporary file is there.
+  auto temporaryExists = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with(".gridwain-")) return true;
+    return false;
+  };
+  for (int wait = 0; wait < 1000 && !temporaryExists(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(temporaryExists());
+  ::kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_EQ(filesLeft(dir.path()), std::set<std::string>{"b.xlsx"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace gridwain

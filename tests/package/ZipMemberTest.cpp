@@ -113,7 +113,9 @@ TEST_P(MemberReading, MatchesLibzip) {
   EXPECT_EQ(actual.failure, expected.failure);
   std::size_t common = std::min(actual.bytes.size(), expected.bytes.size());
   EXPECT_EQ(actual.bytes.substr(0, common), expected.bytes.substr(0, common));
-  if (expected.failure.empty()) EXPECT_EQ(actual.bytes.size(), expected.bytes.size());
+  if (expected.failure.empty()) {
+    EXPECT_EQ(actual.bytes.size(), expected.bytes.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

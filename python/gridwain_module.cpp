@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "gridwain/gridwain.h"
 #include "src/Errors.h"
 #include "src/Keywords.h"
@@ -90,4 +91,6 @@ PYBIND11_MODULE(_gridwain, module) {
            "to the columns' count, else None; one object array of str per column.");
   module.def("records", &records, py::arg("source"), py::arg("sheet") = 1,
              "The records of a sheet, or of every sheet (0), as a RecordStream.");
+  module.def("remove_pending_files", &gw::removePendingFiles,
+             "Removes the temporary file of every output still being written.");
 }

@@ -20,6 +20,7 @@ values the command line would refuse raise gridwain.OptionError, a ValueError; a
 the workbook lacks, by name or number, raises a gridwain.SheetNotFound.
 """
 
+import atexit
 import inspect
 from typing import NamedTuple
 
@@ -136,6 +137,10 @@ def _with_option_keywords(function):
 for _function in (convert, rows, read_all, to_pandas):
     _with_option_keywords(_function)
 del _function
+
+# A conversion still running on a daemon thread when the interpreter exits (one that a
+# time bound gave up on) would leave its hidden temporary file behind.
+atexit.register(_gridwain.remove_pending_files)
 
 __all__ = [
     "DataError",

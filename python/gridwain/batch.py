@@ -222,7 +222,7 @@ def make_folders_without_links(root, folder):
 def convert_in_time(source, temporary, settings):
     """Runs the conversion (which releases the GIL) on a thread of its own so that the
     worker can give up waiting after the time bound; the abandoned conversion removes
-    its own temporary output when it ends."""
+    its own temporary output when it ends, or the module does when the worker exits."""
     if not settings.timeout:
         gridwain.convert(source, settings.sheet, temporary, **settings.keywords)
         return

@@ -424,3 +424,44 @@ def test_every_public_function_has_a_signature_and_a_docstring(name):
 @pytest.mark.parametrize("name", [name for name in gridwain.__all__ if isinstance(getattr(gridwain, name), type)])
 def test_every_public_class_has_a_docstring(name):
     assert getattr(gridwain, name).__doc__
+
+
+def test_an_exit_during_a_conversion_leaves_no_temporary_file(tmp_path):
+    # 200,000 references to a string of 64 KiB: gigabytes of CSV, still being written
+    # on a daemon thread (as a time bound leaves one) when the interpreter exits.
+    rows = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(1, 200001))
+    book = workbook(
+        ("S", []),
+        parts={
+            "xl/worksheets/sheet1.xml": f'<worksheet xmlns="{MAIN}"><sheetData>{rows}</sheetData></worksheet>',
+            "xl/sharedStrings.xml": f'<sst xmlns="{MAIN}"><si><t>{"x" * 65536}</t></si></sst>',
+            "[Content_Types].xml": (
+                '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                '<Override PartName="/xl/workbook.xml" '
+                'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                '<Override PartName="/xl/sharedStrings.xml" '
+                'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                "</Types>"
+            ),
+        },
+    )
+    (tmp_path / "book.xlsx").write_bytes(book)
+    out = tmp_path / "out"
+    out.mkdir()
+    script = textwrap.dedent(
+        """
+        import os, sys, threading, time
+        import gridwain
+        book, folder = sys.argv[1:]
+        target = os.path.join(folder, "book.csv")
+        threading.Thread(target=gridwain.convert, args=(book, 1, target), daemon=True).start()
+        for _ in range(6000):
+            if os.listdir(folder):
+                break
+            time.sleep(0.01)
+        print(len(os.listdir(folder)))
+        """
+    )
+    child = subprocess.run([sys.executable, "-c", script, str(tmp_path / "book.xlsx"), str(out)], capture_output=True, text=True, timeout=120)
+    assert (child.returncode, child.stdout) == (0, "1\n"), child.stderr
+    assert os.listdir(out) == []

@@ -1,6 +1,9 @@
 #include "tables/SharedStrings.h"
 
+#include <string>
+
 #include "base/Text.h"
+#include "gridwain/errors.h"
 #include "xml/PlainText.h"
 #include "xml/StreamParser.h"
 
@@ -18,7 +21,8 @@ std::string_view localName(std::string_view name) {
 
 }  // namespace
 
-void SharedStrings::parse(const ByteSource& source, ParsePath path) {
+void SharedStrings::parse(const ByteSource& source, ParsePath path, std::size_t maxBytes) {
+  maxBytes_ = maxBytes;
   StreamParser parser(XmlEventSink::of(*this));
   parser.parse(source, path, ContentReader::of(*this));
   finish();
@@ -35,7 +39,7 @@ void SharedStrings::finish() {
 void SharedStrings::add(std::string_view entry) {
   text_.truncate(entryBegin());
   text_.append(entry);
-  offsets_.push_back(text_.size());
+  endEntry();
 }
 
 void SharedStrings::handleStartElement(std::string_view name, const XmlAttributes&) {
@@ -56,7 +60,7 @@ void SharedStrings::handleEndElement(std::string_view name) {
   name = localName(name);
   if (equalsLiteral(name, "si")) {
     si = false;
-    offsets_.push_back(text_.size());
+    endEntry();
   } else if (equalsLiteral(name, "t")) {
     t = false;
   } else if (equalsLiteral(name, "rPh")) {
@@ -88,6 +92,15 @@ std::size_t SharedStrings::measureElement(std::string_view bytes) {
 }
 
 void SharedStrings::takeElement() {
+  endEntry();
+}
+
+// Each item costs its text and an offset, however little XML it took: a few megabytes of
+// deflated empty items would otherwise claim gigabytes.
+void SharedStrings::endEntry() {
+  if (text_.size() + sizeof(std::uint64_t) * (offsets_.size() + 1) > maxBytes_)
+    throw DataError("the shared-string table would take more than " +
+                    std::to_string(maxBytes_ >> 20) + " MiB");
   offsets_.push_back(text_.size());
 }
 

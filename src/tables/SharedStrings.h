@@ -19,8 +19,12 @@ class SharedStrings {
  public:
   SharedStrings() = default;
 
+  // The most a table may take, text and offsets: more is refused with DataError.
+  static constexpr std::size_t kMaxBytes = std::size_t{2} << 30;
+
   // Streams the shared-strings part, appending one entry per string item.
-  void parse(const ByteSource& source, ParsePath path = ParsePath::plain);
+  void parse(const ByteSource& source, ParsePath path = ParsePath::plain,
+             std::size_t maxBytes = kMaxBytes);
   // Rewrites CR, LF and tab as the two-character escapes \r, \n and \t.
   void escapeStrings();
   // Rewrites CR, LF and tab as one space each.
@@ -47,6 +51,7 @@ class SharedStrings {
   void rewriteAll(Rewrite&& rewrite);
   void finish();
   std::size_t entryBegin() const { return offsets_.empty() ? 0 : offsets_.back(); }
+  void endEntry();
 
   // Every entry back to back; the item being read is appended in place beyond the last.
   GrowableText text_;
@@ -54,6 +59,7 @@ class SharedStrings {
   bool si = false;
   bool t = false;
   bool rPh = false;
+  std::size_t maxBytes_ = kMaxBytes;
 };
 
 }  // namespace gridwain

@@ -110,6 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
              {"a", "1234", "5678", "9<0>1", "23"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each item costs its text and an offset of 8 bytes, however short its XML: a table past
+// its bound is refused on both paths, at the item that crosses it.
+TEST(SharedStrings, TableIsRefusedPastItsBound) {
+  struct Case {
+    std::string item;
+    std::size_t bytes;  // of ten such items
+  };
+  for (const Case& c : {Case{"<si><t>abc</t></si>", 110}, Case{"<si><t/></si>", 80},
+                        Case{"<si><r><t>a</t></r><r><t>bc</t></r></si>", 110}}) {
+    std::string items;
+    for (int i = 0; i < 10; ++i)
+      items += c.item;
+    for (ParsePath path : {ParsePath::plain, ParsePath::general}) {
+      SharedStrings fits;
+      fits.parse(textSource(sst(items)), path, c.bytes);
+      EXPECT_EQ(fits.size(), 10u) << c.item;
+      SharedStrings over;
+      EXPECT_THROW(over.parse(textSource(sst(items)), path, c.bytes - 1), DataError) << c.item;
+    }
+  }
+}
+
 TEST(SharedStrings, MalformedPartFails) {
   SharedStrings table;
   EXPECT_THROW(table.parse(textSource(sst("<si><t>a</si>"))), XmlError);

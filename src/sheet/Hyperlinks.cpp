@@ -2,26 +2,27 @@
 
 #include "gridwain/errors.h"
 #include "sheet/SheetFragment.h"
+#include "xml/XmlNames.h"
 
 namespace gridwain {
 
+// Streamed, not parsed into a tree: a block of millions of links would take gigabytes.
 void Hyperlinks::scan(std::string_view blockDocument, const Relationships& relationships) {
-  SheetFragment fragment(blockDocument);
-  for (const XmlElement* link : fragment.elements("hyperlink")) {
+  forEachBlockElement(blockDocument, "hyperlink", [&](const XmlAttributes& attrs) {
     std::string_view ref, id;
-    for (const auto& [name, value] : link->attributes) {
-      if (name == "ref") ref = value;
-      if (name.size() >= 3 && name.compare(name.size() - 3, 3, ":id") == 0) id = value;
-    }
-    if (ref.empty() || id.empty()) continue;
+    attrs.forEach([&](std::string_view raw, std::string_view value) {
+      ResolvedName name = resolveName(raw);
+      if (name.prefix.empty() && name.local == "ref") ref = value;
+      if (!name.prefix.empty() && name.local == "id") id = value;  // written "r:id"
+    });
+    if (ref.empty() || id.empty()) return;
     auto relationship = relationships.find(id);
-    if (!relationship) continue;
+    if (!relationship) return;
     hyperlinks.insert(ref, relationship->target);
-  }
+  });
 }
 
-void Hyperlinks::apply(std::string_view cellId, std::string_view row, CellText& text,
-                       bool gated) {
+void Hyperlinks::apply(std::string_view cellId, std::string_view row, CellText& text, bool gated) {
   if (hyperlinks.empty()) return;
   // A reference of plain letters and the row's digits names a cell of that row.
   if (gated && !gate_.mayCover() && cellId.ends_with(row) &&

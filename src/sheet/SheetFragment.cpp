@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "base/Text.h"
+#include "gridwain/errors.h"
 #include "xml/StreamParser.h"
 #include "xml/XmlNames.h"
 
@@ -71,8 +74,13 @@ struct FirstMatch {
 };
 
 // The text from `start` to `end` (to the end of the text while `end` is unknown),
-// collected from the windows as they stream past.
+// collected from the windows as they stream past: at most `limit` bytes, past which
+// `refusal` is raised as a DataError, since a few megabytes of deflated text could
+// otherwise claim gigabytes here.
 struct Capture {
+  Capture(std::size_t most, std::string refused) : limit(most), refusal(std::move(refused)) {}
+  std::size_t limit;
+  std::string refusal;
   std::optional<std::uint64_t> start, end;
   std::uint64_t taken = 0;  // the text is complete up to here
   std::string text;
@@ -82,11 +90,23 @@ struct Capture {
     std::uint64_t to = windowStart + window.size();
     if (end) to = std::min(to, *end);
     if (from >= to) return;
+    if (to - from > limit - text.size()) throw DataError(refusal);
     text.append(window.substr(static_cast<std::size_t>(from - windowStart),
                               static_cast<std::size_t>(to - from)));
     taken = to;
   }
 };
+
+// The bounds of what cutBlocks keeps: the root's start tag is a tag like any other.
+constexpr std::size_t kMaxRootTag = std::size_t{4} << 20;
+constexpr std::size_t kMaxBlock = std::size_t{64} << 20;
+
+// "the mergeCells block is over 256 MiB of XML", by the block's opening marker.
+std::string blockRefusal(std::string_view opening) {
+  std::string name(opening.substr(1));
+  if (!name.empty() && name.back() == '>') name.pop_back();
+  return "the " + name + " block is over " + std::to_string(kMaxBlock >> 20) + " MiB of XML";
+}
 
 struct Block {
   FirstMatch opening, closing;
@@ -102,14 +122,14 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     return path == ParsePath::plain && needle.size() >= 2;
   };
   FirstMatch root{kRoot, std::nullopt, false, pairs(kRoot)};
-  Capture rootTag;
+  Capture rootTag{kMaxRootTag, "part too large: over 4 MiB of XML between two tags"};
   std::vector<Block> blocks;
   std::size_t longest = kRoot.size() + 1;  // a name's next byte too
   for (const BlockMarkers& m : markers) {
     bool name = std::isalpha(static_cast<unsigned char>(m.opening.back())) != 0;
     blocks.push_back(Block{{m.opening, std::nullopt, name, pairs(m.opening)},
                            {m.closing, std::nullopt, false, pairs(m.closing)},
-                           {}});
+                           {kMaxBlock, blockRefusal(m.opening)}});
     longest = std::max({longest, m.opening.size() + 1, m.closing.size()});
   }
   // Each window starts with the last bytes of the one before, so that a marker across the
@@ -195,10 +215,6 @@ void forEachBlockElement(std::string_view document, std::string_view localName,
   BlockElements elements(localName, visit);
   StreamParser(XmlEventSink::of(elements), StreamParser::Names::resolved)
       .parse(textSource(document));
-}
-
-std::vector<const XmlElement*> SheetFragment::elements(std::string_view localName) const {
-  return doc_.root().descendantsLike(localName);
 }
 
 }  // namespace gridwain

@@ -8,7 +8,6 @@
 
 #include "base/ByteSource.h"
 #include "xml/XmlAttributes.h"
-#include "xml/XmlDocument.h"
 #include "xml/XmlEventSink.h"
 
 namespace gridwain {
@@ -37,17 +36,5 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
 // else by exact name. Throws XmlError when the document is not well-formed.
 void forEachBlockElement(std::string_view document, std::string_view localName,
                          const std::function<void(const XmlAttributes&)>& visit);
-
-// A block document that cutBlocks gave, parsed with its namespaces resolved.
-class SheetFragment {
- public:
-  // Throws XmlError when the document is not well-formed.
-  explicit SheetFragment(std::string_view document) : doc_(XmlDocument::parse(document)) {}
-  // The elements of that name: by the root's namespace when it has one, else by exact name.
-  std::vector<const XmlElement*> elements(std::string_view localName) const;
-
- private:
-  XmlDocument doc_;
-};
 
 }  // namespace gridwain

@@ -796,6 +796,37 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "No space left on device"},
+        // Blocks after the rows are kept as text for the fill: a block past 64 MiB of XML is
+        // refused, whatever it holds.
+        HostileCase{.name = "MillionsOfCopiesOfOneHyperlink",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheet = test::worksheet(
+                              test::stringRow(1, {"x"}), "",
+                              "<hyperlinks>" +
+                                  repeated(R"(<hyperlink ref="A1" r:id="rId1"/>)", 2100000) +
+                                  "</hyperlinks>");
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/worksheets/sheet1.xml", sheet},
+                                {"xl/worksheets/_rels/sheet1.xml.rels",
+                                 test::relationshipsPart(
+                                     R"(<Relationship Id="rId1" Target="http://x/"/>)")}});
+                          return std::vector<std::string>{"--hyperlinks", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "the hyperlinks block is over 64 MiB of XML",
+                    .memory_mib = 192},
+        HostileCase{.name = "RootStartTagWithoutEndBeforeMergedCells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "",
+                               {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet" + std::string(300 << 20, ' ')}});
+                          return std::vector<std::string>{"-m", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "part too large: over 4 MiB of XML between two tags",
+                    .memory_mib = 64},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

@@ -60,7 +60,7 @@ class CellFill {
   void startRow(std::string_view row) {
     bool gated = parsePath == ParsePath::plain;
     if (!hyperlinks.empty()) hyperlinks.startRow(row, gated);
-    if (gated && !mergeCells.empty()) mergeCells.startRow(row);
+    if (!mergeCells.empty()) mergeCells.startRow(row, gated);
   }
 
  private:

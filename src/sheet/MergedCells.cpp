@@ -47,9 +47,10 @@ void MergedCells::apply(std::string_view columnLetters, std::string_view row, Ce
     if (inChunk_ && merged.value == kNone) recorded_.push_back(owner.index);
     recordAnchor(merged, text);
   } else if (merged.source != kNone) {
-    if (std::uint32_t value = ranges.value(merged.source).value; value != kNone)
-      text.refer(values[value].text);
-    else if (inChunk_)
+    if (std::uint32_t value = ranges.value(merged.source).value; value != kNone) {
+      text.refer(values[value].text.view());
+      values[value].shownIn = row_;
+    } else if (inChunk_)
       missedAnchor_ = true;  // the anchor may lie before the chunk: one thread must say
   }
 }
@@ -59,7 +60,7 @@ void MergedCells::startChunk() {
     ranges.value(range).value = kNone;
   recorded_.clear();
   values.clear();
-  kept_.clear();
+  left_.clear();
   inChunk_ = true;
   missedAnchor_ = false;
 }
@@ -67,47 +68,37 @@ void MergedCells::startChunk() {
 MergedCells::Anchors MergedCells::chunkAnchors() const {
   Anchors anchors;
   anchors.reserve(recorded_.size());
-  for (std::uint32_t range : recorded_) {
-    const AnchorText& value = values[ranges.value(range).value];
-    anchors.emplace_back(range, CellText());
-    // A copy of the chunk's own goes when its next chunk starts: it travels as bytes.
-    if (value.kept)
-      anchors.back().second.assign(value.text);
-    else
-      anchors.back().second.refer(value.text);
-  }
+  for (std::uint32_t range : recorded_)
+    anchors.emplace_back(range, values[ranges.value(range).value].text);
   return anchors;
 }
 
 void MergedCells::adoptAnchors(const Anchors& anchors) {
+  ++row_;  // between rows: no cell shows an entry
   for (const auto& [range, text] : anchors)
     recordAnchor(ranges.value(range), text);
 }
 
 void MergedCells::recordAnchor(MergedRange& merged, const CellText& text) {
-  merged.value = static_cast<std::uint32_t>(values.size());
-  if (text.refers())
-    values.push_back({text.view(), false});
-  else
-    values.push_back({kept_.keep(text.view()), true});
-}
-
-std::string_view MergedCells::KeptTexts::keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > capacity_ - used_) {
-    capacity_ = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
-    used_ = 0;
+  if (merged.value == kNone || values[merged.value].shownIn == row_) {
+    if (merged.value != kNone) left_.emplace_back(merged.value, row_);
+    merged.value = freeEntry();
   }
-  char* at = blocks_.back().get() + used_;
-  std::copy_n(text.data(), text.size(), at);
-  used_ += text.size();
-  return {at, text.size()};
+  CellText& kept = values[merged.value].text;
+  if (text.refers())
+    kept.refer(text.view());
+  else
+    kept.assign(text.view());
 }
 
-void MergedCells::KeptTexts::clear() {
-  blocks_.clear();
-  used_ = capacity_ = 0;
+std::uint32_t MergedCells::freeEntry() {
+  if (!left_.empty() && left_.front().second < row_) {
+    std::uint32_t entry = left_.front().first;
+    left_.pop_front();
+    return entry;
+  }
+  values.emplace_back();
+  return static_cast<std::uint32_t>(values.size() - 1);
 }
 
 bool MergedCells::spansInto(std::int64_t row) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +23,11 @@ class MergedCells {
  public:
   // Records the merged ranges of a worksheet's mergeCells block.
   void scan(std::string_view blockDocument);
-  // Before the cells of each row, with its "r".
-  void startRow(std::string_view row) { gate_.startRow(ranges, row); }
+  // Before the cells of each row, with its "r"; `gated` as for apply.
+  void startRow(std::string_view row, bool gated) {
+    ++row_;
+    if (gated) gate_.startRow(ranges, row);
+  }
   // At a cell's end, with the key `columnLetters` + `row`: records the anchor's text, or
   // replaces a covered cell's text with its anchor's. `gated`: a row that startRow found
   // outside every range is passed over without a lookup.
@@ -54,21 +57,11 @@ class MergedCells {
     std::uint32_t value = kNone;   // the anchor cell's text in `values`, once it ended
     bool canonicalAnchor = false;
   };
-  // An anchor's text: a view of the shared-string table, or a copy in `kept_`.
+  // An anchor's text, a view of the shared-string table or a copy of its own, and the
+  // last row whose cells show it.
   struct AnchorText {
-    std::string_view text;
-    bool kept = false;
-  };
-  // Copies of anchor texts in blocks that never move, so that cells can show them.
-  class KeptTexts {
-   public:
-    std::string_view keep(std::string_view text);
-    void clear();
-
-   private:
-    static constexpr std::size_t kBlock = 1 << 16;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = 0, capacity_ = 0;
+    CellText text;
+    std::uint64_t shownIn = 0;
   };
   static bool isAnchor(const RangeMap<MergedRange>::Found& owner, std::int64_t column,
                        std::int64_t row) {
@@ -76,12 +69,15 @@ class MergedCells {
            owner.range->firstRow == row;
   }
   void findSources();
-  // A new entry in `values` each time: a cell of the row may still show the one before.
+  // Into the range's entry of `values`, or into another while a cell of this row shows it.
   void recordAnchor(MergedRange& merged, const CellText& text);
+  std::uint32_t freeEntry();
 
   RangeMap<MergedRange> ranges;
-  std::vector<AnchorText> values;
-  KeptTexts kept_;
+  std::deque<AnchorText> values;  // never moved: cells show them as views
+  // Entries a range left while a row showed them, with that row: free once it has ended.
+  std::deque<std::pair<std::uint32_t, std::uint64_t>> left_;
+  std::uint64_t row_ = 1;  // the row being converted, counted from 1
   bool sourcesFound_ = false;
   RowGate gate_;
   bool inChunk_ = false;

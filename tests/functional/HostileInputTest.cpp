@@ -827,6 +827,21 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .message = "part too large: over 4 MiB of XML between two tags",
                     .memory_mib = 64},
+        // An anchor written again and again records its text each time: in one place, not
+        // in a new one each time.
+        HostileCase{.name = "OneAnchorCellWrittenTenThousandTimes",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string anchor = R"(<c r="A1" t="inlineStr"><is><t>)" +
+                                               std::string(32000, 'a') + "</t></is></c>";
+                          std::string sheet = test::worksheet(
+                              "<row r=\"1\">" + repeated(anchor, 10000) + "</row>", "",
+                              R"(<mergeCells><mergeCell ref="A1:B2"/></mergeCells>)");
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"-m", "b.xlsx", "/dev/null"};
+                        },
+                    .status = 0,
+                    .out = ""},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

@@ -490,6 +490,7 @@ TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
     for (int r = 1; r <= rows; ++r) {
       std::string cells;
       std::vector<std::string> fields;  // up to the last present cell
+      std::vector<int> present;
       for (int column = 1; column <= columns; ++column) {
         if (column > 1 && pick(0, 4) == 0) continue;
         std::string key = columnLetters(column) + std::to_string(r);
@@ -497,6 +498,17 @@ TEST(MergedCells, MatchTheLiteralPerCellMapOnRandomOverlappingRanges) {
         cells += text.empty() ? "<c r=\"" + key + "\"/>" : cell(key, text);
         fields.resize(static_cast<std::size_t>(column));
         fields.back() = literal.apply(key, text);
+        present.push_back(column);
+      }
+      // A cell written again later in its row takes its column over: an anchor records
+      // its new text, which the cells before it do not show.
+      for (int again = pick(0, 2); again > 0; --again) {
+        int column =
+            present[static_cast<std::size_t>(pick(0, static_cast<int>(present.size()) - 1))];
+        std::string key = columnLetters(column) + std::to_string(r);
+        std::string text = "u" + key + std::to_string(again);
+        cells += cell(key, text);
+        fields[static_cast<std::size_t>(column - 1)] = literal.apply(key, text);
       }
       body += row(std::to_string(r), cells);
       if (fields.size() == 1 && fields[0].empty())

@@ -69,7 +69,7 @@ MergedCells::Anchors MergedCells::chunkAnchors() const {
   Anchors anchors;
   anchors.reserve(recorded_.size());
   for (std::uint32_t range : recorded_)
-    anchors.emplace_back(range, values[ranges.value(range).value].text);
+    anchors.emplace_back(range, CellText()).second.assign(values[ranges.value(range).value].text);
   return anchors;
 }
 
@@ -84,11 +84,7 @@ void MergedCells::recordAnchor(MergedRange& merged, const CellText& text) {
     if (merged.value != kNone) left_.emplace_back(merged.value, row_);
     merged.value = freeEntry();
   }
-  CellText& kept = values[merged.value].text;
-  if (text.refers())
-    kept.refer(text.view());
-  else
-    kept.assign(text.view());
+  values[merged.value].text.assign(text);
 }
 
 std::uint32_t MergedCells::freeEntry() {

@@ -12,8 +12,6 @@ class CellText {
  public:
   std::string_view view() const { return referred_ ? shared_ : std::string_view(owned_); }
   bool empty() const { return view().empty(); }
-  // Whether the text is a view: it then outlives the sheet's conversion.
-  bool refers() const { return referred_; }
   // Shows `text` from now on without copying it: it must outlive the row, and to be
   // shown by other cells too (a merged range's anchor) the sheet's conversion.
   void refer(std::string_view text) {
@@ -31,6 +29,14 @@ class CellText {
   void assign(std::string_view text) {
     owned_.assign(text);
     referred_ = false;
+  }
+  // Shows what `other` shows: the same view, or a copy of its bytes alone (not the spare
+  // ones it keeps for reuse).
+  void assign(const CellText& other) {
+    if (other.referred_)
+      refer(other.shared_);
+    else
+      assign(other.view());
   }
   // Takes the bytes of `text` as its own, leaving its old ones there.
   void take(std::string& text) {

@@ -1,5 +1,11 @@
 #include "base/Text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace gridwain {
@@ -73,19 +79,38 @@ std::optional<long> parseInteger(std::string_view text) {
   return integer->negative ? -value : value;
 }
 
-// Blocks of 64 bytes are tested whole first, in a loop that compiles to vector
-// instructions; only the block with a hit is looked at byte by byte.
+#if defined(__SSE2__)
+namespace {
+// A bit for each of the sixteen places at p where `first` is followed by `second`.
+unsigned pairMask(const char* p, __m128i first, __m128i second) {
+  __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+}
+}  // namespace
+#endif
+
+// Sixty-four places a step where SSE2 is there, written out rather than left to the
+// compiler, whose vectorised loop ran at a quarter of this speed in some builds; the last
+// places byte by byte.
 std::size_t findBytePair(std::string_view text, std::size_t from, char a, char b) {
-  constexpr std::size_t kBlock = 64;
   const char* p = text.data();
   std::size_t end = text.empty() ? 0 : text.size() - 1;  // the places with a byte after them
   std::size_t i = from;
-  for (; i + kBlock <= end; i += kBlock) {
-    unsigned hit = 0;
-    for (std::size_t k = 0; k < kBlock; ++k)
-      hit |= static_cast<unsigned>(p[i + k] == a) & static_cast<unsigned>(p[i + k + 1] == b);
-    if (hit) break;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b);
+  for (; i + 64 <= end; i += 64) {
+    std::uint64_t hits = pairMask(p + i, first, second) |
+                         std::uint64_t{pairMask(p + i + 16, first, second)} << 16 |
+                         std::uint64_t{pairMask(p + i + 32, first, second)} << 32 |
+                         std::uint64_t{pairMask(p + i + 48, first, second)} << 48;
+    if (hits) return i + static_cast<std::size_t>(std::countr_zero(hits));
   }
+  for (; i + 16 <= end; i += 16)
+    if (unsigned hits = pairMask(p + i, first, second))
+      return i + static_cast<std::size_t>(std::countr_zero(hits));
+#endif
   for (; i < end; ++i)
     if (p[i] == a && p[i + 1] == b) return i;
   return std::string_view::npos;

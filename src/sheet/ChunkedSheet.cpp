@@ -194,6 +194,8 @@ struct ChunkResult {
   // the anchor texts it recorded.
   bool selfContained = true;
   MergedCells::Anchors anchors;
+  // Whether its rows can be joined at all: else one thread converts them again.
+  bool joinable() const { return !tooLarge && selfContained; }
 };
 
 // Converts chunks with a sheet and a CSV writer of its own into memory.
@@ -366,7 +368,7 @@ class ChunkJoiner {
   // texts of a chunk joined go to `sheet`, which goes on after the chunks when one thread
   // takes over.
   bool join(const ChunkResult& chunk) {
-    if (chunk.tooLarge || !chunk.selfContained) return false;
+    if (!chunk.joinable()) return false;
     if (!chunk.failure && !endsAsExpected(chunk)) return false;
     std::string_view csv = chunk.csv;
     if (chunk.gap) {
@@ -421,7 +423,7 @@ void convertInChunks(Sheet& sheet, CsvWriter& out, const ByteSource& source, std
   }
   ChunkConverter here(sheet, out);
   ChunkResult head = here.convert(a, nullptr, false);
-  if (head.tooLarge || !head.selfContained || (!head.failure && !head.end.seam)) {
+  if (!head.joinable() || (!head.failure && !head.end.seam)) {
     sheet.streamRows(out, chunks.rest({a}), nullptr);
     return;
   }

@@ -1,5 +1,7 @@
 #include "sheet/Hyperlinks.h"
 
+#include <string>
+
 #include "gridwain/errors.h"
 #include "sheet/SheetFragment.h"
 #include "xml/XmlNames.h"
@@ -33,7 +35,8 @@ void Hyperlinks::apply(std::string_view cellId, std::string_view row, CellText& 
   constexpr std::string_view kOpen = "<a href='", kClose = "'>", kEnd = "</a>";
   rowMarkup_ += kOpen.size() + (*target)->size() + kClose.size() + kEnd.size();
   if (rowMarkup_ > kMaxRowMarkup)
-    throw DataError("the row's hyperlinks add more than 64 MiB of markup");
+    throw DataError("the row's hyperlinks add more than " + std::to_string(kMaxRowMarkup >> 20) +
+                    " MiB of markup");
   wrapped.assign(kOpen);
   wrapped += **target;
   wrapped += kClose;

@@ -187,14 +187,19 @@ void Sheet::handleCharData(std::string_view text) {
   renderValue(collectedString);
 }
 
-// `text` is the whole value so far: the general parser may deliver it in pieces.
-void Sheet::renderValue(std::string_view text) {
+template <class Step>
+void Sheet::forCurrentCell(Step&& step) {
   try {
-    renderer.render(text, cellType, cellStyle, data);
+    step();
   } catch (Error& failure) {
     failure.addContext({.cell = currentCellReference()});
     throw;
   }
+}
+
+// `text` is the whole value so far: the general parser may deliver it in pieces.
+void Sheet::renderValue(std::string_view text) {
+  forCurrentCell([&] { renderer.render(text, cellType, cellStyle, data); });
 }
 
 std::string Sheet::currentCellReference() const {
@@ -356,12 +361,7 @@ void Sheet::cellEnd() {
   const std::string& rowNum = rows->rowNumber();
   if (fill.readsBlocks()) {
     if (cellReference) cellId.assign(*cellReference);
-    try {
-      fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data);
-    } catch (Error& failure) {
-      failure.addContext({.cell = currentCellReference()});
-      throw;
-    }
+    forCurrentCell([&] { fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data); });
   }
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
   rows->cell(key, [this] { return currentCellReference(); }).swap(data);

@@ -102,6 +102,9 @@ class Sheet {
   void cellEnd();
   void rowEnd();
   std::string currentCellReference() const;
+  // Runs `step` of the current cell, naming the cell in its failure.
+  template <class Step>
+  void forCurrentCell(Step&& step);
   void startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoin);
   bool splits(const CsvWriter* writer) const;
   bool atRowSeam() const { return inSheet && !inRow && !inCell && !inCellValue; }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "base/Text.h"
 #include "gridwain/errors.h"
 #include "xml/StreamParser.h"
+#include "xml/TagGapLimit.h"
+#include "xml/XmlEventSink.h"
 #include "xml/XmlNames.h"
 
 namespace gridwain {
@@ -75,12 +78,13 @@ struct FirstMatch {
 
 // The text from `start` to `end` (to the end of the text while `end` is unknown),
 // collected from the windows as they stream past: at most `limit` bytes, past which
-// `refusal` is raised as a DataError, since a few megabytes of deflated text could
-// otherwise claim gigabytes here.
+// `refuse` throws, since a few megabytes of deflated text could otherwise claim
+// gigabytes here.
 struct Capture {
-  Capture(std::size_t most, std::string refused) : limit(most), refusal(std::move(refused)) {}
+  Capture(std::size_t most, std::function<void()> refusal)
+      : limit(most), refuse(std::move(refusal)) {}
   std::size_t limit;
-  std::string refusal;
+  std::function<void()> refuse;
   std::optional<std::uint64_t> start, end;
   std::uint64_t taken = 0;  // the text is complete up to here
   std::string text;
@@ -90,22 +94,24 @@ struct Capture {
     std::uint64_t to = windowStart + window.size();
     if (end) to = std::min(to, *end);
     if (from >= to) return;
-    if (to - from > limit - text.size()) throw DataError(refusal);
+    if (to - from > limit - text.size()) refuse();
     text.append(window.substr(static_cast<std::size_t>(from - windowStart),
                               static_cast<std::size_t>(to - from)));
     taken = to;
   }
 };
 
-// The bounds of what cutBlocks keeps: the root's start tag is a tag like any other.
-constexpr std::size_t kMaxRootTag = std::size_t{4} << 20;
+// The most of a block cutBlocks keeps; the root's start tag is held to the bound of any tag.
 constexpr std::size_t kMaxBlock = std::size_t{64} << 20;
 
-// "the mergeCells block is over 256 MiB of XML", by the block's opening marker.
-std::string blockRefusal(std::string_view opening) {
+// Throws "the mergeCells block is over 64 MiB of XML", by the block's opening marker.
+std::function<void()> blockRefusal(std::string_view opening) {
   std::string name(opening.substr(1));
   if (!name.empty() && name.back() == '>') name.pop_back();
-  return "the " + name + " block is over " + std::to_string(kMaxBlock >> 20) + " MiB of XML";
+  return [name] {
+    throw DataError("the " + name + " block is over " + std::to_string(kMaxBlock >> 20) +
+                    " MiB of XML");
+  };
 }
 
 struct Block {
@@ -122,7 +128,7 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     return path == ParsePath::plain && needle.size() >= 2;
   };
   FirstMatch root{kRoot, std::nullopt, false, pairs(kRoot)};
-  Capture rootTag{kMaxRootTag, "part too large: over 4 MiB of XML between two tags"};
+  Capture rootTag{kMaxTagBytes, [] { TagGapLimit::refuse(kMaxTagBytes); }};
   std::vector<Block> blocks;
   std::size_t longest = kRoot.size() + 1;  // a name's next byte too
   for (const BlockMarkers& m : markers) {

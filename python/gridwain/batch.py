@@ -16,6 +16,7 @@ interrupted.
 import argparse
 import contextlib
 import ctypes
+import errno
 import functools
 import glob
 import hashlib
@@ -258,6 +259,7 @@ def require_some_sheet(source, directory):
 
 
 def move_into_place(temporary, output):
+    take_access_of_replaced(temporary, output)
     if os.path.isdir(output) and not os.path.islink(output):
         # A directory cannot be renamed over a full one: the old one steps aside first.
         aside = temporary + ".old"
@@ -266,6 +268,24 @@ def move_into_place(temporary, output):
         shutil.rmtree(aside)
     else:
         os.replace(temporary, output)
+
+
+def take_access_of_replaced(temporary, output):
+    """A file the user may not write is not replaced by the rename, which only the folder's
+    permission allows; and a replaced file's permissions (for root, also its owner) pass to
+    the new one, so that a private output stays private."""
+    try:
+        replaced = os.lstat(output)
+    except FileNotFoundError:
+        return
+    if not stat.S_ISREG(replaced.st_mode):
+        return
+    if not os.access(output, os.W_OK, effective_ids=os.access in os.supports_effective_ids):
+        raise PermissionError(errno.EACCES, "cannot write the output: permission denied", output)
+    if os.geteuid() == 0:
+        with contextlib.suppress(OSError):  # a file system that keeps no owners
+            os.chown(temporary, replaced.st_uid, replaced.st_gid)
+    os.chmod(temporary, stat.S_IMODE(replaced.st_mode) & 0o777)
 
 
 def remove(path):

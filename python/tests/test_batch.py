@@ -3,10 +3,13 @@
 import json
 import os
 import signal
+import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+from pathlib import Path
 
 import pytest
 
@@ -256,6 +259,44 @@ def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, 
         if thread.name == "gridwain-convert":
             thread.join()
     assert files_below(tmp_path / "out") == ["quick.csv"]
+
+
+def test_a_replaced_output_keeps_its_permissions(tmp_path):
+    make_tree(tmp_path, {"in/book.xlsx": BOOK, "out/book.csv": b"old\n"})
+    os.chmod(tmp_path / "out/book.csv", 0o640)
+    assert run_jobs(tmp_path, ["in/book.xlsx"])["in/book.xlsx"].status == "converted"
+    assert (tmp_path / "out/book.csv").read_bytes() == b"a,1\n"
+    assert stat.S_IMODE(os.stat(tmp_path / "out/book.csv").st_mode) == 0o640
+
+
+UNPRIVILEGED_JOB = """
+import sys
+from gridwain import batch
+jobs, _ = batch.plan([sys.argv[1]], sys.argv[2], 1)
+[outcome] = batch.convert_jobs(jobs, batch.Settings(1, {}, False, 0, sys.argv[2], "no-cluster"))
+print(outcome.status, outcome.reason)
+"""
+
+
+def test_an_output_its_user_may_not_write_is_left_as_it_was(tmp_path):
+    # The folder lets anyone rename into it; the file itself is read-only. Root, whom no
+    # permission stops, runs the job as "nobody", in a folder that user can reach.
+    with tempfile.TemporaryDirectory(dir="/tmp") as folder:
+        os.chmod(folder, 0o777)
+        make_tree(Path(folder), {"in/book.xlsx": BOOK, "out/book.csv": b"precious\n"})
+        os.chmod(Path(folder) / "out", 0o777)
+        os.chmod(Path(folder) / "out/book.csv", 0o444)
+        prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+        package_parent = os.path.dirname(os.path.dirname(gridwain.__file__))
+        result = subprocess.run(
+            [*prefix, sys.executable, "-c", UNPRIVILEGED_JOB, f"{folder}/in/book.xlsx", f"{folder}/out"],
+            env={**os.environ, "PYTHONPATH": package_parent, "HOME": folder},
+            capture_output=True, text=True, timeout=60,
+        )
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.startswith("failed ") and "permission denied" in result.stdout
+        assert (Path(folder) / "out/book.csv").read_bytes() == b"precious\n"
+        assert sorted(os.listdir(Path(folder) / "out")) == ["book.csv"]
 
 
 def test_a_special_file_put_in_place_after_planning_is_refused(tmp_path):

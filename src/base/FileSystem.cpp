@@ -121,6 +121,7 @@ PendingFile::~PendingFile() {
 }
 
 FileDescriptor PendingFile::create() {
+  std::optional<struct stat> replaced = replacedFile();
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporaryName();
@@ -130,6 +131,7 @@ FileDescriptor PendingFile::create() {
     if (file.valid()) {
       temporary_ = std::move(name);
       liveSlot_ = liveTemporaries.add(directory_, temporary_);
+      if (replaced) takeAccessOf(*replaced, file.get());
       return file;
     }
     int error = errno;
@@ -138,6 +140,27 @@ FileDescriptor PendingFile::create() {
     if (errno != EEXIST) break;
   }
   throw OutputError("cannot create a file beside " + shown_ + ": " + std::strerror(errno));
+}
+
+// The regular file the output replaces. Writing it in place would need the right to write
+// it, so a file the user may not write is refused as in place, not replaced by a rename.
+std::optional<struct stat> PendingFile::replacedFile() const {
+  struct stat status;
+  if (::fstatat(directory_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode))
+    return std::nullopt;
+  if (::faccessat(directory_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+    throw OutputError("cannot write " + shown_ + ": " + std::strerror(errno));
+  return status;
+}
+
+// The new file gets the permissions of the one it replaces, not the umask's, so that a
+// private file stays private; root, who may, also keeps its owner.
+void PendingFile::takeAccessOf(const struct stat& replaced, int file) const {
+  // Best effort: where the file system keeps no owners, the permissions still hold.
+  if (::geteuid() == 0 && ::fchown(file, replaced.st_uid, replaced.st_gid) != 0) errno = 0;
+  if (::fchmod(file, replaced.st_mode & 0777) != 0)
+    throw OutputError("cannot write " + shown_ + ": " + std::strerror(errno));
 }
 
 void PendingFile::commit() {
@@ -162,6 +185,26 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   return FileStatus{
       {status.st_dev, status.st_ino}, S_ISREG(status.st_mode), S_ISDIR(status.st_mode)};
+}
+
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool FileVersion::operator==(const FileVersion& other) const {
+  return identity == other.identity && size == other.size && sameTime(modified, other.modified) &&
+         sameTime(changed, other.changed);
+}
+
+std::optional<FileVersion> fileVersion(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileVersion{
+      {status.st_dev, status.st_ino}, status.st_size, status.st_mtim, status.st_ctim};
 }
 
 FileDescriptor openInPlace(int directory, const std::string& name, const std::string& shown) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <optional>
@@ -44,6 +46,9 @@ class PendingFile {
   void commit();
 
  private:
+  std::optional<struct stat> replacedFile() const;
+  void takeAccessOf(const struct stat& replaced, int file) const;
+
   int directory_;
   std::string name_;
   std::string shown_;
@@ -88,6 +93,18 @@ struct FileStatus {
   bool fifo = false;
 };
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// Which content a path leads to, following links, as far as the file system tells without
+// reading it: the file, its size and the times of its last change. Two equal versions read
+// the same bytes unless the file was written twice within the clock's resolution.
+struct FileVersion {
+  FileIdentity identity;
+  off_t size;
+  timespec modified;
+  timespec changed;
+  bool operator==(const FileVersion& other) const;
+};
+std::optional<FileVersion> fileVersion(const std::string& path);
 // Opens the character device or FIFO `name` (relative to the open directory `directory`)
 // for writing, in place, never blocking: a FIFO that no process reads (within a moment) is
 // refused. Throws OutputError naming `shown`.

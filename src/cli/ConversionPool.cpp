@@ -40,16 +40,20 @@ void ConversionPool::runSlot(std::unique_lock<std::mutex>& lock, std::size_t ind
   ++running_;
   lock.unlock();
   std::shared_ptr<OutputStaging> staging = makeOutputStaging();
+  const std::string& input = plan_[index].input;
+  std::optional<FileVersion> before = fileVersion(input);
   bool converted = true;
   try {
     convert_(plan_[index], staging);
   } catch (...) {
     converted = false;  // the walk converts it again in its turn, and meets the failure itself
-    staging.reset();
   }
+  std::optional<FileVersion> version = fileVersion(input);
+  if (!version || version != before) converted = false;  // written to while it was read
+  if (!converted) staging.reset();
   lock.lock();
   --running_;
-  slots_[index] = {converted ? State::done : State::failed, std::move(staging)};
+  slots_[index] = {converted ? State::done : State::failed, std::move(staging), version};
   changed_.notify_all();
 }
 
@@ -70,7 +74,9 @@ bool ConversionPool::take(std::size_t index, const WalkEntry& entry) {
     return state == State::done || state == State::failed;
   });
   std::shared_ptr<OutputStaging> staging = std::move(slots_[index].staging);
-  if (!staging || !stagedOutputsAllowed(*staging)) {
+  // The walk on one thread would read the file as it is now.
+  bool current = fileVersion(entry.input) == slots_[index].input;
+  if (!staging || !current || !stagedOutputsAllowed(*staging)) {
     staging.reset();
     dropFrom(lock, index);
     return false;

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "gridwain/options.h"
 
 namespace gridwain {
@@ -23,9 +25,10 @@ struct WalkEntry {
 // Converts the files of a walk, planned before it starts, ahead of their turn on worker
 // threads. Each conversion's outputs are kept aside under their temporary names until the
 // walk reaches that file; only then are they put in place, so the files on disk change in
-// walk order exactly as in a walk on one thread. A conversion ahead that failed, or whose
-// outputs its turn no longer allows (an earlier file took the same output), is dropped
-// together with all work after it, and the walk converts that file itself.
+// walk order exactly as in a walk on one thread. A conversion ahead that failed, whose
+// outputs its turn no longer allows (an earlier file took the same output), or whose input
+// changed since it was read, is dropped together with all work after it, and the walk
+// converts that file itself.
 class ConversionPool {
  public:
   using Convert = std::function<void(const WalkEntry&, const std::shared_ptr<OutputStaging>&)>;
@@ -48,6 +51,7 @@ class ConversionPool {
   struct Slot {
     State state = State::waiting;
     std::shared_ptr<OutputStaging> staging;
+    std::optional<FileVersion> input;  // as it was read
   };
 
   void work();

@@ -15,6 +15,7 @@
 #include "base/FileSystem.h"
 #include "base/Utf8.h"
 #include "cli/ConversionPool.h"
+#include "cli/StandardOutput.h"
 #include "gridwain/errors.h"
 
 namespace gridwain {
@@ -154,7 +155,8 @@ class DirectoryWalk {
 
   void convertFile(const std::string& fullPath, const std::string& name) {
     WalkEntry entry{fullPath, entryOutputPath(fullPath, name, outfile_)};
-    std::cout << "Converting " << entry.input << " to " << entry.output << '\n' << std::flush;
+    std::cout << "Converting " << entry.input << " to " << entry.output << '\n';
+    flushStandardOutput();
     std::size_t index = reached_++;
     if (pool_ && pool_->take(index, entry)) return;
     convertEntry(entry, nullptr);

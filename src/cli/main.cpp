@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
 #include "cli/Listings.h"
+#include "cli/StandardOutput.h"
 #include "gridwain/gridwain.h"
 #include "options/FailureReport.h"
 #include "options/GridwainCommand.h"
@@ -21,12 +22,6 @@ void endBySignal(int signal) {
   gridwain::removePendingFiles();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
-}
-
-// Output that could not be written must not end in status 0.
-void flushStandardOutput() {
-  std::cout.flush();
-  if (!std::cout) throw gridwain::OutputError("cannot write to standard output");
 }
 
 int run(const std::vector<std::string>& words) {

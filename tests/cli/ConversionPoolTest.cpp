@@ -125,6 +125,38 @@ TEST_F(ConversionPoolTest, AFailedFileDropsTheWorkAfterItAndTheWalkGoesOn) {
   EXPECT_EQ(ended.size(), 4u);
 }
 
+// A program that saves b.xlsx while the walk is still on a.xlsx: the walk on one thread would
+// convert the new b.xlsx, so the conversion ahead of its turn, of the old one, is dropped.
+TEST_F(ConversionPoolTest, AnInputChangedAfterItsConversionAheadIsConvertedAgainInItsTurn) {
+  struct Change {
+    const char* name;
+    void (*apply)(const std::string& path, const std::string& fresh);
+  };
+  const Change changes[] = {
+      {"renamed over",
+       [](const std::string& path, const std::string& fresh) { fs::rename(fresh, path); }},
+      {"rewritten in place", [](const std::string& path, const std::string& fresh) {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << test::readFile(fresh);
+       }}};
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    fs::remove_all(root.file("out"));
+    fs::create_directories(root.file("out"));
+    ended.clear();
+    std::vector<WalkEntry> plan{{book("a.xlsx"), output("a.csv")},
+                                {book("b.xlsx"), output("b.csv")}};
+    ConversionPool walk = pool(plan);
+    awaitEnded(2);
+    std::string fresh = root.file("fresh.xlsx");
+    test::XlsxBuilder::minimal({test::stringRow(1, {"saved again, longer than before"})})
+        .write(fresh);
+    change.apply(plan[1].input, fresh);
+    ASSERT_TRUE(walk.take(0, plan[0]));
+    EXPECT_FALSE(walk.take(1, plan[1]));
+    EXPECT_EQ(outputs(), std::set<std::string>{"a.csv"});  // nothing of the old b.xlsx
+  }
+}
+
 TEST_F(ConversionPoolTest, AWalkThatLeavesThePlanTakesNothingFromIt) {
   std::vector<WalkEntry> plan{{book("a.xlsx"), output("a.csv")}, {book("b.xlsx"), output("b.csv")}};
   ConversionPool walk = pool(plan);

@@ -72,6 +72,19 @@ TEST_F(DirectoryConversion, WritesBesideEachInputWhenTheTargetIsStandardOutput) 
   EXPECT_EQ(read("dir/sub/book.csv"), "nested\n");
 }
 
+// The progress lines are the walk's standard output: once one cannot be written the walk
+// ends, before it converts the file the line names.
+TEST_F(DirectoryConversion, AProgressLineThatCannotBeWrittenEndsTheWalk) {
+  book("dir/a.xlsx", "a");
+  book("dir/b.xlsx", "b");
+  auto result = test::runProcess({"/bin/sh", "-c", "exec \"$0\" dir > /dev/full", GRIDWAIN_BINARY},
+                                 root.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "gridwain: cannot write to standard output\n");
+  EXPECT_FALSE(fs::exists(root.file("dir/a.csv")));
+  EXPECT_FALSE(fs::exists(root.file("dir/b.csv")));
+}
+
 TEST_F(DirectoryConversion, OutputNamesLoseTheirLastFourCharacters) {
   book("dir/old.xls", "xls");
   book("dir/four/abcd", "four");

@@ -338,6 +338,16 @@ TEST_P(RunOutcomes, StatusMessageCauseAndFilesLeft) {
 INSTANTIATE_TEST_SUITE_P(Table, RunOutcomes, ::testing::ValuesIn(outcomeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The command line a run drops to "nobody" with when root, whom no permission stops.
+std::vector<std::string> asUnprivileged(std::vector<std::string> args) {
+  std::vector<std::string> argv;
+  if (::geteuid() == 0)
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.emplace_back(GRIDWAIN_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 // A file its reader may not open says so. Root opens any file, so as root the run drops
 // to the unprivileged user "nobody" that a permission denies it to.
 TEST(RunOutcomes, AFileWithoutReadPermissionSaysSo) {
@@ -346,14 +356,45 @@ TEST(RunOutcomes, AFileWithoutReadPermissionSaysSo) {
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir.file("book.xlsx"), fs::perms::none);
-  std::vector<std::string> argv;
-  if (::geteuid() == 0)
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  argv.insert(argv.end(), {GRIDWAIN_BINARY, "book.xlsx"});
-  auto result = test::runProcess(argv, dir.path());
+  auto result = test::runProcess(asUnprivileged({"book.xlsx"}), dir.path());
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.err, "Invalid xlsx file: book.xlsx\nbook.xlsx: permission denied\n\n");
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"book.xlsx"}));
+}
+
+// The output is renamed into place, which the directory allows; but writing over a file
+// needs the right to write that file, as a shell's ">" would.
+TEST(RunOutcomes, AnOutputItsUserMayNotWriteIsLeftAsItWas) {
+  test::TempDir dir;
+  twoSheets(dir.path());
+  fs::permissions(dir.path(), fs::perms::all);
+  writeBytes(dir.file("out.csv"), "precious\n");
+  fs::permissions(dir.file("out.csv"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto result = test::runProcess(asUnprivileged({"book.xlsx", "out.csv"}), dir.path());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "gridwain: book.xlsx: cannot write out.csv: Permission denied\n");
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "precious\n");
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"book.xlsx", "out.csv"}));
+}
+
+// A private file stays private when its content is replaced, and as root keeps its owner.
+TEST(RunOutcomes, AReplacedFileKeepsItsPermissionsAndOwner) {
+  test::TempDir dir;
+  twoSheets(dir.path());
+  writeBytes(dir.file("out.csv"), "old\n");
+  ::chmod(dir.file("out.csv").c_str(), 0640);
+  uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.file("out.csv").c_str(), owner, owner), 0);
+  }
+  auto result = test::runGridwain({"book.xlsx", "out.csv"}, dir.path(), 20);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "d\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(dir.file("out.csv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(status.st_uid, owner);
 }
 
 // A FIFO that a process reads is written in place, as a pipeline expects.

@@ -269,6 +269,18 @@ std::optional<Window> shiftedArchive(std::istream& in) {
   return Window{start, end - start};
 }
 
+// Where to look for the archive, in order. The one that the last end-of-central-directory
+// record describes comes first when bytes precede it: they may hold a whole archive of
+// their own (two archives one after the other), which ZIP readers pass over, as this one
+// does. Then the whole input, then the record's window when only junk follows it.
+std::vector<Window> candidateWindows(std::istream& in) {
+  constexpr Window kWhole{0, -1};
+  auto window = shiftedArchive(in);
+  if (!window) return {kWhole};
+  if (window->start > 0) return {*window, kWhole};
+  return {kWhole, *window};
+}
+
 std::unique_ptr<ZipArchive> openSource(zip_source_t* source, zip_error_t& error) {
   if (!source) return nullptr;
   zip_stat_t stat;
@@ -304,18 +316,16 @@ std::unique_ptr<ZipArchive> ZipArchive::adopt(zip* archive, std::optional<std::u
 
 std::unique_ptr<ZipArchive> ZipArchive::openPath(const std::string& path, std::string* whyNot) {
   if (needsCopy(path)) return openPipe(path, whyNot);
-  ErrorScope scope;
-  if (auto archive =
-          openSource(zip_source_file_create(path.c_str(), 0, -1, &scope.error), scope.error))
-    return archive;
   std::ifstream file(path, std::ios::binary);
-  auto window = shiftedArchive(file);
-  auto archive = window ? openSource(zip_source_file_create(
-                                         path.c_str(), static_cast<zip_uint64_t>(window->start),
-                                         window->length, &scope.error),
-                                     scope.error)
-                        : nullptr;
-  if (!archive && whyNot) *whyNot = diagnoseUnreadablePath(path);
+  std::unique_ptr<ZipArchive> archive;
+  for (Window window : candidateWindows(file)) {
+    ErrorScope scope;
+    auto start = static_cast<zip_uint64_t>(window.start);
+    archive = openSource(zip_source_file_create(path.c_str(), start, window.length, &scope.error),
+                         scope.error);
+    if (archive) return archive;
+  }
+  if (whyNot) *whyNot = diagnoseUnreadablePath(path);
   return archive;
 }
 
@@ -330,12 +340,12 @@ std::unique_ptr<ZipArchive> ZipArchive::openPipe(const std::string& path, std::s
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openStream(std::istream& stream) {
-  ErrorScope scope;
-  if (auto archive = openSource(streamSource(stream, Window{0, -1}, scope.error), scope.error))
-    return archive;
-  auto window = shiftedArchive(stream);
-  if (!window) return nullptr;
-  return openSource(streamSource(stream, *window, scope.error), scope.error);
+  for (Window window : candidateWindows(stream)) {
+    ErrorScope scope;
+    if (auto archive = openSource(streamSource(stream, window, scope.error), scope.error))
+      return archive;
+  }
+  return nullptr;
 }
 
 std::optional<std::size_t> ZipArchive::findLowercase(std::string_view lowerName) const {

@@ -11,17 +11,21 @@ namespace gridwain {
 namespace {
 
 // A package behind a stub (as in self-extracting archives or container files) or followed by
-// junk still opens: its directory record tells where it lies.
+// junk still opens: its directory record tells where it lies. Behind another whole package
+// it is the one opened, as other ZIP readers open it, never the package in front.
 TEST(ShiftedArchive, OpensBehindAPrefixAndBeforeTrailingBytes) {
   test::TempDir dir;
-  std::string archive = test::readFile(
-      test::XlsxBuilder::minimal({R"(<row r="1"><c r="A1" t="str"><v>inside</v></c></row>)"})
-          .write(dir.file("plain.xlsx")));
+  auto package = [&](const std::string& text) {
+    return test::readFile(test::XlsxBuilder::minimal(
+                              {R"(<row r="1"><c r="A1" t="str"><v>)" + text + "</v></c></row>"})
+                              .write(dir.file(text + ".xlsx")));
+  };
+  std::string archive = package("inside");
   struct Case {
     std::string prefix, suffix;
   };
   for (const Case& c : {Case{std::string(1000, 'x'), ""}, Case{"", std::string(500, '\0')},
-                        Case{"MZ stub", "trailing junk"}}) {
+                        Case{"MZ stub", "trailing junk"}, Case{package("in front"), ""}}) {
     std::string bytes = c.prefix + archive + c.suffix;
     std::string path = dir.file("shifted.xlsx");
     std::ofstream(path, std::ios::binary) << bytes;

@@ -79,6 +79,13 @@ std::optional<long> parseInteger(std::string_view text) {
   return integer->negative ? -value : value;
 }
 
+std::optional<long> parseSaturatedInteger(std::string_view text) {
+  if (auto value = parseInteger(text)) return value;
+  std::optional<IntegerText> integer = integerText(text);
+  if (!integer) return std::nullopt;
+  return integer->negative ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
+}
+
 #if defined(__SSE2__)
 namespace {
 // A bit for each of the sixteen places at p where `first` is followed by `second`.

@@ -34,6 +34,11 @@ std::size_t findBytePair(std::string_view text, std::size_t from, char a, char b
 // The value of such a text; absent when it is not one or lies outside the range of long.
 std::optional<long> parseInteger(std::string_view text);
 
+// The same, but a text of an integer too large in size for a long gives the long nearest
+// to it: for a row number or a count, where such an integer is out of range, not "no
+// number".
+std::optional<long> parseSaturatedInteger(std::string_view text);
+
 // Whether `text` equals the literal, compared in place: for the tests the sheet stream
 // makes on every element and cell, where a library call costs more than the comparison.
 template <std::size_t N>

@@ -16,14 +16,22 @@ struct Reference {
   bool leadingZero;  // the row is written with a zero before other digits
 };
 
+// What a column or row beyond those limits counts as, where it is only "too large".
+constexpr std::int64_t kSaturated = std::int64_t{1} << 60;
+
 // "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row. One pass:
-// this runs for every cell when merged ranges or hyperlinks are read.
-std::optional<Reference> parseLettersDigits(std::string_view s) {
+// this runs for every cell when merged ranges or hyperlinks are read. A column or row
+// beyond the limits makes no reference, or with `saturate` counts as kSaturated.
+std::optional<Reference> parseLettersDigits(std::string_view s, bool saturate = false) {
   Reference ref{0, 0, false};
   std::size_t i = 0;
   for (; i < s.size() && s[i] >= 'A' && s[i] <= 'Z'; ++i) {
-    if (i == kMaxLetters) return std::nullopt;
-    ref.column = ref.column * 26 + (s[i] - 'A' + 1);
+    if (i >= kMaxLetters) {
+      if (!saturate) return std::nullopt;
+      ref.column = kSaturated;
+    } else {
+      ref.column = ref.column * 26 + (s[i] - 'A' + 1);
+    }
   }
   if (i == 0 || i == s.size()) return std::nullopt;
   ref.leadingZero = s[i] == '0' && i + 1 < s.size();
@@ -31,8 +39,12 @@ std::optional<Reference> parseLettersDigits(std::string_view s) {
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return std::nullopt;
     if (significant == 0 && s[i] == '0') continue;
-    if (++significant > kMaxDigits) return std::nullopt;
-    ref.row = ref.row * 10 + (s[i] - '0');
+    if (++significant > kMaxDigits) {
+      if (!saturate) return std::nullopt;
+      ref.row = kSaturated;
+    } else {
+      ref.row = ref.row * 10 + (s[i] - '0');
+    }
   }
   return ref;
 }
@@ -70,7 +82,7 @@ std::string columnLetters(std::int64_t column) {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_view reference) {
-  auto ref = parseLettersDigits(reference);
+  auto ref = parseLettersDigits(reference, true);
   if (!ref) return std::nullopt;
   return std::make_pair(ref->column, ref->row);
 }

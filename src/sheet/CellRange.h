@@ -31,7 +31,8 @@ class CellRange {
 // Column letters to number (A 1, Z 26, AA 27) and back.
 std::string columnLetters(std::int64_t column);
 
-// Splits a reference made of upper-case letters then digits (leading zeros allowed).
+// Splits a reference made of upper-case letters then digits (leading zeros allowed). A
+// column or row too large to hold counts as 2^60, beyond any limit.
 std::optional<std::pair<std::int64_t, std::int64_t>> parseReference(std::string_view reference);
 
 // Splits a canonical reference ("AB12": letters, then a row without leading zeros).

@@ -52,7 +52,7 @@ void RowAssembler::endRow() {
 }
 
 void RowAssembler::writeGapRecords() {
-  auto number = parseInteger(rowNum);
+  auto number = parseSaturatedInteger(rowNum);
   if (!number) return;  // a row number that is not a number opens no gap
   std::int64_t n = *number;
   if (n > kMaxRow) throw DataError("row number " + rowNum + " is out of range");

@@ -84,8 +84,8 @@ std::optional<long> lastSpan(std::optional<std::string_view> spans) {
   std::optional<long> second;
   for (std::size_t start = 0;;) {
     std::size_t colon = last.find(':', start);
-    auto number =
-        parseInteger(last.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    auto number = parseSaturatedInteger(
+        last.substr(start, colon == std::string_view::npos ? colon : colon - start));
     if (!number) return std::nullopt;
     if (++count == 2) second = *number;
     if (colon == std::string_view::npos) return second;

@@ -288,6 +288,16 @@ TEST(SheetStream, RowsAndPaddingBeyondTheSheetLimitsFail) {
   EXPECT_THROW(convert(test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:XFE1\"/>")),
                DataError);
   EXPECT_THROW(convert(test::worksheet(row("1048577", cell("A1048577", "a")))), DataError);
+  // Numbers too large for 64 bits are out of range as well, not "no number".
+  for (const std::string& sheet :
+       {test::worksheet(row("9223372036854775808", cell("A1", "a"))),
+        test::worksheet(row("1", cell("A1", "a"), " spans=\"1:9223372036854775808\"")),
+        test::worksheet(row("1", cell("A1", "a")), "<dimension ref=\"A1:ZZZZZZZZZZZZZZZ1\"/>")})
+    EXPECT_THROW(convert(sheet), DataError) << sheet;
+  // A dimension's rows do not count, however large.
+  EXPECT_EQ(convert(test::worksheet(row("1", cell("A1", "a")),
+                                    "<dimension ref=\"A1:C99999999999999999999\"/>")),
+            "a||\n");
   // The gap between these two rows does not fit in 64 bits.
   EXPECT_THROW(convert(test::worksheet(row("-9223372036854775807", cell("A1", "a")) +
                                        row("9223372036854775807", cell("A1", "b")))),

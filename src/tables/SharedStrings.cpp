@@ -1,6 +1,7 @@
 #include "tables/SharedStrings.h"
 
 #include <string>
+#include <utility>
 
 #include "base/Text.h"
 #include "gridwain/errors.h"
@@ -46,6 +47,7 @@ void SharedStrings::handleStartElement(std::string_view name, const XmlAttribute
   name = localName(name);
   if (equalsLiteral(name, "si")) {
     si = true;
+    lastEntryOpen_ = false;
     text_.truncate(entryBegin());
   } else if (equalsLiteral(name, "t") && rPh) {
     t = false;
@@ -60,6 +62,7 @@ void SharedStrings::handleEndElement(std::string_view name) {
   name = localName(name);
   if (equalsLiteral(name, "si")) {
     si = false;
+    reopenLastEntry();
     endEntry();
   } else if (equalsLiteral(name, "t")) {
     t = false;
@@ -69,7 +72,19 @@ void SharedStrings::handleEndElement(std::string_view name) {
 }
 
 void SharedStrings::handleCharData(std::string_view text) {
-  if (t) text_.append(text);
+  if (!t) return;
+  reopenLastEntry();
+  text_.append(text);
+}
+
+// Only an ill-nested part (an item ended twice, text after an item's end) gets here with
+// the last entry open.
+void SharedStrings::reopenLastEntry() {
+  if (!std::exchange(lastEntryOpen_, false)) return;
+  std::size_t end = entryBegin();
+  std::size_t begin = offsets_.size() > 1 ? offsets_[offsets_.size() - 2] : 0;
+  std::string last(text_.view().substr(begin, end - begin));
+  text_.append(last);
 }
 
 // A plain item, outside any item: its text goes beyond the last entry, where the item
@@ -85,6 +100,7 @@ std::size_t SharedStrings::measureElement(std::string_view bytes) {
   if (i == 0) return 0;
   std::size_t begin = entryBegin();
   text_.truncate(begin);
+  lastEntryOpen_ = false;
   i = decodePlainText(bytes, i, [&](std::string_view piece) { text_.append(piece); });
   if (hasLiteralAt(bytes, i, kClose)) return i + sizeof kClose - 1;
   text_.truncate(begin);
@@ -102,6 +118,7 @@ void SharedStrings::endEntry() {
     throw DataError("the shared-string table would take more than " +
                     std::to_string(maxBytes_ >> 20) + " MiB");
   offsets_.push_back(text_.size());
+  lastEntryOpen_ = true;
 }
 
 template <class Rewrite>

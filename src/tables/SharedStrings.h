@@ -52,6 +52,7 @@ class SharedStrings {
   void finish();
   std::size_t entryBegin() const { return offsets_.empty() ? 0 : offsets_.back(); }
   void endEntry();
+  void reopenLastEntry();
 
   // Every entry back to back; the item being read is appended in place beyond the last.
   GrowableText text_;
@@ -59,6 +60,9 @@ class SharedStrings {
   bool si = false;
   bool t = false;
   bool rPh = false;
+  // Between the end of an item and the start of the next, the text collected is still the
+  // last entry's: an end of an item without a start of its own adds that text again.
+  bool lastEntryOpen_ = false;
   std::size_t maxBytes_ = kMaxBytes;
 };
 

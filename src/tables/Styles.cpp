@@ -31,19 +31,24 @@ std::string storedCode(std::string_view code) {
   return out;
 }
 
-// An integer attribute; a missing or non-integer one is recorded as the failure the part
-// gives when its container counts (the first such failure only).
-std::optional<long> integerAttribute(const XmlAttributes& attrs, std::string_view qname,
-                                     std::string_view attribute,
-                                     std::optional<std::string>& failure) {
+// An integer attribute: its value, or absent with a missing or non-integer one, recorded
+// as the failure the part gives when its container counts (the first such failure only).
+// An integer beyond the range of long is one still, but no format can have it as its id.
+struct IntegerAttribute {
+  std::optional<long> value;
+  bool outOfRange = false;
+};
+IntegerAttribute integerAttribute(const XmlAttributes& attrs, std::string_view qname,
+                                  std::string_view attribute, std::optional<std::string>& failure) {
   auto text = attrs.get(attribute);
   std::optional<long> value = text ? parseInteger(*text) : std::nullopt;
+  if (!value && text && isIntegerText(*text)) return {std::nullopt, true};
   if (!value && !failure) {
     failure = text ? "styles: " + std::string(attribute) + " '" + std::string(*text) +
                          "' is not an integer"
                    : "styles: <" + std::string(qname) + "> has no " + std::string(attribute);
   }
-  return value;
+  return {value};
 }
 
 // Reads the styles part as a stream, keeping the custom formats and one entry per cell
@@ -111,7 +116,7 @@ class StylesReader {
   }
 
   void addFormat(const std::string& qname, const XmlAttributes& attrs) {
-    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", formats_.failure);
+    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", formats_.failure).value;
     auto code = attrs.get("formatCode");
     if (!code) refuse(formats_, "styles: <" + qname + "> has no formatCode");
     if (!id || !code) return;
@@ -149,14 +154,16 @@ class StylesReader {
       styles_.cellXfs.emplace_back();
       return;
     }
-    std::optional<long> id = integerAttribute(attrs, qname, "numFmtId", cellFormats_.failure);
+    auto [id, outOfRange] = integerAttribute(attrs, qname, "numFmtId", cellFormats_.failure);
+    auto apply = attrs.get("applyNumberFormat");
+    std::optional<long> applied = apply ? parseInteger(*apply) : std::nullopt;
+    if (outOfRange) styles_.cellXfs.push_back(applied);  // an id no format has
     if (!id) return;
     styles_.cellXfs.push_back(id);
     // Whether a custom format has this id is known only at the end of the part.
     if (!standardFormat(*id)) {
-      auto apply = attrs.get("applyNumberFormat");
       fallbackIndexes_.push_back(static_cast<std::uint32_t>(styles_.cellXfs.size() - 1));
-      fallbackApplies_.push_back(apply ? parseInteger(*apply) : std::nullopt);
+      fallbackApplies_.push_back(applied);
     }
   }
 

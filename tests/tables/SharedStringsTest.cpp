@@ -107,7 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextAroundCommentProcessingInstructionAndCdata",
              sst("<si><t>a</t></si><si><t>12<!--x-->34</t></si><si><t>56<?pi x?>78</t></si>"
                  "<si><t>9<![CDATA[<0>]]>1</t></si><si><r><t>2<!---->3</t></r></si>"),
-             {"a", "1234", "5678", "9<0>1", "23"}}),
+             {"a", "1234", "5678", "9<0>1", "23"}},
+        // An item's end adds the text collected since the last item's start, which an inner
+        // item ended does not clear: the outer item holds the inner one's text again.
+        Case{"NestedItemsEndWithTheInnerText",
+             sst("<si><t>I</t><si><t>J</t></si>K</si><si><t>next</t></si>"),
+             {"J", "J", "next"}},
+        Case{"TextAfterAnInnerItemJoinsItsText",
+             sst("<si><t>a<si>x</si>y</t></si><si><t>c</t></si>"),
+             {"x", "xy", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each item costs its text and an offset of 8 bytes, however short its XML: a table past

@@ -142,6 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
             Ids{4294967296L, -2, -9000000000L, 2147483647, -1, -std::numeric_limits<long>::max(), 4,
                 none},
             Codes{{4294967296L, "0.0"}, {-2, "0"}}},
+        // Ids too large for eight bytes are integers still, but name no format: a custom
+        // format with one cannot be named.
+        XfCase{
+            "IdsBeyondEightBytesNameNoFormat",
+            styleSheet("<numFmts>" + numFmt("18446744073709551780", "yyyy") + "</numFmts>" +
+                       R"(<cellXfs><xf numFmtId="9999999999999999999" applyNumberFormat="3"/>)"
+                       R"(<xf numFmtId="-99999999999999999999"/>)"
+                       R"(<xf numFmtId="-9223372036854775808" applyNumberFormat="2"/></cellXfs>)"),
+            Ids{3, none, 2}, Codes{}},
         XfCase{
             "LaterCustomFormatWithSameIdWins",
             styleSheet("<numFmts>" + numFmt("164", "0.0") + numFmt("164", "0.00") + "</numFmts>"),
@@ -159,14 +168,11 @@ TEST(Styles, CustomFormatsComeBeforeBuiltIn) {
 }
 
 TEST(Styles, UnusableValuesFailTheRead) {
-  for (const std::string& xml :
-       {styleSheet(R"(<cellXfs><xf numFmtId="one"/></cellXfs>)"),
-        styleSheet(R"(<cellXfs><xf numFmtId=""/></cellXfs>)"),
-        styleSheet("<numFmts>" + numFmt("1.5", "0") + "</numFmts>"),
-        styleSheet(R"(<numFmts><numFmt formatCode="0"/></numFmts>)"),
-        styleSheet(R"(<numFmts><numFmt numFmtId="164"/></numFmts>)"),
-        styleSheet(R"(<cellXfs><xf numFmtId="9999999999999999999"/></cellXfs>)"),
-        styleSheet(R"(<cellXfs><xf numFmtId="-99999999999999999999"/></cellXfs>)")}) {
+  for (const std::string& xml : {styleSheet(R"(<cellXfs><xf numFmtId="one"/></cellXfs>)"),
+                                 styleSheet(R"(<cellXfs><xf numFmtId=""/></cellXfs>)"),
+                                 styleSheet("<numFmts>" + numFmt("1.5", "0") + "</numFmts>"),
+                                 styleSheet(R"(<numFmts><numFmt formatCode="0"/></numFmts>)"),
+                                 styleSheet(R"(<numFmts><numFmt numFmtId="164"/></numFmts>)")}) {
     EXPECT_THROW(parsed(xml), DataError) << xml;
   }
 }

@@ -16,6 +16,9 @@ using ByteSourceOpener = std::function<ByteSource()>;
 // Everything the source has left.
 std::string readAll(const ByteSource& source);
 
+// The next `count` bytes, or fewer where the source ends first.
+std::string readUpTo(const ByteSource& source, std::size_t count);
+
 // A source over text held in memory; the text must outlive the source.
 ByteSource textSource(std::string_view text);
 

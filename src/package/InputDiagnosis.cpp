@@ -10,6 +10,7 @@
 #include <functional>
 #include <istream>
 
+#include "base/ByteSource.h"
 #include "base/FileSystem.h"
 
 namespace gridwain {
@@ -17,7 +18,6 @@ namespace gridwain {
 namespace {
 
 using namespace std::string_view_literals;
-using ReadSome = std::function<std::size_t(char* buffer, std::size_t capacity)>;
 
 constexpr std::string_view kCompoundFile = "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1";
 // The name of the stream that an encrypted workbook's compound file holds, as its
@@ -34,7 +34,7 @@ bool looksLikeText(std::string_view head) {
 }
 
 // Whether the rest of the input, read through `read`, holds the encryption stream's name.
-bool holdsEncryptionInfo(std::string carried, const ReadSome& read) {
+bool holdsEncryptionInfo(std::string carried, const ByteSource& read) {
   std::string buffer(1 << 20, '\0');
   for (std::size_t seen = 0; seen < kSearchLimit;) {
     if (carried.find(kEncryptionInfo) != std::string::npos) return true;
@@ -49,15 +49,8 @@ bool holdsEncryptionInfo(std::string carried, const ReadSome& read) {
   return false;
 }
 
-std::string diagnoseBytes(const ReadSome& read) {
-  std::string head(4096, '\0');
-  std::size_t size = 0;
-  while (size < head.size()) {
-    std::size_t n = read(head.data() + size, head.size() - size);
-    if (n == 0) break;
-    size += n;
-  }
-  head.resize(size);
+std::string diagnoseBytes(const ByteSource& read) {
+  std::string head = readUpTo(read, 4096);
   if (head.empty()) return "empty file";
   if (head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06"))
     return "a truncated or damaged ZIP archive";

@@ -15,6 +15,7 @@
 #include "tables/SharedStrings.h"
 #include "xml/PlainText.h"
 #include "xml/StreamParser.h"
+#include "xml/Utf16Source.h"
 
 namespace gridwain {
 
@@ -120,12 +121,14 @@ void Sheet::close() {
 }
 
 void Sheet::toCsv(RecordSink& records) {
+  // The searches for blocks and escapes are byte searches in UTF-8.
+  auto open = [this] { return utf8Source(filehandle()); };
   bool escape = false;
   if (fill.readsBlocks()) {
-    fill.readBlocks(filehandle(), relationships);
+    fill.readBlocks(open(), relationships);
     escape = options.escapeStrings;
   }
-  ByteSource source = escape ? escapedSource(filehandle(), options.path) : filehandle();
+  ByteSource source = escape ? escapedSource(open(), options.path) : open();
   // Only CSV text can be converted in chunks and joined as bytes.
   auto* writer = dynamic_cast<CsvWriter*>(&records);
   if (splits(writer))

@@ -326,6 +326,45 @@ TEST_F(Converter, UnrepresentableCharacterKeepsWhatCameBefore) {
   EXPECT_EQ(out.str(), "a\n\xe9\n");
 }
 
+// ASCII text as UTF-16 code units, with a byte-order mark or without one.
+std::string asUtf16(const std::string& ascii, bool bigEndian, bool mark) {
+  std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : ascii) {
+    bytes += bigEndian ? '\0' : c;
+    bytes += bigEndian ? c : '\0';
+  }
+  return bytes;
+}
+
+// Merged ranges, hyperlinks and the escape pre-pass search the sheet's bytes: a sheet in
+// UTF-16 converts as the same sheet in UTF-8 does, not as one without those blocks.
+TEST_F(Converter, Utf16SheetsMergeLinkAndEscapeAsUtf8Ones) {
+  std::string sheet = test::worksheet(
+      R"(<row r="1"><c r="A1" t="str"><v>top</v></c><c r="B1"/><c r="C1" t="str"><v>x</v></c>)"
+      R"(</row><row r="2"><c r="A2" t="str"><v>a&#13;b</v></c></row>)",
+      "",
+      R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)"
+      R"(<hyperlinks><hyperlink ref="C1" r:id="rId1"/></hyperlinks>)");
+  auto convertSheet = [&](const std::string& part) {
+    XlsxBuilder book = XlsxBuilder::minimal({""});
+    book.replace("xl/worksheets/sheet1.xml", part);
+    book.add("xl/worksheets/_rels/sheet1.xml.rels",
+             test::relationshipsPart(
+                 R"(<Relationship Id="rId1" Target="http://h/" TargetMode="External"/>)"));
+    ConverterOptions options;
+    options.merge_cells = options.hyperlinks = options.escape_strings = true;
+    return test::convertToString(book.write(dir.file("book.xlsx")), options);
+  };
+  const std::string expected = "top,top,<a href='http://h/'>x</a>\na\\rb\n";
+  ASSERT_EQ(convertSheet(sheet), expected);
+  std::string declared = sheet;
+  declared.replace(declared.find("UTF-8"), 5, "UTF-16");
+  for (bool bigEndian : {false, true})
+    for (bool mark : {false, true})
+      EXPECT_EQ(convertSheet(asUtf16(declared, bigEndian, mark)), expected)
+          << "big endian " << bigEndian << ", mark " << mark;
+}
+
 TEST_F(Converter, OutputThatCannotBeOpenedIsAnOtherFailure) {
   Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx")));
   EXPECT_THROW(book.convert(dir.file("no/such/dir/out.csv")), OutputError);

@@ -16,7 +16,7 @@ namespace {
 
 enum class Order { undecided, unchanged, littleEndian, bigEndian };
 
-constexpr std::size_t kRead = 64 * 1024;
+constexpr std::size_t kRead = std::size_t{64} << 10;
 // A declaration is short; one longer than this is left as written, for the parser to judge.
 constexpr std::size_t kMaxDeclaration = 1024;
 // Never the lead of a UTF-8 sequence: marks what UTF-16 could not decode.

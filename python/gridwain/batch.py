@@ -50,7 +50,9 @@ STOP_CHECK_SECONDS = 0.25
 class Job:
     source: str  # absolute path of the workbook
     output: str  # absolute path of its CSV file, or of its directory when every sheet goes
-    stamped: bool = False  # the last report says these options and this version made the output
+    # What the last report says of this output, when these options and this version made
+    # it: (input, input version, output version), see `file_version`.
+    previous: tuple | None = None
 
 
 @dataclass(frozen=True)
@@ -71,6 +73,8 @@ class Outcome:
     reason: str = ""
     kind: str = ""  # the exception class of a failure
     stamp: str = ""  # of the options and version that made the output, when it is theirs
+    input_version: list | None = None  # of the input as it was converted, see `file_version`
+    output_version: int | None = None  # the output's modification time once in place
 
 
 class NoSheetConverted(Exception):
@@ -83,6 +87,18 @@ class TimeBoundExceeded(Exception):
 
 class OutputThroughLink(Exception):
     """An output would be written through a symbolic link below the output directory."""
+
+
+class InputIsTheOutput(Exception):
+    """An input directory is the output directory itself."""
+
+
+class Terminated(KeyboardInterrupt):
+    """SIGTERM, stopping the run as an interrupt does."""
+
+
+def on_terminate(signum, frame):
+    raise Terminated
 
 
 class Stopped(Exception):
@@ -117,9 +133,10 @@ def convert_jobs(jobs, settings):
     stop = StopSignal(settings.stop_event)
     outcomes = []
     for job in jobs:
-        if stop.is_set():
-            break  # the client has stopped listening; the rest is not begun
-        outcomes.append(convert_job(job, settings, stop))
+        if stop.is_set():  # the rest is not begun, but each is accounted for
+            outcomes.append(failed(job.source, job.output, Stopped("interrupted before it was converted")))
+        else:
+            outcomes.append(convert_job(job, settings, stop))
     return outcomes
 
 
@@ -149,36 +166,65 @@ class StopSignal:
         now = time.monotonic()
         if not self.stopped and now - self.checked >= STOP_CHECK_SECONDS:
             self.checked = now
-            with contextlib.suppress(Exception):  # no scheduler (a direct call): never stopped
-                from distributed import Event
-
-                self.stopped = Event(self.name).is_set()
+            self.stopped = self.asked()
         return self.stopped
+
+    def asked(self):
+        try:
+            from distributed import Event, get_worker
+
+            get_worker()
+        except (ImportError, ValueError):
+            return False  # not on a worker (a direct call): never stopped
+        try:
+            return Event(self.name).is_set()
+        except Exception:
+            # The scheduler is gone, as when the interrupted client closes its cluster:
+            # nobody is left to report an output to, so none is put in place.
+            return True
 
 
 def convert_job(job, settings, stop):
     try:
-        if not settings.force and job.stamped and is_up_to_date(job):
-            return Outcome(job.source, job.output, "skipped", "up to date", stamp=stamp_of(settings))
+        if not settings.force and is_up_to_date(job):
+            _, input_version, output_version = job.previous
+            return Outcome(job.source, job.output, "skipped", "up to date", stamp=stamp_of(settings),
+                           input_version=input_version, output_version=output_version)
         refuse_unless_regular(job.source)
+        input_version = file_version(job.source)
         write_atomically(job, settings, stop)
+        output_version = os.lstat(job.output).st_mtime_ns
     except Exception as error:  # one workbook's failure, whatever it is, must not stop the others
         return failed(job.source, job.output, error)
-    return Outcome(job.source, job.output, "converted", stamp=stamp_of(settings))
+    return Outcome(job.source, job.output, "converted", stamp=stamp_of(settings),
+                   input_version=input_version, output_version=output_version)
 
 
 def stamp_of(settings):
     return options_stamp(settings.sheet, settings.keywords)
 
 
+def file_version(path):
+    """Which content a path holds, as far as the file system tells without reading it."""
+    status = os.stat(path)
+    return [status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns]
+
+
 def is_up_to_date(job):
-    """As make decides: an output at least as recent as its input is up to date. An output
-    that is a link is not the batch's own and is replaced."""
+    """Whether the last report's output of these options is still the output of this input
+    as it is now: the same input path, the input unchanged since it was converted (saved
+    again, even while it was converted, or replaced by an older file, it is converted
+    again) and the output unchanged since it was put in place. An output that is a link is
+    not the batch's own and is replaced."""
+    if job.previous is None:
+        return False
+    source, input_version, output_version = job.previous
     try:
         output = os.lstat(job.output)
     except FileNotFoundError:
         return False
-    return not stat.S_ISLNK(output.st_mode) and output.st_mtime_ns >= os.stat(job.source).st_mtime_ns
+    return (source == job.source and input_version == file_version(job.source)
+            and not stat.S_ISLNK(output.st_mode) and output.st_mtime_ns == output_version)
 
 
 def refuse_unless_regular(source):
@@ -296,12 +342,31 @@ def remove(path):
             os.unlink(path)
 
 
-def remove_leftovers(jobs):
-    """The temporary outputs of conversions that a stopped cluster cut short."""
+def remove_leftovers(jobs, local):
+    """The temporary outputs of conversions that a stopped cluster cut short. On a local
+    cluster, also the converter's own temporary files (".gridwain-PID-..."), which a worker
+    killed mid-file leaves beside them, once that process is gone."""
+    folders = set()
     for job in jobs:
         folder, name = os.path.split(job.output)
+        folders.add(folder)
         for leftover in glob.glob(os.path.join(glob.escape(folder), f".{glob.escape(name)}.*.part*")):
             remove(leftover)
+    for folder in folders if local else ():
+        for leftover in glob.glob(os.path.join(glob.escape(folder), ".gridwain-*-*-*.tmp")):
+            with contextlib.suppress(ValueError):
+                if not process_exists(int(os.path.basename(leftover).split("-")[1])):
+                    remove(leftover)
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
 
 
 # ---- on the client: what to convert ---------------------------------------------------
@@ -314,19 +379,21 @@ def expand(pattern):
     return sorted(glob.glob(pattern, recursive=True))
 
 
-def files_below(path, excluded, follow_links, passed_over):
+def files_below(path, excluded, follow_links, passed_over, unlisted):
     """The files below a directory, in name order, leaving out the directory `excluded`.
     Links (unless followed) and entries that are not regular files go to `passed_over`
-    with the reason."""
-    if os.path.abspath(path) == excluded:
-        return
-    seen = set()
-    for folder, subfolders, names in os.walk(path, followlinks=follow_links):
-        identity = os.stat(folder)
-        if (identity.st_dev, identity.st_ino) in seen:  # a followed link back up the tree
+    with the reason; directories and files that cannot be read go to `unlisted`, with the
+    error. A directory reached twice through links is walked both times, as each path has
+    outputs of its own; only a link back to a directory above it is cut."""
+    above = {}  # folder -> the identities of the directories the walk took to reach it
+    for folder, subfolders, names in os.walk(path, followlinks=follow_links, onerror=unlisted.append):
+        status = os.stat(folder)
+        identity = (status.st_dev, status.st_ino)
+        chain = above.pop(folder, frozenset())
+        if identity in chain:
+            passed_over.append((folder, "a link back to a directory above it"))
             subfolders[:] = []
             continue
-        seen.add((identity.st_dev, identity.st_ino))
         kept = []
         for name in sorted(subfolders):
             below = os.path.join(folder, name)
@@ -336,10 +403,15 @@ def files_below(path, excluded, follow_links, passed_over):
                 passed_over.append((below, "a link to a directory (--follow-links follows it)"))
                 continue
             kept.append(name)
+            above[below] = chain | {identity}
         subfolders[:] = kept
         for name in sorted(names):
             found = os.path.join(folder, name)
-            reason = why_not_a_workbook_file(found, follow_links)
+            try:
+                reason = why_not_a_workbook_file(found, follow_links)
+            except OSError as error:  # a link followed to nowhere, say
+                unlisted.append(error)
+                continue
             if reason:
                 passed_over.append((found, reason))
             else:
@@ -349,18 +421,14 @@ def files_below(path, excluded, follow_links, passed_over):
 def why_not_a_workbook_file(path, follow_links):
     if os.path.islink(path) and not follow_links:
         return "a symbolic link (--follow-links converts through it)"
-    try:
-        mode = os.stat(path).st_mode
-    except OSError as error:
-        return f"cannot be read: {error.strerror}"
-    return None if stat.S_ISREG(mode) else "not a regular file"
+    return None if stat.S_ISREG(os.stat(path).st_mode) else "not a regular file"
 
 
 def plan(inputs, out, sheet, follow_links=False):
     """The jobs for the INPUT arguments and the outcomes of the inputs that cannot be jobs.
     Outputs mirror the inputs' paths below their deepest common directory."""
     out = os.path.abspath(out)
-    anchors, sources, outcomes, passed_over = [], {}, [], []
+    anchors, sources, outcomes, passed_over, unlisted = [], {}, [], [], []
     for given in inputs:
         paths = expand(given)
         if not paths:
@@ -368,9 +436,16 @@ def plan(inputs, out, sheet, follow_links=False):
         for path in map(os.path.abspath, paths):
             is_directory = os.path.isdir(path)
             anchors.append(path if is_directory else os.path.dirname(path))
-            for source in files_below(path, out, follow_links, passed_over) if is_directory else [path]:
+            if is_directory and path == out:
+                outcomes.append(failed(path, None, InputIsTheOutput(
+                    "the input directory is --out itself, where its outputs would go among its inputs")))
+                continue
+            below = files_below(path, out, follow_links, passed_over, unlisted) if is_directory else [path]
+            for source in below:
                 sources.setdefault(source, None)
     outcomes += [Outcome(path, None, "skipped", reason) for path, reason in passed_over]
+    # What a directory that cannot be listed holds goes unconverted: a failure, not a skip.
+    outcomes += [failed(error.filename, None, error) for error in unlisted]
     if not sources:
         return [], outcomes
     root = os.path.commonpath(anchors)
@@ -401,21 +476,21 @@ def sheet_is_all(sheet):
 
 
 def stamped_outputs(report_path, stamp):
-    """The outputs that the previous report, if any, says these options and this version
-    made: only those may be skipped as up to date."""
-    stamped = set()
+    """What the previous report, if any, says of the outputs these options and this version
+    made, by output: only those may be skipped as up to date."""
+    stamped = {}
     with contextlib.suppress(OSError, UnicodeDecodeError):
         with open(report_path, encoding="utf-8") as previous:
             for line in previous:
                 with contextlib.suppress(ValueError, TypeError, AttributeError):
                     entry = json.loads(line)
-                    if entry.get("stamp") == stamp and entry.get("output"):
-                        stamped.add(entry["output"])
+                    if entry.get("stamp") == stamp and entry.get("output") and entry.get("input_version"):
+                        stamped[entry["output"]] = (entry["input"], entry["input_version"], entry["output_version"])
     return stamped
 
 
 def with_stamps(jobs, stamped):
-    return [Job(job.source, job.output, job.output in stamped) for job in jobs]
+    return [Job(job.source, job.output, stamped.get(job.output)) for job in jobs]
 
 
 # ---- on the client: running and reporting ---------------------------------------------
@@ -566,8 +641,12 @@ def parse_arguments(argv):
     arguments = parser.parse_args(batch_words)
     if arguments.scheduler and arguments.workers:
         parser.error("--workers is for the local cluster; an existing cluster has its own workers")
-    if not arguments.timeout >= 0:
-        parser.error("--timeout takes a number of seconds, 0 or more")
+    if not 0 <= arguments.timeout <= threading.TIMEOUT_MAX:
+        parser.error(f"--timeout takes a number of seconds, 0 to {threading.TIMEOUT_MAX:g}")
+    if arguments.workers is not None and arguments.workers < 1:
+        parser.error("--workers takes a number of worker processes, 1 or more")
+    if os.path.exists(arguments.out) and not os.path.isdir(arguments.out):
+        parser.error(f"--out {arguments.out} is not a directory")
     try:
         arguments.sheet, arguments.keywords = gridwain.parse_command_line(option_words)
     except gridwain.OptionError as error:
@@ -592,15 +671,16 @@ def main(argv=None):
     settings = Settings(arguments.sheet, arguments.keywords, arguments.force, arguments.timeout,
                         os.path.abspath(arguments.out), f"gridwain-batch-stop-{uuid.uuid4().hex}")
     seconds, planned = 0.0, len(outcomes)
+    signal.signal(signal.SIGTERM, on_terminate)
     try:
         with open_report(report_path) as report:
             report.writelines(map(report_line, outcomes))
             if jobs:
                 seconds = convert_all(arguments, jobs, settings, outcomes, report)
-    except KeyboardInterrupt:
+    except KeyboardInterrupt as interrupt:
         print(f"gridwain.batch: interrupted; {len(outcomes) - planned} of {len(jobs)} workbooks finished, "
               f"listed in {report_path}", file=sys.stderr)
-        return 130
+        return 143 if isinstance(interrupt, Terminated) else 130
     print_summary(outcomes, seconds, report_path)
     return 0 if all(outcome.status != "failed" for outcome in outcomes) else 1
 
@@ -653,7 +733,7 @@ def convert_all(arguments, jobs, settings, outcomes, report):
             report.write(report_line(outcome))
         raise
     finally:
-        remove_leftovers(job for job in jobs if job.output not in finished)
+        remove_leftovers((job for job in jobs if job.output not in finished), not arguments.scheduler)
 
 
 if __name__ == "__main__":

@@ -42,7 +42,7 @@ TREE = ["in/a/x.xlsx", "in/a/x.xlsm", "in/b/x.xlsx", "in/c.xlsx", "in/out/old.cs
                                                   "in/c.xlsx": "out/c.csv"}),
         (["in/b", "other"], "out", 1, {"in/b/x.xlsx": "out/in/b/x.csv", "other/d.xlsx": "out/other/d.csv"}),
         (["in/c.xlsx", "in/c.xlsx"], "out", 0, {"in/c.xlsx": "out/c"}),
-        (["in/b", "in/out"], "in/out", "Data", {"in/b/x.xlsx": "in/out/b/x.csv"}),
+        (["in/b", "in/out"], "in/out", "Data", {"in/b/x.xlsx": "in/out/b/x.csv", "in/out": None}),
         (["in/out/old.csv"], "in/out", 1, {"in/out/old.csv": None}),
         (["in/nothing*"], "out", 1, {"in/nothing*": None}),
     ],
@@ -140,11 +140,15 @@ def test_a_folder_with_failures_converts_the_rest_and_skips_it_when_run_again(tm
 @pytest.mark.parametrize(
     "words",
     [["in", "--out", "out", "--", "-d", "ab"], ["in", "--out", "out", "--", "extra.xlsx"],
-     ["in", "--out", "out", "--scheduler", "tcp://127.0.0.1:1", "--workers", "2"], ["in"]],
-    ids=["bad option value", "file among the options", "workers with a scheduler", "no --out"],
+     ["in", "--out", "out", "--scheduler", "tcp://127.0.0.1:1", "--workers", "2"], ["in"],
+     ["in", "--out", "out", "--workers", "-1"], ["in", "--out", "out", "--timeout", "1e10"],
+     ["in", "--out", "in/file"]],
+    ids=["bad option value", "file among the options", "workers with a scheduler", "no --out",
+         "no workers", "timeout past what a wait takes", "out is a file"],
 )
 def test_usage_errors_stop_before_any_work(tmp_path, monkeypatch, words):
     monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/file": b"x"})
     with pytest.raises(SystemExit) as raised:
         batch.main(words)
     assert raised.value.code == 2
@@ -152,6 +156,17 @@ def test_usage_errors_stop_before_any_work(tmp_path, monkeypatch, words):
 
 
 # ---- what the batch leaves alone ------------------------------------------------------
+
+
+def test_a_directory_reached_twice_through_links_is_converted_on_both_paths(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/real/book.xlsx": BOOK})
+    os.symlink(tmp_path / "in/real", "in/alias")
+    os.symlink(tmp_path / "in", "in/real/up")  # a loop: cut, and named
+    jobs, outcomes = batch.plan(["in"], "out", 1, follow_links=True)
+    assert sorted(os.path.relpath(job.source) for job in jobs) == ["in/alias/book.xlsx", "in/real/book.xlsx"]
+    assert sorted((os.path.relpath(o.input), o.status) for o in outcomes) == [
+        ("in/alias/up", "skipped"), ("in/real/up", "skipped")]
 
 
 def test_links_and_special_files_below_an_input_are_skipped_and_named(tmp_path, monkeypatch):
@@ -261,12 +276,71 @@ def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, 
     assert files_below(tmp_path / "out") == ["quick.csv"]
 
 
+def run_again(tmp_path, inputs):
+    """One run as the command runs it, without a cluster: the jobs are stamped by the last
+    report, which the run then replaces. The statuses, by input."""
+    out, report_path = tmp_path / "out", tmp_path / "report.jsonl"
+    jobs, _ = batch.plan([str(tmp_path / source) for source in inputs], str(out), 1)
+    jobs = batch.with_stamps(jobs, batch.stamped_outputs(report_path, batch.options_stamp(1, {})))
+    outcomes = batch.convert_jobs(jobs, batch.Settings(1, {}, False, 60.0, str(out), "no-cluster"))
+    report_path.write_text("".join(map(batch.report_line, outcomes)))
+    return {os.path.relpath(outcome.input, tmp_path): outcome.status for outcome in outcomes}
+
+
+def older(path):
+    os.utime(path, ns=(1_000_000_000, 1_000_000_000))
+
+
+@pytest.mark.parametrize(
+    "change, converted",
+    [
+        (lambda tmp: None, False),
+        # Saved again, but with an older time (copied with its times kept).
+        (lambda tmp: ((tmp / "in/a.xlsx").write_bytes(workbook(("Data", [["new"]]))), older(tmp / "in/a.xlsx")),
+         True),
+        (lambda tmp: (tmp / "out/a.csv").write_text("edited\n"), True),
+        (lambda tmp: os.unlink(tmp / "out/a.csv"), True),
+    ],
+    ids=["nothing", "input replaced by an older file", "output rewritten", "output removed"],
+)
+def test_an_output_is_up_to_date_only_while_input_and_output_are_unchanged(tmp_path, change, converted):
+    make_tree(tmp_path, {"in/a.xlsx": BOOK})
+    assert run_again(tmp_path, ["in/a.xlsx"]) == {"in/a.xlsx": "converted"}
+    change(tmp_path)
+    assert run_again(tmp_path, ["in/a.xlsx"]) == {"in/a.xlsx": "converted" if converted else "skipped"}
+    assert (tmp_path / "out/a.csv").read_bytes() == gridwain.convert(tmp_path / "in/a.xlsx").encode()
+
+
+def test_another_input_with_the_same_output_is_converted(tmp_path):
+    # Two years' folders, converted in turn into one tree: the same mirrored path, and the
+    # second year's workbook is older than the first year's output.
+    make_tree(tmp_path, {"2023/book.xlsx": workbook(("Data", [["2023"]])),
+                         "2024/book.xlsx": workbook(("Data", [["2024"]]))})
+    older(tmp_path / "2024/book.xlsx")
+    assert run_again(tmp_path, ["2023"]) == {"2023/book.xlsx": "converted"}
+    assert run_again(tmp_path, ["2024"]) == {"2024/book.xlsx": "converted"}
+    assert (tmp_path / "out/book.csv").read_text() == "2024\n"
+
+
 def test_a_replaced_output_keeps_its_permissions(tmp_path):
     make_tree(tmp_path, {"in/book.xlsx": BOOK, "out/book.csv": b"old\n"})
     os.chmod(tmp_path / "out/book.csv", 0o640)
     assert run_jobs(tmp_path, ["in/book.xlsx"])["in/book.xlsx"].status == "converted"
     assert (tmp_path / "out/book.csv").read_bytes() == b"a,1\n"
     assert stat.S_IMODE(os.stat(tmp_path / "out/book.csv").st_mode) == 0o640
+
+
+def run_unprivileged(home, script, *words):
+    """Runs `script` with the module, as "nobody" when root, whom no permission stops."""
+    prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    package_parent = os.path.dirname(os.path.dirname(gridwain.__file__))
+    result = subprocess.run(
+        [*prefix, sys.executable, "-c", script, *words],
+        env={**os.environ, "PYTHONPATH": package_parent, "HOME": home},
+        capture_output=True, text=True, timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    return result
 
 
 UNPRIVILEGED_JOB = """
@@ -286,17 +360,28 @@ def test_an_output_its_user_may_not_write_is_left_as_it_was(tmp_path):
         make_tree(Path(folder), {"in/book.xlsx": BOOK, "out/book.csv": b"precious\n"})
         os.chmod(Path(folder) / "out", 0o777)
         os.chmod(Path(folder) / "out/book.csv", 0o444)
-        prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
-        package_parent = os.path.dirname(os.path.dirname(gridwain.__file__))
-        result = subprocess.run(
-            [*prefix, sys.executable, "-c", UNPRIVILEGED_JOB, f"{folder}/in/book.xlsx", f"{folder}/out"],
-            env={**os.environ, "PYTHONPATH": package_parent, "HOME": folder},
-            capture_output=True, text=True, timeout=60,
-        )
-        assert result.returncode == 0, result.stderr
+        result = run_unprivileged(folder, UNPRIVILEGED_JOB, f"{folder}/in/book.xlsx", f"{folder}/out")
         assert result.stdout.startswith("failed ") and "permission denied" in result.stdout
         assert (Path(folder) / "out/book.csv").read_bytes() == b"precious\n"
         assert sorted(os.listdir(Path(folder) / "out")) == ["book.csv"]
+
+
+UNPRIVILEGED_PLAN = """
+import sys
+from gridwain import batch
+jobs, outcomes = batch.plan([sys.argv[1]], sys.argv[2], 1)
+print(len(jobs), *sorted((outcome.status, outcome.input.removeprefix(sys.argv[1])) for outcome in outcomes))
+"""
+
+
+def test_a_folder_that_cannot_be_listed_is_a_failure(tmp_path):
+    # Root lists every folder: the plan is made as "nobody", in a folder that user reaches.
+    with tempfile.TemporaryDirectory(dir="/tmp") as folder:
+        os.chmod(folder, 0o755)
+        make_tree(Path(folder), {"in/a.xlsx": BOOK, "in/locked/b.xlsx": BOOK})
+        os.chmod(Path(folder) / "in/locked", 0o700)
+        result = run_unprivileged(folder, UNPRIVILEGED_PLAN, f"{folder}/in", f"{folder}/out")
+        assert result.stdout == "1 ('failed', '/locked')\n"
 
 
 def test_a_special_file_put_in_place_after_planning_is_refused(tmp_path):
@@ -333,7 +418,8 @@ def test_the_local_cluster_is_reachable_from_this_machine_only():
         assert sockets and all(sock.getsockname()[0] == "127.0.0.1" for sock in sockets)
 
 
-def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path):
+@pytest.mark.parametrize("signum, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)], ids=["SIGINT", "SIGTERM"])
+def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path, signum, status):
     big = workbook(("Big", [[n, "filler text", n / 3] for n in range(20000)]))
     make_tree(tmp_path, {f"in/d{n % 4}/b{n}.xlsx": big for n in range(80)})
     package_parent = os.path.dirname(os.path.dirname(gridwain.__file__))
@@ -345,9 +431,12 @@ def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path
     report_file = tmp_path / "out" / batch.REPORT_NAME
     while child.poll() is None and not (report_file.exists() and report_file.read_text().count("\n") >= 2):
         time.sleep(0.05)
-    os.killpg(child.pid, signal.SIGINT)
+    if signum == signal.SIGINT:
+        os.killpg(child.pid, signum)  # as a terminal sends it
+    else:
+        child.send_signal(signum)  # as a service manager or a job scheduler sends it
     stdout, stderr = child.communicate(timeout=120)
-    assert child.returncode == 130, stderr
+    assert child.returncode == status, stderr
     assert stderr.count("\n") == 1 and "interrupted" in stderr, stderr
     entries = [json.loads(line) for line in report_file.read_text().splitlines()]
     assert 2 <= len(entries) < 80
@@ -356,4 +445,4 @@ def test_an_interrupt_stops_the_run_with_one_line_and_a_complete_report(tmp_path
         assert (tmp_path / entry["output"]).read_text() == gridwain.convert(big)
     # Every output put in place is reported, also one of a task that was cut short.
     assert sorted(str(path) for path in (tmp_path / "out").rglob("*.csv")) == sorted(entry["output"] for entry in entries)
-    assert not [path for path in (tmp_path / "out").rglob("*") if ".part" in path.name]
+    assert not [path for path in (tmp_path / "out").rglob("*") if ".part" in path.name or ".gridwain-" in path.name]

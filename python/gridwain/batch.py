@@ -450,24 +450,43 @@ def plan(inputs, out, sheet, follow_links=False):
         return [], outcomes
     root = os.path.commonpath(anchors)
     writers = {}  # output -> the source that writes it
+    # With every sheet, outputs are directories, put in place whole: one inside another
+    # would be replaced with it. The folders around each output, and their source.
+    around = {} if sheet_is_all(sheet) else None
     jobs = []
     for source in sources:
         stem = os.path.splitext(os.path.relpath(source, root))[0]
         output = os.path.join(out, stem if sheet_is_all(sheet) else stem + ".csv")
-        clash = output_clash(output, writers, sources)
+        clash = output_clash(output, writers, sources, around, out)
         if clash:
             outcomes.append(failed(source, output, FileExistsError(clash)))
             continue
         writers[output] = source
+        for folder in folders_between(out, output) if around is not None else ():
+            around.setdefault(folder, source)
         jobs.append(Job(source, output))
     return jobs, outcomes
 
 
-def output_clash(output, writers, sources):
+def folders_between(out, output):
+    """The folders that hold `output`, below `out`."""
+    folder = os.path.dirname(output)
+    while folder != out and folder.startswith(out + os.sep):
+        yield folder
+        folder = os.path.dirname(folder)
+
+
+def output_clash(output, writers, sources, around, out):
     if output in writers:
         return f"{writers[output]} has the same output"
     if output in sources:
         return f"the output would replace the input {output}"
+    if around is not None:
+        if output in around:
+            return f"the output directory would hold the output of {around[output]}"
+        for folder in folders_between(out, output):
+            if folder in writers:
+                return f"the output directory would lie inside the output of {writers[folder]}"
     return None
 
 

@@ -59,6 +59,17 @@ def test_outputs_mirror_the_inputs_and_never_clash(tmp_path, monkeypatch, inputs
     assert all(outcome.status == "failed" and outcome.reason for outcome in outcomes)
 
 
+@pytest.mark.parametrize("inputs", [["in"], ["in/a/S1.xlsx", "in/a.xlsx"]], ids=["outer first", "inner first"])
+def test_every_sheet_outputs_never_nest(tmp_path, monkeypatch, inputs):
+    # Each output directory is put in place whole: one holding another's would replace it.
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/a.xlsx": b"", "in/a/S1.xlsx": b""})
+    jobs, outcomes = batch.plan(inputs, "out", 0)
+    [job], [outcome] = jobs, outcomes
+    assert os.path.relpath(job.source) == ("in/a.xlsx" if inputs == ["in"] else "in/a/S1.xlsx")
+    assert outcome.status == "failed" and "output" in outcome.reason and "in/a" in outcome.reason
+
+
 # ---- runs on a local cluster ----------------------------------------------------------
 
 

@@ -14,6 +14,7 @@
 #include "base/FileSystem.h"
 #include "gridwain/gridwain.h"
 #include "src/Errors.h"
+#include "src/Gil.h"
 #include "src/Keywords.h"
 #include "src/RecordStream.h"
 #include "src/Workbooks.h"
@@ -33,7 +34,7 @@ py::object convert(py::handle source, py::handle sheet, py::handle target,
   options.encode_streams = output.encodesStream();
   std::exception_ptr failure;
   {
-    py::gil_scoped_release released;
+    gp::GilReleased released;
     try {
       std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
       book->convert(output.outputTarget(choice), choice);
@@ -58,7 +59,7 @@ std::vector<std::tuple<int, std::string, std::string>> listSheets(py::handle sou
   gp::Source input(source);
   std::vector<gw::SheetInfo> sheets;
   {
-    py::gil_scoped_release released;
+    gp::GilReleased released;
     sheets = input.open({})->sheets();
   }
   std::vector<std::tuple<int, std::string, std::string>> rows;
@@ -91,6 +92,12 @@ PYBIND11_MODULE(_gridwain, module) {
            "to the columns' count, else None; one object array of str per column.");
   module.def("records", &records, py::arg("source"), py::arg("sheet") = 1,
              "The records of a sheet, or of every sheet (0), as a RecordStream.");
-  module.def("remove_pending_files", &gw::removePendingFiles,
-             "Removes the temporary file of every output still being written.");
+  module.def(
+      "exit_begins",
+      [] {
+        gp::markExiting();
+        gw::removePendingFiles();
+      },
+      "At exit: daemon threads still converting wait from now on, and the temporary file of "
+      "every output still being written is removed.");
 }

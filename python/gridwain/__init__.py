@@ -21,7 +21,11 @@ the workbook lacks, by name or number, raises a gridwain.SheetNotFound.
 """
 
 import atexit
+import contextlib
 import inspect
+import os
+import stat
+import sys
 from typing import NamedTuple
 
 from . import _gridwain
@@ -81,6 +85,7 @@ def rows(source, sheet=1, **options):
 def read_all(source, **options):
     """Every sheet that the sheet options select (as convert(source, 0) does), as a list
     of (Sheet, records) with the records of rows()."""
+    source = _read_once(source)
     listed = {row[0]: Sheet(*row) for row in _gridwain.sheets(source)}
     sheets = []
     for number, starts, batch in _gridwain.records(source, 0, **options):
@@ -88,6 +93,23 @@ def read_all(source, **options):
             sheets.append((listed[number], []))
         sheets[-1][1].extend(batch)
     return sheets
+
+
+def _read_once(source):
+    """The source as read_all can open it twice: a file object, standard input ("-") or a
+    path that is no regular file (a FIFO, /dev/stdin) is read whole first, as the
+    converter would read it."""
+    if hasattr(source, "read"):
+        return source.read()
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        if path == "-":
+            return sys.stdin.buffer.read()
+        with contextlib.suppress(OSError):
+            if not stat.S_ISREG(os.stat(path).st_mode) and not stat.S_ISDIR(os.stat(path).st_mode):
+                with open(path, "rb") as stream:
+                    return stream.read()
+    return source
 
 
 def to_pandas(source, sheet=1, header=True, **options):
@@ -140,7 +162,7 @@ del _function
 
 # A conversion still running on a daemon thread when the interpreter exits (one that a
 # time bound gave up on) would leave its hidden temporary file behind.
-atexit.register(_gridwain.remove_pending_files)
+atexit.register(_gridwain.exit_begins)
 
 __all__ = [
     "DataError",

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Columns.h"
+#include "Gil.h"
 
 namespace gridwain::python {
 
@@ -101,7 +102,7 @@ void BatchQueue::abandon() {
 RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice sheet)
     : source_(std::move(source)) {
   {
-    py::gil_scoped_release released;
+    GilReleased released;
     book_ = source_.open(std::move(options));
   }
   reader_ = std::thread([this, sheet = std::move(sheet)] { read(sheet); });
@@ -109,7 +110,7 @@ RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice 
 
 RecordStream::~RecordStream() {
   queue_.abandon();
-  py::gil_scoped_release released;  // the reader never takes the GIL, but Python threads may
+  GilReleased released;  // the reader never takes the GIL, but Python threads may
   reader_.join();
 }
 
@@ -135,7 +136,7 @@ void RecordStream::read(const SheetChoice& sheet) {
 }
 
 std::optional<RecordBatch> RecordStream::take() {
-  py::gil_scoped_release released;
+  GilReleased released;
   return queue_.pop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Gil.h"
 #include "Text.h"
 
 namespace gridwain::python {
@@ -60,7 +61,10 @@ std::unique_ptr<Gridwain> Source::open(ConverterOptions options) {
 }
 
 PythonWriter::PythonWriter(py::object file, bool text)
-    : write_(file.attr("write")), text_(text), buffer_(kChunk) {
+    : write_(file.attr("write")),
+      raw_(py::isinstance(file, py::module_::import("io").attr("RawIOBase"))),
+      text_(text),
+      buffer_(kChunk) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -87,7 +91,7 @@ bool PythonWriter::drain(bool everything) {
   std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
   std::size_t cut = everything || !text_ ? pending.size() : wholeCharacters(pending);
   if (cut > 0) {
-    py::gil_scoped_acquire held;
+    GilHeld held;
     try {
       write(pending.substr(0, cut));
     } catch (py::error_already_set& error) {
@@ -102,7 +106,10 @@ bool PythonWriter::drain(bool everything) {
   return true;
 }
 
-// A raw binary file may take fewer bytes than given: the rest is offered again.
+// A raw binary file may take fewer bytes than given: the rest is offered again. One that
+// takes none (None from a raw file, the non-blocking "would block", or 0) would lose them:
+// that is the failure Python's own buffered files raise. Any other object's None is taken
+// as "all written", as duck-typed writers return.
 void PythonWriter::write(std::string_view chunk) {
   if (text_) {
     write_(decodeUtf8(chunk));
@@ -110,9 +117,15 @@ void PythonWriter::write(std::string_view chunk) {
   }
   while (!chunk.empty()) {
     py::object taken = write_(py::bytes(chunk.data(), chunk.size()));
-    if (!py::isinstance<py::int_>(taken)) return;
-    auto count = taken.cast<std::size_t>();
-    chunk.remove_prefix(count == 0 || count > chunk.size() ? chunk.size() : count);
+    if (taken.is_none() && !raw_) return;
+    if (!taken.is_none() && !py::isinstance<py::int_>(taken)) return;
+    auto count = taken.is_none() ? 0 : taken.cast<std::size_t>();
+    if (count == 0) {
+      PyErr_SetString(PyExc_BlockingIOError,
+                      "the output file took no bytes (write() returned none; is it non-blocking?)");
+      throw py::error_already_set();
+    }
+    chunk.remove_prefix(std::min(count, chunk.size()));
   }
 }
 

@@ -47,6 +47,7 @@ class PythonWriter : public std::streambuf {
   void write(std::string_view chunk);
 
   py::object write_;
+  bool raw_;  // an io.RawIOBase, whose write() may take nothing
   bool text_;
   std::vector<char> buffer_;
   std::unique_ptr<py::error_already_set> failure_;

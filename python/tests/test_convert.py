@@ -150,6 +150,34 @@ def relationships_to(target):
     )
 
 
+class Stingy(io.RawIOBase):
+    """A raw file that takes at most 1000 bytes a call and, every other call, `nothing`
+    (None, as a non-blocking file that would block returns, or 0)."""
+
+    def __init__(self, nothing):
+        self.nothing, self.calls, self.taken = nothing, 0, bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.calls += 1
+        if self.nothing != "never" and self.calls % 2 == 0:
+            return self.nothing
+        self.taken += data[:1000]
+        return min(len(data), 1000)
+
+
+@pytest.mark.parametrize("nothing", [None, 0], ids=["None", "zero"])
+def test_a_raw_file_that_takes_nothing_fails_instead_of_losing_bytes(nothing):
+    book = workbook(("Data", [[n, "some text"] for n in range(500)]))
+    stingy = Stingy("never")
+    gridwain.convert(book, 1, stingy)  # short writes alone: every byte offered again
+    assert stingy.calls > 2 and bytes(stingy.taken) == gridwain.convert(book).encode()
+    with pytest.raises(BlockingIOError, match="took no bytes"):
+        gridwain.convert(book, 1, Stingy(nothing))
+
+
 @pytest.mark.parametrize(
     "call, kind, message",
     [

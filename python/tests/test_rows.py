@@ -74,6 +74,60 @@ def test_read_all_gives_every_selected_sheet_with_its_rows(keywords, expected):
     assert all(isinstance(sheet, gridwain.Sheet) for sheet, _ in result)
 
 
+def test_read_all_reads_a_stream_source_once(tmp_path):
+    # It lists the sheets and reads their records: a file object, standard input or a FIFO
+    # must be read once, whole, for both.
+    expected = [(sheet.name, rows) for sheet, rows in gridwain.read_all(SHEETS)]
+    assert [(sheet.name, rows) for sheet, rows in gridwain.read_all(io.BytesIO(SHEETS))] == expected
+    (tmp_path / "book.xlsx").write_bytes(SHEETS)
+    script = textwrap.dedent(
+        """
+        import os, sys, threading, gridwain
+        source = sys.argv[1]
+        if source != "-":
+            os.mkfifo(source)
+            threading.Thread(target=lambda: open(source, "wb").write(open(sys.argv[2], "rb").read())).start()
+        print([(sheet.name, rows) for sheet, rows in gridwain.read_all(source)])
+        """
+    )
+    for source in ["-", str(tmp_path / "pipe")]:
+        with open(tmp_path / "book.xlsx", "rb") as stdin:
+            child = subprocess.run([sys.executable, "-c", script, source, str(tmp_path / "book.xlsx")],
+                                   stdin=stdin, capture_output=True, text=True, timeout=30)
+        assert child.returncode == 0, child.stderr
+        assert child.stdout == f"{expected}\n"
+
+
+DAEMON_AT_EXIT = """
+import io, sys, threading, time, gridwain
+book, kind = sys.argv[1], sys.argv[2]
+work = {"rows": lambda: list(gridwain.rows(book)), "to_pandas": lambda: gridwain.to_pandas(book),
+        "text stream": lambda: gridwain.convert(book, 1, io.StringIO())}[kind]
+started = threading.Event()
+threading.Thread(target=lambda: (started.set(), work()), daemon=True).start()
+started.wait()
+time.sleep(0.05)
+print("exit")
+"""
+
+
+@pytest.fixture(scope="module")
+def long_book(tmp_path_factory):
+    path = tmp_path_factory.mktemp("long") / "long.xlsx"
+    path.write_bytes(workbook(("Long", [[n, "text", n / 7] for n in range(150000)])))
+    return path
+
+
+@pytest.mark.parametrize("kind", ["rows", "to_pandas", "text stream"])
+def test_the_interpreter_exits_cleanly_while_a_daemon_thread_reads(long_book, kind):
+    # Taking the GIL back during the exit ends a thread by an unwinding C++ may not see: the
+    # process aborted. The daemon thread now waits for the process to end instead.
+    for _ in range(3):
+        child = subprocess.run([sys.executable, "-c", DAEMON_AT_EXIT, str(long_book), kind],
+                               capture_output=True, text=True, timeout=60)
+        assert (child.returncode, child.stdout) == (0, "exit\n"), child.stderr
+
+
 def test_records_before_a_failure_come_first():
     damaged = workbook(("S", []), parts={"xl/worksheets/sheet1.xml": (
         '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'

@@ -122,6 +122,14 @@ SheetChoice readSheetChoice(py::handle sheet) {
 
 py::tuple parseCommandLine(const std::vector<std::string>& words) {
   ParsedArguments arguments = parseOptionWords(words);
+  // What only the command does would be dropped from the conversion without a word.
+  static constexpr std::pair<const char*, const char*> kCommandOnly[] = {
+      {"print_sheets", "--print-sheets"},
+      {"print_sheets_json", "--print-sheets-json"},
+      {"progress", "--progress"}};
+  for (auto [key, word] : kCommandOnly)
+    if (arguments.flag(key))
+      throw UsageError(std::string(word) + " is an option of the command, not of a conversion");
   // Refuses the values the converter would refuse.
   SheetChoice sheet = makeConversionOptions(arguments).sheet;
   py::dict keywords;

@@ -129,7 +129,8 @@ def test_command_line_words_become_the_sheet_and_keywords(words, sheet, changed)
     assert {key: value for key, value in keywords.items() if value != DEFAULTS[key]} == changed
 
 
-@pytest.mark.parametrize("words", [["-h"], ["--version"], ["book.xlsx"], ["--", "book.xlsx"], ["-d", "ab"], ["--nope"], ["-s"]])
+@pytest.mark.parametrize("words", [["-h"], ["--version"], ["book.xlsx"], ["--", "book.xlsx"], ["-d", "ab"], ["--nope"], ["-s"],
+                                   ["--print-sheets"], ["--print-sheets-json"], ["-a", "--progress"]])
 def test_command_line_words_that_convert_nothing_are_refused(words):
     with pytest.raises(gridwain.OptionError):
         gridwain.parse_command_line(words)

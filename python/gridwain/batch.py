@@ -700,7 +700,15 @@ def main(argv=None):
         print(f"gridwain.batch: interrupted; {len(outcomes) - planned} of {len(jobs)} workbooks finished, "
               f"listed in {report_path}", file=sys.stderr)
         return 143 if isinstance(interrupt, Terminated) else 130
-    print_summary(outcomes, seconds, report_path)
+    except OSError as error:  # a scheduler out of reach, say: one line, not a traceback
+        print(f"gridwain.batch: error: {error}; {len(outcomes) - planned} of {len(jobs)} workbooks finished, "
+              f"listed in {report_path}", file=sys.stderr)
+        return 1
+    try:
+        print_summary(outcomes, seconds, report_path)
+    except BrokenPipeError:  # a reader that stopped early, as `| head` does
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 141
     return 0 if all(outcome.status != "failed" for outcome in outcomes) else 1
 
 

@@ -91,6 +91,15 @@ def files_below(folder):
     return sorted(str(path.relative_to(folder)) for path in folder.rglob("*") if path.is_file())
 
 
+def test_a_scheduler_out_of_reach_fails_in_one_line(tmp_path, monkeypatch):
+    make_tree(tmp_path, {"in/book.xlsx": BOOK})
+    monkeypatch.setenv("DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT", "1s")
+    result = run_batch(tmp_path, "in", "--out", "out", "--scheduler", "tcp://127.0.0.1:1")
+    assert result.returncode == 1
+    assert result.stderr.count("\n") == 1 and result.stderr.startswith("gridwain.batch: error: "), result.stderr
+    assert "0 of 1 workbooks finished" in result.stderr
+
+
 def test_a_folder_with_failures_converts_the_rest_and_skips_it_when_run_again(tmp_path):
     workbooks = {
         "in/good.xlsx": workbook(("Data", [["good", 1.5]])),

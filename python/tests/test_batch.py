@@ -1,5 +1,6 @@
 """Batch conversion: where outputs go, and runs on a local Dask cluster."""
 
+import itertools
 import json
 import os
 import signal
@@ -176,6 +177,25 @@ def test_usage_errors_stop_before_any_work(tmp_path, monkeypatch, words):
 
 
 # ---- what the batch leaves alone ------------------------------------------------------
+
+
+def test_a_link_followed_to_nowhere_is_a_failure(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/book.xlsx": BOOK})
+    os.symlink(tmp_path / "gone.xlsx", "in/dangling.xlsx")
+    jobs, outcomes = batch.plan(["in"], "out", 1, follow_links=True)
+    assert [os.path.relpath(job.source) for job in jobs] == ["in/book.xlsx"]
+    assert [(os.path.relpath(o.input), o.status) for o in outcomes] == [("in/dangling.xlsx", "failed")]
+
+
+def test_workbooks_a_stopped_task_did_not_begin_are_reported_as_failed(tmp_path, monkeypatch):
+    make_tree(tmp_path, {"in/a.xlsx": BOOK, "in/b.xlsx": BOOK, "in/c.xlsx": BOOK})
+    jobs, _ = batch.plan([str(tmp_path / "in")], str(tmp_path / "out"), 1)
+    asked = itertools.chain([False, False], itertools.repeat(True))  # a's start and its put in place
+    monkeypatch.setattr(batch.StopSignal, "is_set", lambda self: next(asked))
+    outcomes = batch.convert_jobs(jobs, batch.Settings(1, {}, False, 0, str(tmp_path / "out"), "no-cluster"))
+    assert [(os.path.basename(o.input), o.status, o.kind) for o in outcomes] == [
+        ("a.xlsx", "converted", ""), ("b.xlsx", "failed", "Stopped"), ("c.xlsx", "failed", "Stopped")]
 
 
 def test_a_directory_reached_twice_through_links_is_converted_on_both_paths(tmp_path, monkeypatch):

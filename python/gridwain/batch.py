@@ -204,9 +204,10 @@ def stamp_of(settings):
     return options_stamp(settings.sheet, settings.keywords)
 
 
-def file_version(path):
-    """Which content a path holds, as far as the file system tells without reading it."""
-    status = os.stat(path)
+def file_version(path, follow_links=True):
+    """Which content a path holds (the link itself unless `follow_links`), as far as the
+    file system tells without reading it."""
+    status = os.stat(path, follow_symlinks=follow_links)
     return [status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns]
 
 
@@ -714,10 +715,9 @@ def main(argv=None):
 
 def identity(path):
     try:
-        status = os.lstat(path)
+        return tuple(file_version(path, follow_links=False))
     except FileNotFoundError:
         return None
-    return status.st_dev, status.st_ino, status.st_mtime_ns
 
 
 def put_in_place_unreported(jobs, finished, before, settings):

@@ -54,7 +54,8 @@ class Utf16Reader {
     if (order_ == Order::undecided) decide();
     if (order_ == Order::unchanged && out_.size() == taken_)
       return ended_ ? 0 : source_(buffer, capacity);
-    while (out_.size() == taken_ && !ended_)
+    // The start of the text stays back until its declaration is whole.
+    while ((out_.size() == taken_ || !declarationDone_) && !ended_)
       decodeMore();
     std::size_t n = std::min(capacity, out_.size() - taken_);
     std::memcpy(buffer, out_.data() + taken_, n);
@@ -99,18 +100,11 @@ class Utf16Reader {
       out_ += kUndecodable;
       in_.clear();
     }
-    if (!declarationDone_) {
-      declarationDone_ = renameEncoding(out_, ended_);
-      if (!declarationDone_) {
-        held_ = std::move(out_);  // not handed out until it is whole
-        out_.clear();
-      }
-    }
+    if (!declarationDone_) declarationDone_ = renameEncoding(out_, ended_);
   }
 
   // Decodes the whole code units and pairs in `in_`; returns the bytes used.
   std::size_t decode() {
-    if (!held_.empty()) out_.insert(0, std::exchange(held_, {}));
     std::size_t i = 0;
     for (; i + 2 <= in_.size(); i += 2) {
       std::uint32_t unit = codeUnit(i);
@@ -141,9 +135,8 @@ class Utf16Reader {
 
   ByteSource source_;
   Order order_ = Order::undecided;
-  std::string in_;    // bytes read and not yet decoded
-  std::string out_;   // UTF-8 not yet handed out, from `taken_` on
-  std::string held_;  // the start of the text while the declaration may be incomplete
+  std::string in_;   // bytes read and not yet decoded
+  std::string out_;  // UTF-8 not yet handed out, from `taken_` on
   std::size_t taken_ = 0;
   bool ended_ = false;
   bool declarationDone_ = true;

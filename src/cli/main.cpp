@@ -49,10 +49,13 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that stops early, an interrupt, a hang-up or a termination ends the run at
-  // once and quietly.
-  for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM})
+  // A reader that stops early, an interrupt, a hang-up, a termination or the CPU limit ends
+  // the run at once and quietly.
+  for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM, SIGXCPU})
     std::signal(signal, endBySignal);
+  // Past the file size limit a write fails (EFBIG) and is reported like any other failed
+  // write, instead of the signal killing the run with its temporary file in place.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (...) {

@@ -96,8 +96,10 @@ OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
       iconv_ = cd;
       return;
     }
-  } else if (!name.empty() && std::isalnum(static_cast<unsigned char>(name.front()))) {
-    // iconv reads an empty name, or one that starts with "/" or blanks, as the locale's encoding.
+  } else if (!name.empty() && std::isalnum(static_cast<unsigned char>(name.front())) &&
+             name.find('/') == std::string::npos) {
+    // iconv reads an empty name, or one that starts with "/" or blanks, as the locale's
+    // encoding; its "//TRANSLIT" and "//IGNORE" change or drop what the encoding lacks.
     iconv_t cd = openIconv(name);
     if (!opened(cd)) cd = openIconv(normaliseEncodingName(name));
     if (opened(cd)) {

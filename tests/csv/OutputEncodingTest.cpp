@@ -74,7 +74,9 @@ TEST(OutputEncodingTest, SpellingsUsersWriteChooseTheirEncoding) {
 }
 
 TEST(OutputEncodingTest, UnknownNamesSayWhereTheAcceptedOnesAreListed) {
-  for (const char* name : {"", "bogus", "utf-9", " ", "//TRANSLIT"}) {
+  // iconv's suffixes would write "?" or "EUR" for what the encoding lacks, or drop it.
+  for (const char* name :
+       {"", "bogus", "utf-9", " ", "//TRANSLIT", "ascii//TRANSLIT", "latin1//IGNORE", "utf-8//"}) {
     SCOPED_TRACE(name);
     try {
       OutputEncoder encoder(name);

@@ -3,6 +3,7 @@
 // left behind. Fixtures are generated here, small on disk however much they claim.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -862,25 +864,41 @@ INSTANTIATE_TEST_SUITE_P(
                     .memory_mib = 160}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Some 13 GB of CSV: far more than is written before a signal or a limit comes.
+void writeEndlessBook(const std::string& path) {
+  std::string rows;
+  for (int r = 1; r <= 200000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+            "\" t=\"s\"><v>0</v></c></row>";
+  book(path, rows, {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
+}
+
+// Starts gridwain b.xlsx out.csv in `dir`, its standard error into `errorPath`, after
+// `limit` has run in the child.
+pid_t startConversion(
+    const std::string& dir, const std::string& errorPath,
+    const std::function<void()>& limit = [] {}) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    limit();
+    int err = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0 && ::dup2(err, STDERR_FILENO) >= 0 && ::chdir(dir.c_str()) == 0)
+      ::execl(GRIDWAIN_BINARY, GRIDWAIN_BINARY, "b.xlsx", "out.csv", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}
+
 // A run ended by a signal while it writes a file ends by that signal, and leaves neither
 // the file nor its temporary behind.
 class EndedBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndedBySignal, LeavesNoFileBehind) {
   test::TempDir dir;
-  // Some 13 GB of CSV: far more than is written before the signal comes.
-  std::string rows;
-  for (int r = 1; r <= 200000; ++r)
-    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
-            "\" t=\"s\"><v>0</v></c></row>";
-  book(dir.file("b.xlsx"), rows, {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
-  pid_t child = ::fork();
+  test::TempDir errors;
+  writeEndlessBook(dir.file("b.xlsx"));
+  pid_t child = startConversion(dir.path(), errors.file("err"));
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::chdir(dir.path().c_str()) == 0)
-      ::execl(GRIDWAIN_BINARY, GRIDWAIN_BINARY, "b.xlsx", "out.csv", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // The signal comes once the temporary file is there.
   auto temporaryExists = [&] {
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -898,8 +916,30 @@ TEST_P(EndedBySignal, LeavesNoFileBehind) {
   EXPECT_EQ(filesLeft(dir.path()), std::set<std::string>{"b.xlsx"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXCPU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Past the file size limit (ulimit -f) the write fails like any other: a message, status 1
+// and nothing left, where the limit's signal would have killed the run beside its temporary.
+TEST(FileSizeLimit, FailsTheWriteAndLeavesNoFileBehind) {
+  test::TempDir dir;
+  test::TempDir errors;
+  writeEndlessBook(dir.file("b.xlsx"));
+  pid_t child = startConversion(dir.path(), errors.file("err"), [] {
+    rlimit limit{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_GE(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(errors.file("err"));
+  std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(filesLeft(dir.path()), std::set<std::string>{"b.xlsx"});
+}
 
 }  // namespace
 }  // namespace gridwain

@@ -156,7 +156,7 @@ void Sheet::startRows(RecordSink& records, const SheetSeam* seam, GapJoin gapJoi
   rows.emplace(records, options.skipEmptyLines, options.skipTrailingColumns,
                seam ? seam->rows : RowStart{}, std::move(gapJoin));
   inSheet = seam != nullptr;
-  inRow = inCell = inCellValue = false;
+  inRow = inCell = inCellValue = valuePending = false;
 }
 
 void Sheet::streamRows(RecordSink& records, const ByteSource& source, const SheetSeam* seam) {
@@ -166,6 +166,7 @@ void Sheet::streamRows(RecordSink& records, const ByteSource& source, const Shee
     parser->parseFrom(seam->scan, source, ContentReader::of(*this));
   else
     parser->parse(source, options.path, ContentReader::of(*this));
+  settleValue();
 }
 
 ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const SheetSeam* seam,
@@ -178,15 +179,28 @@ ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const Sh
   XmlEventSink sink = XmlEventSink::of(*this);
   ContentReader reader = ContentReader::of(*this);
   FastScanner scanner = seam ? FastScanner(sink, reader, seam->scan) : FastScanner(sink, reader);
-  if (scanner.scan(textSource(xml))) return {true, std::nullopt};
+  if (scanner.scan(textSource(xml))) {
+    settleValue();
+    return {true, std::nullopt};
+  }
   std::optional<ScanSeam> scanSeam = scanner.seam();
   if (!scanSeam || !atRowSeam()) return {};
   return {false, SheetSeam{std::move(*scanSeam), rows->seam()}};
 }
 
+// The value is the rendering of the whole text collected so far. Rendering it after every
+// piece would cost the square of its length when child elements cut it into many pieces,
+// so it is rendered once, before the next event that reads it, clears it or changes how it
+// renders; elements no rule names pass in between.
 void Sheet::handleCharData(std::string_view text) {
   if (!inCellValue) return;
   collectedString += text;
+  valuePending = true;
+}
+
+void Sheet::settleValue() {
+  if (!valuePending) return;
+  valuePending = false;
   renderValue(collectedString);
 }
 
@@ -281,6 +295,7 @@ void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs
              attrs.get("hidden") != "1") {
     rowStart(attrs);
   } else if (equalsLiteral(name, "t")) {
+    settleValue();
     collectedString.clear();
   } else if (equalsLiteral(local, "sheetData")) {
     inSheet = true;
@@ -293,18 +308,22 @@ void Sheet::handleEndElement(std::string_view name) {
   std::string_view local = elementLocal(name);
   if (inCell &&
       (equalsLiteral(local, "v") || equalsLiteral(local, "is") || equalsLiteral(name, "t"))) {
+    settleValue();
     inCellValue = false;
   } else if (inCell && equalsLiteral(local, "c")) {
     cellEnd();
   }
   if (inRow && equalsLiteral(local, "row")) {
+    settleValue();
     rowEnd();
   } else if (inSheet && equalsLiteral(local, "sheetData")) {
+    settleValue();
     inSheet = false;
   }
 }
 
 void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
+  settleValue();
   cellReference = cellType = cellStyle = std::nullopt;
   auto kept = [copyAttributes](std::string_view value, std::string& copy) {
     if (!copyAttributes) return value;
@@ -336,11 +355,13 @@ void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
 }
 
 void Sheet::valueStart() {
+  settleValue();
   inCellValue = true;
   collectedString.clear();
 }
 
 void Sheet::rowStart(const XmlAttributes& attrs) {
+  settleValue();
   inRow = true;
   colIndex = 0;
   colNum.clear();
@@ -361,6 +382,7 @@ void Sheet::dimensionCount(const XmlAttributes& attrs) {
 }
 
 void Sheet::cellEnd() {
+  settleValue();
   const std::string& rowNum = rows->rowNumber();
   if (fill.readsBlocks()) {
     if (cellReference) cellId.assign(*cellReference);

@@ -95,6 +95,7 @@ class Sheet {
   };
   std::size_t plainCellTagEnd(std::string_view bytes);
   void renderValue(std::string_view text);
+  void settleValue();
   void cellStart(const XmlAttributes& attrs, bool copyAttributes = true);
   void valueStart();
   void rowStart(const XmlAttributes& attrs);
@@ -124,6 +125,7 @@ class Sheet {
   bool inRow = false;
   bool inCell = false;
   bool inCellValue = false;
+  bool valuePending = false;  // text collected since the value was last rendered
   std::string colNum;
   long colIndex = 0;
   // The cell's "r", "t" and "s": views into the lexer's buffer for a cell it takes whole

@@ -844,6 +844,17 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = ""},
+        // Rendered after every piece, a million pieces took minutes (the square of the
+        // value's length); rendered once, they take what their bytes take.
+        HostileCase{.name = "NumberCutIntoAMillionPiecesByChildElements",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"n\"><v>" +
+                                                    repeated("1<x/>", 1000000) + "</v></c></row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "inf\n"},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

@@ -115,7 +115,8 @@ TEST(SheetStream, CellsTakenWholeMatchTheGeneralPath) {
       R"(<c r="A1"><v>1</v></c><c r="B1"><v>unclosed</c>)",
       R"(<c r="A1" s="x"><v>1</v></c>)",
       R"(<c r="XFE1"><v>1</v></c>)",
-      R"(<c r="A1" s="1"><v>not a date</v></c>)"};
+      R"(<c r="A1" s="1"><v>not a date</v></c>)",
+      R"(<c r="A1" t="n"><v>1e<x/>5</v></c><c r="B1" t="s"><v>0<y></y></v></c>)"};
   for (const std::string& form : forms) {
     for (const std::string& body : {row("1", form), row("1", form) + form + row("2", form)}) {
       test::PathOutcomes both = outcomes(test::worksheet(body));
@@ -192,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  cell("C2", "9<![CDATA[1]]>0") + cell("D2", "1<!---->")) +
                     row("3", cell("A3", "<!---->2")),
                 "a\n1234|5678|910|1\n2\n"},
+        // Rendered from the whole text, not piece by piece: "1e" alone is no number.
+        RowCase{"ValueCutByChildElementsRendersItsWholeText",
+                row("1",
+                    "<c r=\"A1\" t=\"n\"><v>1e<x/>5</v></c>"
+                    "<c r=\"B1\" t=\"b\"><v><x/>1<x>0</x></v></c>"),
+                "100000.000000|10\n"},
         RowCase{"LastRowOfTheSheet",
                 row("1", cell("A1", "a")) + row("1048576", cell("A1048576", "z")),
                 "a\n" + std::string(1048574, '\n') + "z\n"}),

@@ -226,9 +226,11 @@ std::string Sheet::currentCellReference() const {
 
 // The plain cell at the start of `bytes`: attributes of ASCII letters with double-quoted
 // printable ASCII values, one space before each, and either no content or one "v" element
-// of printable ASCII text. Only between the cells of a row.
+// of printable ASCII text. Only between the cells of a row, and not inside a value left
+// open around them, whose text would render later with this cell's type and style: their
+// views into the lexer's buffer end with the cell.
 std::size_t Sheet::measureElement(std::string_view bytes) {
-  if (!inRow || inCell) return 0;  // elsewhere a "c" element means something else
+  if (!inRow || inCell || inCellValue) return 0;  // elsewhere a "c" element means something else
   std::size_t i = plainCellTagEnd(bytes);
   if (i == 0) return 0;
   if (hasLiteralAt(bytes, i, "/>")) {

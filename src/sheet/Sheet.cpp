@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "base/Text.h"
 #include "base/Utf8.h"
@@ -194,6 +195,13 @@ ChunkEnd Sheet::convertChunk(RecordSink& records, std::string_view xml, const Sh
 // renders; elements no rule names pass in between.
 void Sheet::handleCharData(std::string_view text) {
   if (!inCellValue) return;
+  // Each piece keeps within the parser's bound on a text; elements between the pieces
+  // must not make the value longer than one such text.
+  if (collectedString.size() + text.size() > kMaxTextBytes)
+    forCurrentCell([] {
+      throw DataError("a value of more than " + std::to_string(kMaxTextBytes >> 20) +
+                      " MiB of text");
+    });
   collectedString += text;
   valuePending = true;
 }

@@ -855,6 +855,18 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "inf\n"},
+        HostileCase{.name = "ValueLongerThanATextInPiecesBetweenChildElements",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx",
+                               "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" +
+                                   repeated(std::string(1 << 20, 'x') + "<x/>", 40) +
+                                   "</v></c></row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "cell A1: a value of more than 32 MiB of text",
+                    .memory_mib = 128},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

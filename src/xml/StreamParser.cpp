@@ -47,6 +47,26 @@ struct StreamParser::Callbacks {
     p.guard_.run([&] { p.checkTagLength(); });
   }
   static void instruction(void* data, const XML_Char*, const XML_Char*) { markup(data, nullptr); }
+  static void doctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    StreamParser& p = self(data);
+    p.doctypeStart_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(asExpat(p.parser_)));
+  }
+  static void doctypeEnd(void* data) {
+    StreamParser& p = self(data);
+    p.guard_.run([&] {
+      p.checkDoctypeLength(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(asExpat(p.parser_))));
+      p.doctypeStart_.reset();
+    });
+  }
+  static void attributeDefault(void* data, const XML_Char*, const XML_Char* attribute,
+                               const XML_Char*, const XML_Char* value, int) {
+    StreamParser& p = self(data);
+    p.guard_.run([&] {
+      if (!value) return;
+      p.defaultBytes_ += std::string_view(attribute).size() + std::string_view(value).size();
+      if (p.defaultBytes_ > kMaxDefaultBytes) refuseManyDefaults();
+    });
+  }
   static void text(void* data, const XML_Char* s, int len) {
     StreamParser& p = self(data);
     p.guard_.run([&] {
@@ -71,6 +91,8 @@ StreamParser::StreamParser(XmlEventSink sink, Names names)
   XML_SetUserData(asExpat(parser_), this);
   XML_SetCommentHandler(asExpat(parser_), &Callbacks::markup);
   XML_SetProcessingInstructionHandler(asExpat(parser_), &Callbacks::instruction);
+  XML_SetDoctypeDeclHandler(asExpat(parser_), &Callbacks::doctypeStart, &Callbacks::doctypeEnd);
+  XML_SetAttlistDeclHandler(asExpat(parser_), &Callbacks::attributeDefault);
   installHandlers();
 }
 
@@ -102,6 +124,20 @@ void StreamParser::checkTagBound(std::size_t fed) {
   fed_ += fed;
   XML_Index at = XML_GetCurrentByteIndex(asExpat(parser_));
   if (at >= 0 && fed_ - static_cast<std::uint64_t>(at) > kMaxTagBytes) refuseLongTag();
+  checkDoctypeLength(fed_);
+}
+
+// A document type declaration is read declaration by declaration, each of them short: it
+// is bounded whole, as one tag is, since expat keeps every entity and default it declares.
+void StreamParser::checkDoctypeLength(std::uint64_t upTo) const {
+  if (doctypeStart_ && upTo - *doctypeStart_ > kMaxTagBytes) refuseLongTag();
+}
+
+// Expat gives every start tag of an element the defaults its attribute list declares: a
+// few bytes of declaration would otherwise weigh on every cell.
+void StreamParser::refuseManyDefaults() {
+  throw DataError("part too large: its document type declares more than " +
+                  std::to_string(kMaxDefaultBytes >> 10) + " KiB of attribute defaults");
 }
 
 void StreamParser::checkTagLength() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,15 @@ namespace gridwain {
 // two markup events reaches the sink in one piece.
 // Failures thrown by the sink stop the parse and leave parse() unchanged; malformed
 // XML throws XmlError. Elements nest at most kMaxElementDepth deep; a tag, comment or
-// processing instruction holds at most kMaxTagBytes, a text kMaxTextBytes.
+// processing instruction holds at most kMaxTagBytes, a text kMaxTextBytes, and so does a
+// document type declaration, whose attribute defaults hold at most kMaxDefaultBytes.
 // Throws the DataError of a text beyond kMaxTextBytes.
 [[noreturn]] void refuseLongText();
 
 class StreamParser {
  public:
+  // Names and values of the attribute defaults a document type declares, in all.
+  static constexpr std::size_t kMaxDefaultBytes = std::size_t{4} << 10;
   enum class Names { as_written, resolved };
   explicit StreamParser(XmlEventSink sink, Names names = Names::as_written);
   ~StreamParser();
@@ -46,15 +50,19 @@ class StreamParser {
   void feed(std::string_view bytes, bool last);
   void checkTagBound(std::size_t fed);
   void checkTagLength() const;
+  void checkDoctypeLength(std::uint64_t upTo) const;
   [[noreturn]] static void refuseLongTag();
+  [[noreturn]] static void refuseManyDefaults();
   void flushText();
 
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
   std::string pendingText_;
-  std::vector<XmlAttribute> attributes_;  // the current start tag's, reused
-  std::size_t depth_ = 0;                 // elements open
-  std::uint64_t fed_ = 0;                 // bytes given to expat, context included
+  std::vector<XmlAttribute> attributes_;       // the current start tag's, reused
+  std::size_t depth_ = 0;                      // elements open
+  std::uint64_t fed_ = 0;                      // bytes given to expat, context included
+  std::optional<std::uint64_t> doctypeStart_;  // where an unfinished DOCTYPE starts
+  std::size_t defaultBytes_ = 0;               // attribute defaults declared so far
   ExpatGuard guard_;
 };
 

@@ -867,6 +867,35 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .message = "cell A1: a value of more than 32 MiB of text",
                     .memory_mib = 128},
+        // A few KB of attribute list gave every cell 3 MB of defaults: seconds a row.
+        HostileCase{.name = "AttributeDefaultsOnEveryCell",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string subset;
+                          for (int i = 0; i < 3000; ++i)
+                            subset += "<!ATTLIST c a" + std::to_string(i) + " CDATA \"" +
+                                      std::string(1000, 'd') + "\">";
+                          std::string sheet = "<!DOCTYPE worksheet [" + subset + "]>" +
+                                              test::worksheet(test::stringRow(1, {"x"}));
+                          book(dir + "/b.xlsx", "", {{"xl/worksheets/sheet1.xml", sheet}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "more than 4 KiB of attribute defaults"},
+        HostileCase{.name = "EntitiesOfTheSharedStringsBeyondATag",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string subset;
+                          for (int i = 0; subset.size() <= (5 << 20); ++i)
+                            subset += "<!ENTITY e" + std::to_string(i) + " \"" +
+                                      std::string(1000, 'e') + "\">";
+                          book(dir + "/b.xlsx", test::stringRow(1, {"x"}),
+                               {{"xl/sharedStrings.xml",
+                                 "<!DOCTYPE sst [" + subset + "]>" + sharedString(1)}});
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "part too large: over 4 MiB of XML between two tags"},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

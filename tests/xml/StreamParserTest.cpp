@@ -60,5 +60,49 @@ TEST(StreamParser, DeepNestingIsRefusedAtTheBound) {
   EXPECT_EQ(recorder.events.size(), kMaxElementDepth);
 }
 
+// Expat keeps what a document type declares, and gives each start tag the defaults of its
+// element: both are bounded, however the declaration arrives, and small ones still work.
+TEST(StreamParser, DocumentTypeDeclarationsAreBounded) {
+  auto doctype = [](const std::string& subset) {
+    return "<!DOCTYPE a [" + subset + "]><a><c/></a>";
+  };
+  std::string entities;
+  for (int i = 0; entities.size() <= kMaxTagBytes; ++i)
+    entities += "<!ENTITY e" + std::to_string(i) + " \"" + std::string(100, 'x') + "\">";
+  std::string defaults;
+  for (int i = 0; i < 50; ++i)
+    defaults += "<!ATTLIST c a" + std::to_string(i) + " CDATA \"" + std::string(80, 'd') + "\">";
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::string refusal;  // empty: parsed
+  };
+  const Case cases[] = {
+      {"ManyEntities", doctype(entities), "part too large: over 4 MiB of XML between two tags"},
+      {"ManyDefaults", doctype(defaults),
+       "part too large: its document type declares more than 4 KiB of attribute defaults"},
+      {"SmallOnes", doctype("<!ENTITY e \"x\"><!ATTLIST c t CDATA \"s\">"), ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1} << 16, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+      Recorder recorder;
+      StreamParser parser(XmlEventSink::of(recorder));
+      if (c.refusal.empty()) {
+        parser.parse(test::pieces(c.xml, piece));
+        EXPECT_EQ(recorder.events, (Events{"S a", "S c [t]=[s]", "E c", "E a"}));
+        continue;
+      }
+      try {
+        parser.parse(test::pieces(c.xml, piece));
+        ADD_FAILURE() << "parsed";
+      } catch (const DataError& error) {
+        EXPECT_EQ(std::string(error.what()), c.refusal);
+      }
+      EXPECT_EQ(recorder.events, Events{});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gridwain

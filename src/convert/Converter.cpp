@@ -112,6 +112,7 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
 
 void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                                       const SheetHandler& onSheet) {
+  parts.startConversion();
   HandlerSink records(onRecord);
   if (int sheetid = sheetNumber(sheet); sheetid > 0) {
     readSheet(sheetEntry(sheetid), records);
@@ -155,6 +156,7 @@ std::string Gridwain::Converter::whyNoSheets() const {
 }
 
 void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
+  parts.startConversion();
   int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     convertOne(sheetid, outfile);

@@ -1,10 +1,29 @@
 #include "convert/PackageParts.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
+
+#include "gridwain/errors.h"
 
 #include "base/Text.h"
 
 namespace gridwain {
+
+namespace {
+
+constexpr std::uint64_t kDeflateRatio = 1032;  // the most raw deflate inflates a byte to
+constexpr std::uint64_t kPassesPerConversion = 8;
+constexpr std::uint64_t kLeastBudget = std::uint64_t{64} << 20;
+
+}  // namespace
+
+PackageParts::PackageParts(std::unique_ptr<ZipArchive> archive)
+    : archive_(std::move(archive)),
+      budget_(std::max(kLeastBudget, kPassesPerConversion * kDeflateRatio *
+                                         std::min(archive_->compressedBytes(), UINT64_MAX >> 14))) {
+}
 
 std::optional<std::size_t> PackageParts::find(const std::string& name) const {
   if (name.empty()) return std::nullopt;
@@ -27,8 +46,19 @@ ByteSourceOpener PackageParts::reopenable(std::unique_ptr<ZipMember>& member,
       member.reset();  // closed first: one member at a time reads the archive
       member = open(name);
     }
-    return member->source();
+    return [this, source = member->source()](char* buffer, std::size_t capacity) {
+      std::size_t n = source(buffer, capacity);
+      account(n);
+      return n;
+    };
   };
+}
+
+void PackageParts::account(std::size_t bytes) const {
+  if (inflated_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= budget_) return;
+  throw DataError("the sheets inflate to more than " +
+                  std::to_string(kPassesPerConversion * kDeflateRatio) +
+                  " times the archive's compressed data (do several sheets share one part?)");
 }
 
 }  // namespace gridwain

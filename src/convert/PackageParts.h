@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,7 +17,7 @@ namespace gridwain {
 // failure naming the part.
 class PackageParts {
  public:
-  explicit PackageParts(std::unique_ptr<ZipArchive> archive) : archive_(std::move(archive)) {}
+  explicit PackageParts(std::unique_ptr<ZipArchive> archive);
 
   // The member of part `name` (given with its leading "/"), or null. Compared without
   // regard to letter case; only when no member matches so is a member stored with a
@@ -24,8 +26,11 @@ class PackageParts {
   bool contains(const std::string& name) const { return find(name).has_value(); }
 
   // Opens the part `name` for reading from its start, as often as called: the first time
-  // `member`, already open, and afterwards a fresh one in its place.
+  // `member`, already open, and afterwards a fresh one in its place. What it reads counts
+  // against the budget of the conversion, which throws DataError once it is spent.
   ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
+  // Starts the budget of one conversion afresh.
+  void startConversion() { inflated_ = 0; }
 
   // A reader of class `Reader` filled from the part, or empty when there is no such part.
   template <class Reader>
@@ -55,8 +60,14 @@ class PackageParts {
 
  private:
   std::optional<std::size_t> find(const std::string& name) const;
+  void account(std::size_t bytes) const;
 
   std::unique_ptr<ZipArchive> archive_;
+  // Sheets read their parts a few times each (the pass for merged cells and links, the
+  // rows); sheets that share one part would read it once each, so that a small archive
+  // could take hours. Bounded by a multiple of what one pass over the members inflates.
+  std::uint64_t budget_;
+  mutable std::atomic<std::uint64_t> inflated_{0};
 };
 
 }  // namespace gridwain

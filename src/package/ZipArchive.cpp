@@ -222,6 +222,7 @@ ZipArchive::ZipArchive(zip* archive, std::optional<std::uint64_t> size) : archiv
     lowerNames_.emplace(std::move(lower), names_.size() - 1);
   }
   sharedData_ = size && compressed > *size;
+  compressed_ = compressed;
 }
 
 ZipArchive::~ZipArchive() {

@@ -82,6 +82,9 @@ class ZipArchive {
   std::optional<std::size_t> findUnusual(std::string_view lowerName) const;
   // Throws ZipError when the members' data overlap (see sharedData_).
   std::unique_ptr<ZipMember> open(std::size_t index) const;
+  // The members' compressed sizes added up: one pass over the members inflates at most
+  // deflate's ratio of it.
+  std::uint64_t compressedBytes() const { return compressed_; }
 
  private:
   ZipArchive(zip* archive, std::optional<std::uint64_t> size);
@@ -96,6 +99,7 @@ class ZipArchive {
   // inflate the same bytes again and again. With the members apart, the bytes inflated in
   // one pass over them stay within deflate's own ratio of the archive's size.
   bool sharedData_ = false;
+  std::uint64_t compressed_ = 0;
 
   struct NameHash {
     using is_transparent = void;  // lets a string_view look up a string key

@@ -896,6 +896,20 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "part too large: over 4 MiB of XML between two tags"},
+        // Each sheet entry read the one part again: a 1 MB file took an hour under -a.
+        HostileCase{.name = "ThousandSheetsOfOneLargePart",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheets;
+                          for (int i = 1; i <= 1000; ++i)
+                            sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" +
+                                      std::to_string(i) + "\" r:id=\"rId1\"/>";
+                          book(dir + "/b.xlsx", repeated("<x/>", 2 << 20),
+                               {{"xl/workbook.xml", test::workbookPart(sheets)}});
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "do several sheets share one part?"},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

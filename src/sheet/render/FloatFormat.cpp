@@ -89,6 +89,16 @@ bool isFloatTemplate(std::string_view pattern) {
   int conversions = 0;
   std::size_t i = 0;
   auto at = [&](std::size_t k) { return k < pattern.size() ? pattern[k] : '\0'; };
+  // Digits of a width or precision, false beyond kMaxFloatField: printf would pad every
+  // cell to it (a width of 999999999 wrote a gigabyte a cell).
+  auto field = [&] {
+    std::size_t value = 0;
+    for (; isDigit(at(i)); ++i) {
+      value = value * 10 + static_cast<std::size_t>(at(i) - '0');
+      if (value > kMaxFloatField) return false;
+    }
+    return true;
+  };
   while (i < pattern.size()) {
     char c = pattern[i++];
     if (c == '\0') return false;  // printf would stop there
@@ -99,11 +109,8 @@ bool isFloatTemplate(std::string_view pattern) {
     }
     while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos)
       ++i;
-    while (isDigit(at(i)))
-      ++i;
-    if (at(i) == '.')
-      for (++i; isDigit(at(i));)
-        ++i;
+    if (!field()) return false;
+    if (at(i) == '.' && (++i, !field())) return false;
     if (at(i) == '\0' || kConversions.find(at(i)) == std::string_view::npos) return false;
     ++i;
     ++conversions;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@ void formatTrimmed(double value, std::string& out);
 
 // Whether a floatformat template holds exactly one conversion: "%", flags from "-+ #0", an
 // optional width, an optional "." with optional precision, and one of f F e E g G; apart
-// from it only literal text and "%%".
+// from it only literal text and "%%". Width and precision are at most kMaxFloatField, far
+// beyond the 1,074 decimals that show a double exactly.
+inline constexpr std::size_t kMaxFloatField = 4096;
 bool isFloatTemplate(std::string_view pattern);
 // The number printed through a floatformat template; throws XlsxValueError when the template
 // is refused.

@@ -77,10 +77,13 @@ void Gridwain::Converter::readWorkbookParts() {
     workbook.relationships = parts.parse<Relationships>(name);
     break;
   }
-  if (options.no_line_breaks)
-    sharedStrings.replaceLineBreaks();
-  else if (options.escape_strings)
-    sharedStrings.escapeStrings();
+  if (!types.sharedStrings || !(options.no_line_breaks || options.escape_strings)) return;
+  parts.inPart(*types.sharedStrings, [&] {
+    if (options.no_line_breaks)
+      sharedStrings.replaceLineBreaks();
+    else
+      sharedStrings.escapeStrings();
+  });
 }
 
 std::optional<int> Gridwain::Converter::getSheetIdByName(const std::string& name) const {

@@ -137,6 +137,8 @@ void SharedStrings::rewriteAll(Rewrite&& rewrite) {
 }
 
 void SharedStrings::escapeStrings() {
+  // A table without the three characters stays as it is, rather than copied whole.
+  if (text_.view().find_first_of("\r\n\t") == std::string_view::npos) return;
   // Applying the three replacements one after another equals one pass that maps each
   // character: none of them produces a character that a later one replaces.
   rewriteAll([](char c, GrowableText& out) {
@@ -156,10 +158,11 @@ void SharedStrings::escapeStrings() {
   });
 }
 
+// One character for one: done in place, so that a large table is not held twice.
 void SharedStrings::replaceLineBreaks() {
-  rewriteAll([](char c, GrowableText& out) {
-    out.push_back((c == '\r' || c == '\n' || c == '\t') ? ' ' : c);
-  });
+  char* text = text_.data();
+  for (std::size_t i = 0; i < text_.size(); ++i)
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\t') text[i] = ' ';
 }
 
 }  // namespace gridwain

@@ -5,9 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "gridwain/errors.h"
-
 #include "base/Text.h"
+#include "gridwain/errors.h"
 
 namespace gridwain {
 

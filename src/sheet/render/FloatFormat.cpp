@@ -110,7 +110,10 @@ bool isFloatTemplate(std::string_view pattern) {
     while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos)
       ++i;
     if (!field()) return false;
-    if (at(i) == '.' && (++i, !field())) return false;
+    if (at(i) == '.') {
+      ++i;
+      if (!field()) return false;
+    }
     if (at(i) == '\0' || kConversions.find(at(i)) == std::string_view::npos) return false;
     ++i;
     ++conversions;

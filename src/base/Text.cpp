@@ -51,6 +51,16 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+std::string shownInMessage(std::string_view text) {
+  constexpr std::size_t kWhole = 64;
+  constexpr std::size_t kCut = 60;
+  if (text.size() <= kWhole) return std::string(text);
+  std::size_t cut = kCut;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;  // not inside a UTF-8 character
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 bool isIntegerText(std::string_view text) {
   return integerText(text).has_value();
 }

@@ -23,6 +23,10 @@ std::string_view trimAsciiSpace(std::string_view text);
 // `text` with the letters A to Z lower-cased and every other byte unchanged.
 std::string asciiLower(std::string_view text);
 
+// `text` as a message quotes it: whole up to 64 bytes, else its first whole characters
+// within 60 bytes and "...". A reference or row number of a hostile part can be megabytes.
+std::string shownInMessage(std::string_view text);
+
 // Whether `text` is a decimal integer, optionally signed, with surrounding white space,
 // of any length.
 bool isIntegerText(std::string_view text);

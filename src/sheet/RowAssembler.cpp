@@ -13,7 +13,7 @@ namespace gridwain {
 
 void RowAssembler::padToColumns(std::int64_t count, std::string_view dimension) {
   if (count > kMaxColumns)
-    throw DataError("the sheet dimension " + std::string(dimension) + " is too wide");
+    throw DataError("the sheet dimension " + shownInMessage(dimension) + " is too wide");
   columnsCount = static_cast<long>(count);
 }
 
@@ -24,13 +24,14 @@ void RowAssembler::startRow(std::string_view number, std::optional<long> rowSpan
 }
 
 void RowAssembler::refuseColumn(const std::string& reference) const {
-  throw DataError("cell " + reference + " lies beyond column XFD");
+  throw DataError("cell " + shownInMessage(reference) + " lies beyond column XFD");
 }
 
 CellText& RowAssembler::cellAt(std::int64_t key) {
   CellText& text = columns.at(key);
   if (columns.size() > static_cast<std::size_t>(kMaxColumns))
-    throw DataError("row " + rowNum + " has more than " + std::to_string(kMaxColumns) + " cells");
+    throw DataError("row " + shownInMessage(rowNum) + " has more than " +
+                    std::to_string(kMaxColumns) + " cells");
   return text;
 }
 
@@ -38,7 +39,8 @@ void RowAssembler::endRow() {
   if (columns.empty()) return;
   columns.buildRecord(record);
   if (spans && static_cast<long>(record.size()) < *spans) {
-    if (*spans > kMaxColumns) throw DataError("row " + rowNum + " spans too many columns");
+    if (*spans > kMaxColumns)
+      throw DataError("row " + shownInMessage(rowNum) + " spans too many columns");
     record.resize(static_cast<std::size_t>(*spans));
   }
   if (!skipEmptyLines) writeGapRecords();
@@ -55,7 +57,7 @@ void RowAssembler::writeGapRecords() {
   auto number = parseSaturatedInteger(rowNum);
   if (!number) return;  // a row number that is not a number opens no gap
   std::int64_t n = *number;
-  if (n > kMaxRow) throw DataError("row number " + rowNum + " is out of range");
+  if (n > kMaxRow) throw DataError("row number " + shownInMessage(rowNum) + " is out of range");
   if (lastRowNum) {
     static const std::vector<std::string_view> kEmptyRecord;
     for (std::int64_t row = std::max<std::int64_t>(*lastRowNum, 0) + 1; row < n; ++row)

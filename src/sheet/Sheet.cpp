@@ -228,8 +228,8 @@ void Sheet::renderValue(std::string_view text) {
 }
 
 std::string Sheet::currentCellReference() const {
-  if (cellReference && !cellReference->empty()) return std::string(*cellReference);
-  return columnLetters(columnNumber(colNum) + colIndex) + rows->rowNumber();
+  if (cellReference && !cellReference->empty()) return shownInMessage(*cellReference);
+  return shownInMessage(columnLetters(columnNumber(colNum) + colIndex) + rows->rowNumber());
 }
 
 // The plain cell at the start of `bytes`: attributes of ASCII letters with double-quoted

@@ -7,6 +7,24 @@
 namespace gridwain {
 namespace {
 
+TEST(ShownInMessage, QuotesLongTextsInPartAtAWholeCharacter) {
+  struct Case {
+    std::string text, shown;
+  };
+  const std::string euro = "\xe2\x82\xac";
+  const Case cases[] = {
+      {"", ""},
+      {std::string(64, 'a'), std::string(64, 'a')},
+      {std::string(65, 'a'), std::string(60, 'a') + "..."},
+      {std::string(3 << 20, 'a'), std::string(60, 'a') + "..."},
+      // The euro sign over bytes 59 to 61 is left out whole.
+      {std::string(59, 'a') + euro + std::string(10, 'b'), std::string(59, 'a') + "..."},
+      {std::string(57, 'a') + euro + std::string(10, 'b'), std::string(57, 'a') + euro + "..."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shownInMessage(c.text), c.shown) << c.text.size();
+}
+
 // The first pair as the rule defines it, one place at a time.
 std::size_t pairByBytes(std::string_view text, std::size_t from, char a, char b) {
   for (std::size_t i = from; i + 1 < text.size(); ++i)

@@ -340,9 +340,12 @@ TEST(SheetStream, CellsBeyondColumnXfdRefuseTheSheet) {
   struct Case {
     std::string cells, refused;
   };
-  const Case cases[] = {{cell("XFE1", "a"), "XFE1"},
-                        {cell("A1", "a") + cell("BGQCV1", "b"), "BGQCV1"},
-                        {cell("XFD1", "a") + "<c><v>next</v></c>", "XFE2"}};
+  const Case cases[] = {
+      {cell("XFE1", "a"), "XFE1"},
+      {cell("A1", "a") + cell("BGQCV1", "b"), "BGQCV1"},
+      {cell("XFD1", "a") + "<c><v>next</v></c>", "XFE2"},
+      // A hostile reference is quoted in part, not as its megabytes.
+      {cell("XFE" + std::string(3 << 20, '2'), "a"), "XFE" + std::string(57, '2') + "..."}};
   for (const Case& c : cases) {
     std::string part = test::worksheet(row("1", cell("A1", "kept")) + row("2", c.cells));
     try {

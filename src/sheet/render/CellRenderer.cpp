@@ -162,7 +162,7 @@ void CellRenderer::Impl::resolveSharedString(std::string_view text, CellText& da
 const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view sAttr) {
   std::optional<long> index = parseInteger(sAttr);
   if (!index && !isIntegerText(sAttr))
-    throw DataError("style index \"" + std::string(sAttr) + "\" is not an integer");
+    throw DataError("style index \"" + shownInMessage(sAttr) + "\" is not an integer");
   // Negative indexes and those beyond the table (even beyond a long) name no cell format.
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= styles.cellXfs.size())
     return general;

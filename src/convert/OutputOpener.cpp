@@ -203,8 +203,10 @@ std::unique_ptr<OutputFile> OutputOpener::openFile(const std::string& path) cons
   std::size_t slash = path.rfind('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..")
+  if (name.empty() || name == "." || name == "..") {
+    if (!fileStatus(path)) throw OutputError("cannot write " + path + ": no such directory");
     throw OutputError("refusing to write " + path + ": it is a directory");
+  }
   FileDescriptor directory(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.valid()) throw OutputError(systemError("cannot open " + path));
   int fd = directory.get();

@@ -176,7 +176,7 @@ void Gridwain::Converter::convertOne(int sheetIndex, const OutputTarget& outfile
                    OutputDirectory directory = opener.openDirectory(target.path);
                    opener.writeSheetFile(directory, entry.name, write);
                  },
-                 [&](std::ostream* stream) { opener.writeStream(*stream, write); },
+                 [&](std::ostream* stream) { opener.writeStream(stream, write); },
              },
              outfile);
 }
@@ -191,7 +191,7 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
                    OutputDirectory directory = opener.openDirectory(target.path);
                    writeAllInto(directory);
                  },
-                 [&](std::ostream* stream) { opener.writeStream(*stream, write); },
+                 [&](std::ostream* stream) { opener.writeStream(stream, write); },
              },
              outfile);
 }

@@ -155,8 +155,9 @@ class OutputOpener {
   OutputDirectory openDirectory(const std::string& path) const;
   // Runs `write` over a sink for a caller's stream, which stays open.
   template <class Write>
-  void writeStream(std::ostream& stream, Write&& write) const {
-    OutputSink sink(stream, streamEncoding_);
+  void writeStream(std::ostream* stream, Write&& write) const {
+    if (!stream) throw OutputError("the output stream is null");
+    OutputSink sink(*stream, streamEncoding_);
     write(sink);
     sink.close();
   }

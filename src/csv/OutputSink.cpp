@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 #include <utility>
 
@@ -17,6 +18,10 @@ namespace {
 
 std::string systemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
+}
+
+std::string streamName(const std::ostream& stream) {
+  return &stream == &std::cout ? "standard output" : "the output stream";
 }
 
 }  // namespace
@@ -99,7 +104,9 @@ void OutputSink::close() {
   encoder_.finish(encoded_);
   flush();
   if (stream_) {
-    std::exchange(stream_, nullptr)->flush();
+    // A stream's own buffer may hold the last bytes: its flush is the last write.
+    std::ostream& stream = *std::exchange(stream_, nullptr);
+    if (!stream.flush()) throw OutputError("cannot write to " + streamName(stream));
     return;
   }
   int fd = fd_;
@@ -110,7 +117,7 @@ void OutputSink::close() {
 void OutputSink::emit(const char* data, std::size_t size) {
   if (stream_) {
     stream_->write(data, static_cast<std::streamsize>(size));
-    if (!*stream_) throw OutputError("cannot write to the output stream");
+    if (!*stream_) throw OutputError("cannot write to " + streamName(*stream_));
   } else {
     writeFd(data, size);
   }

@@ -365,6 +365,22 @@ TEST_F(Converter, Utf16SheetsMergeLinkAndEscapeAsUtf8Ones) {
           << "big endian " << bigEndian << ", mark " << mark;
 }
 
+// A stream keeps a small output in its own buffer until its flush, the conversion's last
+// write: when that fails, the conversion fails. A null stream is no output at all.
+TEST_F(Converter, StreamThatCannotBeWrittenFailsTheConversion) {
+  Gridwain book(XlsxBuilder::withSheets({{"A", stringRow(1, {"a"})}, {"B", stringRow(1, {"b"})}})
+                    .write(dir.file("book.xlsx")));
+  for (const SheetChoice& sheet : {SheetChoice{1}, SheetChoice{kAllSheets}}) {
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    EXPECT_EQ(messageOf<OutputError>([&] { book.convert(&full, sheet); }),
+              dir.file("book.xlsx") + ": cannot write to the output stream");
+  }
+  EXPECT_EQ(messageOf<OutputError>(
+                [&] { book.convert(OutputTarget{static_cast<std::ostream*>(nullptr)}, 1); }),
+            dir.file("book.xlsx") + ": the output stream is null");
+}
+
 TEST_F(Converter, OutputThatCannotBeOpenedIsAnOtherFailure) {
   Gridwain book(XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx")));
   EXPECT_THROW(book.convert(dir.file("no/such/dir/out.csv")), OutputError);

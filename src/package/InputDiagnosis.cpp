@@ -85,6 +85,8 @@ std::string diagnoseUnreadablePath(const std::string& path) {
 std::string diagnoseUnreadableStream(std::istream& stream) {
   stream.clear();
   stream.seekg(0);
+  // A ZIP archive is read from its end: a stream that cannot seek shows no bytes here.
+  if (!stream) return "the stream cannot seek: give the workbook as a path or a seekable stream";
   return diagnoseBytes([&](char* buffer, std::size_t capacity) -> std::size_t {
     stream.read(buffer, static_cast<std::streamsize>(capacity));
     return static_cast<std::size_t>(stream.gcount());

@@ -95,6 +95,27 @@ TEST_F(Converter, StreamThatIsNoPackageNamedAsStream) {
   }
 }
 
+// A stream without seeking holding a whole workbook: the cause says why it is refused.
+TEST_F(Converter, StreamThatCannotSeekSaysSo) {
+  struct Forward : std::streambuf {
+    explicit Forward(std::string& bytes) {
+      setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+    }
+  };
+  std::string bytes =
+      readFile(XlsxBuilder::minimal({stringRow(1, {"a"})}).write(dir.file("book.xlsx")));
+  Forward buffer(bytes);
+  std::istream in(&buffer);
+  try {
+    Gridwain book(in);
+    ADD_FAILURE() << "opened";
+  } catch (const InvalidXlsxFileException& e) {
+    EXPECT_STREQ(e.what(), "Invalid xlsx file: <stream>");
+    EXPECT_EQ(e.detail(),
+              "<stream>: the stream cannot seek: give the workbook as a path or a seekable stream");
+  }
+}
+
 TEST_F(Converter, ChoosesSheetByNumberOrName) {
   Gridwain book(threeSheets());
   auto convert = [&](int sheetid, std::optional<std::string> name) {

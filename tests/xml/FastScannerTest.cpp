@@ -365,6 +365,15 @@ TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
     nested += "<n>";
     closed += "</n>";
   }
+  // A document type declaration sends the plain path to expat: the same bounds hold there.
+  auto declared = [](const std::string& subset) {
+    return "<!DOCTYPE a [" + subset + "]><a><c/></a>";
+  };
+  std::string entities, defaults;
+  for (int i = 0; entities.size() <= kMaxTagBytes; ++i)
+    entities += "<!ENTITY e" + std::to_string(i) + " '" + std::string(100, 'x') + "'>";
+  for (int i = 0; i < 50; ++i)
+    defaults += "<!ATTLIST c a" + std::to_string(i) + " CDATA '" + std::string(80, 'd') + "'>";
   const std::string cases[] = {wrapped(std::string(kMaxTextBytes, 'x')),
                                wrapped(std::string(kMaxTextBytes + 1, 'x')),
                                wrapped("x&amp;" + std::string(kMaxTextBytes - 1, 'x')),
@@ -372,14 +381,18 @@ TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
                                wrapped("<!--" + std::string(kMaxTagBytes, 'x') + "-->"),
                                wrapped("<c a='" + std::string(kMaxTagBytes / 2, 'x') + "'/>"),
                                "<r>" + nested + closed + "</r>",
-                               "<r>" + nested + "<n/>" + closed + "</r>"};
+                               "<r>" + nested + "<n/>" + closed + "</r>",
+                               declared(entities),
+                               declared(defaults),
+                               declared("<!ATTLIST c t CDATA 's'>")};
   for (const std::string& xml : cases) {
     std::string expected = generalEvents(xml);
     EXPECT_EQ(plainEvents(xml, 1 << 20), expected) << expected.substr(0, 200);
   }
   EXPECT_NE(generalEvents(cases[0]).find("T xxx"), std::string::npos);
   EXPECT_EQ(generalEvents(cases[6]).find("\nfailure: "), std::string::npos);
-  for (int refused : {1, 2, 3, 4, 7})
+  EXPECT_NE(generalEvents(cases[10]).find("S c [t]=[s]"), std::string::npos);
+  for (int refused : {1, 2, 3, 4, 7, 8, 9})
     EXPECT_NE(generalEvents(cases[refused]).find("\nfailure: "), std::string::npos) << refused;
 }
 

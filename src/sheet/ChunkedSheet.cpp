@@ -89,19 +89,7 @@ class RowChunker {
     std::optional<std::size_t> passed;  // the first row end passed over
     for (;;) {
       if (chunk.size() >= size_) {
-        std::size_t found = chunk.find(kRowEnd, from);
-        for (; found != std::string::npos; found = chunk.find(kRowEnd, from)) {
-          std::size_t cut = found + kRowEnd.size();
-          if (!ended_ && chunk.size() - cut < kCutLookahead) break;  // the next row's tag
-          if (mayCutBefore_(std::string_view(chunk).substr(cut))) return cutAt(chunk, cut);
-          if (!passed) passed = cut;
-          from = cut;
-        }
-        from = found != std::string::npos
-                   ? found
-                   : chunk.size() - std::min(chunk.size(), kRowEnd.size() - 1);
-        if (passed && chunk.size() > size_ + kMaxRowSearch / 2) return cutAt(chunk, *passed);
-        if (chunk.size() > size_ + kMaxRowSearch) return Cut::tail;
+        if (std::optional<Cut> cut = cutWithin(chunk, from, passed)) return *cut;
       }
       if (ended_) return failure_ ? Cut::tail : chunk.empty() ? Cut::none : Cut::last;
       read(chunk);
@@ -128,6 +116,24 @@ class RowChunker {
   }
 
  private:
+  // Searches a chunk that has its size for a row end to cut after, from `from` on, and
+  // leaves `from` where the next search, with more bytes read, goes on.
+  std::optional<Cut> cutWithin(std::string& chunk, std::size_t& from,
+                               std::optional<std::size_t>& passed) {
+    std::size_t found = chunk.find(kRowEnd, from);
+    for (; found != std::string::npos; found = chunk.find(kRowEnd, from)) {
+      std::size_t cut = found + kRowEnd.size();
+      if (!ended_ && chunk.size() - cut < kCutLookahead) break;  // the next row's tag
+      if (mayCutBefore_(std::string_view(chunk).substr(cut))) return cutAt(chunk, cut);
+      if (!passed) passed = cut;
+      from = cut;
+    }
+    from = found != std::string::npos ? found
+                                      : chunk.size() - std::min(chunk.size(), kRowEnd.size() - 1);
+    if (passed && chunk.size() > size_ + kMaxRowSearch / 2) return cutAt(chunk, *passed);
+    if (chunk.size() > size_ + kMaxRowSearch) return Cut::tail;
+    return std::nullopt;
+  }
   Cut cutAt(std::string& chunk, std::size_t cut) {
     carry_.assign(chunk, cut);
     chunk.resize(cut);

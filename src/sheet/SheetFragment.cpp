@@ -119,6 +119,47 @@ struct Block {
   Capture text;
 };
 
+void searchRootTag(FirstMatch& root, Capture& rootTag, std::string_view window,
+                   std::uint64_t windowStart) {
+  root.search(window, windowStart);
+  rootTag.start = root.at;
+  if (root.at && !rootTag.end) {
+    if (auto close = findIn(window, windowStart, ">", *root.at + kRoot.size()))
+      rootTag.end = *close + 1;
+  }
+  rootTag.take(window, windowStart);
+}
+
+void searchBlock(Block& block, std::string_view window, std::uint64_t windowStart) {
+  block.opening.search(window, windowStart);
+  block.closing.search(window, windowStart);
+  block.text.start = block.opening.at;
+  if (block.opening.at && block.closing.at)
+    block.text.end = *block.closing.at > *block.opening.at
+                         ? *block.closing.at + block.closing.needle.size()
+                         : *block.opening.at;
+  block.text.take(window, windowStart);
+}
+
+// Each block found whole, as a document of its own inside the sheet's root start tag.
+std::vector<std::optional<std::string>> blockDocuments(const FirstMatch& root,
+                                                       const Capture& rootTag,
+                                                       std::vector<Block>& blocks) {
+  std::vector<std::optional<std::string>> documents;
+  for (Block& block : blocks) {
+    if (!root.at || !block.opening.at || !block.closing.at) {
+      documents.emplace_back();
+      continue;
+    }
+    // Built where the block's text stands: a block may be tens of megabytes.
+    std::string& document = block.text.text;
+    document.insert(0, rootTag.text);
+    document += "</worksheet>";
+    documents.push_back(std::move(document));
+  }
+  return documents;
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
@@ -151,39 +192,11 @@ std::vector<std::optional<std::string>> cutBlocks(const ByteSource& source,
     size = keep + n;
     if (n == 0) break;
     std::string_view window(buffer.get(), size);
-
-    root.search(window, windowStart);
-    rootTag.start = root.at;
-    if (root.at && !rootTag.end) {
-      if (auto close = findIn(window, windowStart, ">", *root.at + kRoot.size()))
-        rootTag.end = *close + 1;
-    }
-    rootTag.take(window, windowStart);
-    for (Block& block : blocks) {
-      block.opening.search(window, windowStart);
-      block.closing.search(window, windowStart);
-      block.text.start = block.opening.at;
-      if (block.opening.at && block.closing.at)
-        block.text.end = *block.closing.at > *block.opening.at
-                             ? *block.closing.at + block.closing.needle.size()
-                             : *block.opening.at;
-      block.text.take(window, windowStart);
-    }
+    searchRootTag(root, rootTag, window, windowStart);
+    for (Block& block : blocks)
+      searchBlock(block, window, windowStart);
   }
-
-  std::vector<std::optional<std::string>> documents;
-  for (Block& block : blocks) {
-    if (!root.at || !block.opening.at || !block.closing.at) {
-      documents.emplace_back();
-      continue;
-    }
-    // Built where the block's text stands: a block may be tens of megabytes.
-    std::string& document = block.text.text;
-    document.insert(0, rootTag.text);
-    document += "</worksheet>";
-    documents.push_back(std::move(document));
-  }
-  return documents;
+  return blockDocuments(root, rootTag, blocks);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "base/Text.h"
 #include "base/Utf8.h"
@@ -47,6 +48,20 @@ bool is(char c, ByteClass k) {
   return (kByteClasses[static_cast<unsigned char>(c)] & k) != 0;
 }
 
+// The name at p, moving p past it.
+std::string_view takeName(const char*& p, const char* end) {
+  const char* name = p;
+  while (p < end && is(*p, kNameChar))
+    ++p;
+  return {name, static_cast<std::size_t>(p - name)};
+}
+
+const char* spaceEnd(const char* p, const char* end) {
+  while (p < end && is(*p, kSpace))
+    ++p;
+  return p;
+}
+
 // Names are a few bytes long: a loop beats a call to memcmp.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -82,43 +97,61 @@ unsigned characterReference(std::string_view body) {
   return cp;
 }
 
-// Checks the pseudo-attributes of an XML declaration (the text between "<?xml" and
-// "?>"): version 1.0, encoding UTF-8 if any, standalone if any, in that order.
-bool isPlainDeclaration(std::string_view rest) {
-  auto skipSpace = [&] {
+// Reads the pseudo-attributes of an XML declaration (the text between "<?xml" and "?>").
+class DeclarationText {
+ public:
+  explicit DeclarationText(std::string_view text) : rest_(text) {}
+
+  bool atEnd() const { return rest_.empty(); }
+  bool startsWith(std::string_view name) const { return rest_.starts_with(name); }
+
+  // Skips white space; true when there was some.
+  bool skipSpace() {
     std::size_t n = 0;
-    while (n < rest.size() && is(rest[n], kSpace))
+    while (n < rest_.size() && is(rest_[n], kSpace))
       ++n;
-    rest.remove_prefix(n);
+    rest_.remove_prefix(n);
     return n > 0;
-  };
-  auto pseudoAttribute = [&](std::string_view name, std::string_view& value) {
-    if (!rest.starts_with(name)) return false;
-    rest.remove_prefix(name.size());
+  }
+
+  // The quoted value of `name` = "value", or nothing when the text does not start so.
+  std::optional<std::string_view> pseudoAttribute(std::string_view name) {
+    if (!rest_.starts_with(name)) return std::nullopt;
+    rest_.remove_prefix(name.size());
     skipSpace();
-    if (rest.empty() || rest[0] != '=') return false;
-    rest.remove_prefix(1);
+    if (rest_.empty() || rest_[0] != '=') return std::nullopt;
+    rest_.remove_prefix(1);
     skipSpace();
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'')) return false;
-    std::size_t close = rest.find(rest[0], 1);
-    if (close == std::string_view::npos) return false;
-    value = rest.substr(1, close - 1);
-    rest.remove_prefix(close + 1);
-    return true;
-  };
-  std::string_view value;
-  if (!skipSpace() || !pseudoAttribute("version", value) || value != "1.0") return false;
-  bool spaced = skipSpace();
-  if (spaced && rest.starts_with("encoding")) {
+    if (rest_.empty() || (rest_[0] != '"' && rest_[0] != '\'')) return std::nullopt;
+    std::size_t close = rest_.find(rest_[0], 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view value = rest_.substr(1, close - 1);
+    rest_.remove_prefix(close + 1);
+    return value;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Checks the pseudo-attributes of an XML declaration: version 1.0, encoding UTF-8 if any,
+// standalone if any, in that order.
+bool isPlainDeclaration(std::string_view text) {
+  DeclarationText declaration(text);
+  if (!declaration.skipSpace() || declaration.pseudoAttribute("version") != "1.0") return false;
+  bool spaced = declaration.skipSpace();
+  if (spaced && declaration.startsWith("encoding")) {
+    std::optional<std::string_view> encoding = declaration.pseudoAttribute("encoding");
     // Case-blind on letters alone: a bit-wise fold would also take CR for '-'.
-    if (!pseudoAttribute("encoding", value) || asciiLower(value) != "utf-8") return false;
-    spaced = skipSpace();
+    if (!encoding || asciiLower(*encoding) != "utf-8") return false;
+    spaced = declaration.skipSpace();
   }
-  if (spaced && rest.starts_with("standalone")) {
-    if (!pseudoAttribute("standalone", value) || (value != "yes" && value != "no")) return false;
-    skipSpace();
+  if (spaced && declaration.startsWith("standalone")) {
+    std::optional<std::string_view> standalone = declaration.pseudoAttribute("standalone");
+    if (standalone != "yes" && standalone != "no") return false;
+    declaration.skipSpace();
   }
-  return rest.empty();
+  return declaration.atEnd();
 }
 
 }  // namespace
@@ -269,57 +302,48 @@ FastScanner::Step FastScanner::startTag() {
   const char* data = buffer_.get();
   const char* end = data + end_;
   const char* p = data + pos_ + 1;
-  const char* name = p;
-  while (p < end && is(*p, kNameChar))
-    ++p;
-  std::string_view element(name, static_cast<std::size_t>(p - name));
+  std::string_view element = takeName(p, end);
   attributes_.clear();
-  bool empty;
   for (;;) {
-    bool spaced = false;
-    while (p < end && is(*p, kSpace)) {
-      ++p;
-      spaced = true;
-    }
+    const char* spaceStart = p;
+    p = spaceEnd(p, end);
     if (p == end) return Step::kNeedMore;
-    if (*p == '>') {
-      empty = false;
-      ++p;
-      break;
-    }
-    if (*p == '/') {
-      if (p + 1 == end) return Step::kNeedMore;
-      if (p[1] != '>') return Step::kStop;
-      empty = true;
-      p += 2;
-      break;
-    }
-    if (!spaced || !is(*p, kNameStart)) return Step::kStop;
-    const char* attrName = p;
-    while (p < end && is(*p, kNameChar))
-      ++p;
-    std::size_t nameLength = static_cast<std::size_t>(p - attrName);
-    while (p < end && is(*p, kSpace))
-      ++p;
-    if (p == end) return Step::kNeedMore;
-    if (*p != '=') return Step::kStop;
-    ++p;
-    while (p < end && is(*p, kSpace))
-      ++p;
-    if (p == end) return Step::kNeedMore;
-    const char* value = p + 1;
-    if (Step s = attributeValue(p, end); s != Step::kDone) return s;
-    if (attributes_.size() == kMaxAttributes) return Step::kStop;
-    std::string_view attribute(attrName, nameLength);
-    for (const XmlAttribute& earlier : attributes_)
-      if (sameName(earlier.first, attribute)) return Step::kStop;  // expat reports duplicates
-    attributes_.emplace_back(attribute,
-                             std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
+    if (*p == '>' || *p == '/') return closeStartTag(p, end, element);
+    if (p == spaceStart || !is(*p, kNameStart)) return Step::kStop;
+    if (Step s = attribute(p, end); s != Step::kDone) return s;
+  }
+}
+
+// At the ">" or "/>" that ends the start tag of `element`.
+FastScanner::Step FastScanner::closeStartTag(const char* p, const char* end,
+                                             std::string_view element) {
+  bool empty = *p == '/';
+  if (empty) {
+    if (p + 1 == end) return Step::kNeedMore;
+    if (p[1] != '>') return Step::kStop;
   }
   // Expat refuses deeper elements (see StreamParser).
   if (nameStarts_.size() >= kMaxElementDepth) return Step::kStop;
-  pos_ = static_cast<std::size_t>(p - data);
+  pos_ = static_cast<std::size_t>(p + (empty ? 2 : 1) - buffer_.get());
   deliverStart(element, empty);
+  return Step::kDone;
+}
+
+// At an attribute's name: adds the attribute to attributes_ and moves p past its value.
+FastScanner::Step FastScanner::attribute(const char*& p, const char* end) {
+  std::string_view attributeName = takeName(p, end);
+  p = spaceEnd(p, end);
+  if (p == end) return Step::kNeedMore;
+  if (*p != '=') return Step::kStop;
+  p = spaceEnd(p + 1, end);
+  if (p == end) return Step::kNeedMore;
+  const char* value = p + 1;
+  if (Step s = attributeValue(p, end); s != Step::kDone) return s;
+  if (attributes_.size() == kMaxAttributes) return Step::kStop;
+  for (const XmlAttribute& earlier : attributes_)
+    if (sameName(earlier.first, attributeName)) return Step::kStop;  // expat reports duplicates
+  attributes_.emplace_back(attributeName,
+                           std::string_view(value, static_cast<std::size_t>(p - 1 - value)));
   return Step::kDone;
 }
 
@@ -367,12 +391,8 @@ FastScanner::Step FastScanner::endTag() {
   const char* p = data + pos_ + 2;
   if (p == end) return Step::kNeedMore;
   if (!is(*p, kNameStart)) return Step::kStop;
-  const char* name = p;
-  while (p < end && is(*p, kNameChar))
-    ++p;
-  std::string_view element(name, static_cast<std::size_t>(p - name));
-  while (p < end && is(*p, kSpace))
-    ++p;
+  std::string_view element = takeName(p, end);
+  p = spaceEnd(p, end);
   if (p == end) return Step::kNeedMore;
   if (*p != '>') return Step::kStop;
   std::string_view open = std::string_view(openNames_).substr(nameStarts_.back());
@@ -400,25 +420,30 @@ FastScanner::Step FastScanner::text() {
     keepText(run, p);
     pos_ = static_cast<std::size_t>(p - data);
     if (p == end) return Step::kNeedMore;
-    auto c = static_cast<unsigned char>(*p);
-    if (c == '<') return Step::kDone;
-    if (c == '&') {
-      if (Step s = reference(p, end); s != Step::kDone) return s;
-    } else if (c == ']') {
-      if (end - p < 3) return Step::kNeedMore;
-      if (p[1] == ']' && p[2] == '>') return Step::kStop;  // expat rejects it in text
-      keepText(p, p + 1);
-      ++p;
-    } else if (c >= 0x80) {
-      int n = xmlCharacterLength(p, end);
-      if (n == kIncompleteCharacter) return Step::kNeedMore;
-      if (n == 0) return Step::kStop;
-      keepText(p, p + n);
-      p += n;
-    } else {
-      return Step::kStop;  // a carriage return or another control character
-    }
+    if (*p == '<') return Step::kDone;
+    if (Step s = textSpecial(p, end); s != Step::kDone) return s;
   }
+}
+
+// At a byte of text that ends a plain run, not "<": adds what it stands for to the pending
+// text and moves p past it.
+FastScanner::Step FastScanner::textSpecial(const char*& p, const char* end) {
+  auto c = static_cast<unsigned char>(*p);
+  if (c == '&') return reference(p, end);
+  if (c == ']') {
+    if (end - p < 3) return Step::kNeedMore;
+    if (p[1] == ']' && p[2] == '>') return Step::kStop;  // expat rejects it in text
+    keepText(p, p + 1);
+    ++p;
+    return Step::kDone;
+  }
+  if (c < 0x80) return Step::kStop;  // a carriage return or another control character
+  int n = xmlCharacterLength(p, end);
+  if (n == kIncompleteCharacter) return Step::kNeedMore;
+  if (n == 0) return Step::kStop;
+  keepText(p, p + n);
+  p += n;
+  return Step::kDone;
 }
 
 // At "&": adds the referenced character to the pending text and moves p past the ';'.

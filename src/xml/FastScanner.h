@@ -67,8 +67,11 @@ class FastScanner {
   Step outsideRoot();
   Step markup();
   Step startTag();
+  Step closeStartTag(const char* p, const char* end, std::string_view element);
+  Step attribute(const char*& p, const char* end);
   Step endTag();
   Step text();
+  Step textSpecial(const char*& p, const char* end);
   Step reference(const char*& p, const char* end);
   Step attributeValue(const char*& p, const char* end);
   void deliverStart(std::string_view name, bool empty);

@@ -21,6 +21,35 @@ constexpr std::size_t kFixedDigitsRoom = 320;
   throw XlsxValueError("Error: invalid float format \"" + pattern + "\".");
 }
 
+char charAt(std::string_view pattern, std::size_t i) {
+  return i < pattern.size() ? pattern[i] : '\0';
+}
+
+// The digits of a width or precision at i, false beyond kMaxFloatField: printf would pad
+// every cell to it (a width of 999999999 wrote a gigabyte a cell).
+bool fieldDigits(std::string_view pattern, std::size_t& i) {
+  std::size_t value = 0;
+  for (; isDigit(charAt(pattern, i)); ++i) {
+    value = value * 10 + static_cast<std::size_t>(pattern[i] - '0');
+    if (value > kMaxFloatField) return false;
+  }
+  return true;
+}
+
+// After the '%' of a conversion: its flags, width, precision and a double's conversion.
+bool floatConversion(std::string_view pattern, std::size_t& i) {
+  constexpr std::string_view kFlags = "-+ #0";
+  constexpr std::string_view kConversions = "fFeEgG";
+  while (charAt(pattern, i) != '\0' && kFlags.find(pattern[i]) != std::string_view::npos)
+    ++i;
+  if (!fieldDigits(pattern, i)) return false;
+  if (charAt(pattern, i) == '.' && !fieldDigits(pattern, ++i)) return false;
+  char conversion = charAt(pattern, i);
+  if (conversion == '\0' || kConversions.find(conversion) == std::string_view::npos) return false;
+  ++i;
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -84,38 +113,17 @@ void formatTrimmed(double value, std::string& out) {
 }
 
 bool isFloatTemplate(std::string_view pattern) {
-  constexpr std::string_view kFlags = "-+ #0";
-  constexpr std::string_view kConversions = "fFeEgG";
   int conversions = 0;
   std::size_t i = 0;
-  auto at = [&](std::size_t k) { return k < pattern.size() ? pattern[k] : '\0'; };
-  // Digits of a width or precision, false beyond kMaxFloatField: printf would pad every
-  // cell to it (a width of 999999999 wrote a gigabyte a cell).
-  auto field = [&] {
-    std::size_t value = 0;
-    for (; isDigit(at(i)); ++i) {
-      value = value * 10 + static_cast<std::size_t>(at(i) - '0');
-      if (value > kMaxFloatField) return false;
-    }
-    return true;
-  };
   while (i < pattern.size()) {
     char c = pattern[i++];
     if (c == '\0') return false;  // printf would stop there
     if (c != '%') continue;
-    if (at(i) == '%') {
+    if (charAt(pattern, i) == '%') {
       ++i;
       continue;
     }
-    while (at(i) != '\0' && kFlags.find(at(i)) != std::string_view::npos)
-      ++i;
-    if (!field()) return false;
-    if (at(i) == '.') {
-      ++i;
-      if (!field()) return false;
-    }
-    if (at(i) == '\0' || kConversions.find(at(i)) == std::string_view::npos) return false;
-    ++i;
+    if (!floatConversion(pattern, i)) return false;
     ++conversions;
   }
   return conversions == 1;

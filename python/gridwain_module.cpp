@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "src/Gil.h"
 #include "src/Keywords.h"
 #include "src/RecordStream.h"
+#include "src/Stoppable.h"
 #include "src/Workbooks.h"
 
 namespace py = pybind11;
@@ -25,22 +27,36 @@ namespace gp = gridwain::python;
 
 namespace {
 
-py::object convert(py::handle source, py::handle sheet, py::handle target,
+// A smaller workbook converts in milliseconds, as a rule, and a thread to convert it on
+// would add a good part of that: Ctrl-C acts once it is converted.
+constexpr std::uint64_t kStoppableBytes = 64 << 10;
+
+py::object convert(py::handle source, py::handle sheet, py::handle target, py::handle stop,
                    const py::kwargs& keywords) {
   gw::ConverterOptions options = gp::optionsFromKeywords(keywords, "convert");
   gw::SheetChoice choice = gp::readSheetChoice(sheet);
   gp::Source input(source);
   gp::Target output(target);
   options.encode_streams = output.encodesStream();
+  std::stop_source stopSource;
+  options.stop = stopSource.get_token();
   std::exception_ptr failure;
-  {
-    gp::GilReleased released;
+  std::optional<py::error_already_set> interrupt = gp::runStoppable(
+      [&] {
+        try {
+          std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
+          book->convert(output.outputTarget(choice), choice);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      stopSource, stop, input.bytes() >= kStoppableBytes);
+  if (interrupt) {
     try {
-      std::unique_ptr<gw::Gridwain> book = input.open(std::move(options));
-      book->convert(output.outputTarget(choice), choice);
-    } catch (...) {
-      failure = std::current_exception();
+      output.finish();  // what was written stays written
+    } catch (const py::error_already_set&) {
     }
+    throw std::move(*interrupt);
   }
   // A failed write() of a file object is the cause of the converter's output error.
   py::object result = output.finish();
@@ -75,7 +91,7 @@ PYBIND11_MODULE(_gridwain, module) {
   module.attr("__version__") = gw::version();
   gp::addErrorKinds(module);
   module.def("convert", &convert, py::arg("source"), py::arg("sheet") = 1,
-             py::arg("target") = py::none(),
+             py::arg("target") = py::none(), py::arg("stop") = py::none(),
              "Converts a sheet, or every sheet, to a returned str, a file or a file object.");
   module.def("sheets", &listSheets, py::arg("source"),
              "The workbook's sheets as (number, name, state).");

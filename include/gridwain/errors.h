@@ -175,6 +175,11 @@ class UnencodableCharacter : public OutputError {
  private:
   char32_t character_;
 };
+// The conversion was asked to stop (ConverterOptions::stop) before it ended.
+class ConversionStopped : public Error {
+ public:
+  using Error::Error;
+};
 // An input without random access (standard input, a pipe) that cannot be read.
 class InputError : public Error {
  public:

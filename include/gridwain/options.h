@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ struct ConverterOptions {
   bool encode_streams = false;
   // Called now and then during each sheet's conversion, and once when it ends.
   std::function<void(const ConversionProgress&)> progress;
+  // Once a stop is requested, the conversion ends soon after with ConversionStopped, as
+  // any failure ends it (a file output is not put in place). It is asked between reads of
+  // a sheet and between records; a token without a source never stops.
+  std::stop_token stop;
   // Refuse an output directory reached through a symbolic link instead of writing where
   // the link points. An output file is never written through a link, wherever it lies.
   bool refuse_output_links = false;

@@ -40,6 +40,7 @@ from ._gridwain import (
     SheetNotFound,
     SheetNotFoundException,
     SheetNumberNotFound,
+    Stopped,
     XlsxException,
     XlsxValueError,
     XmlError,
@@ -56,7 +57,7 @@ class Sheet(NamedTuple):
     state: str  # "visible", "hidden" or "veryHidden"
 
 
-def convert(source, sheet=1, target=None, **options):
+def convert(source, sheet=1, target=None, *, stop=None, **options):
     """Converts `sheet` of the workbook `source` to CSV.
 
     source: a path (str or os.PathLike), bytes, or a file object opened in binary mode.
@@ -65,10 +66,14 @@ def convert(source, sheet=1, target=None, **options):
         a path is written as a file, or for every sheet made a directory holding one
         "<sheet name>.csv" per sheet; a text file object gets str, a binary one bytes in
         `outputencoding`.
+    stop: None, or an event (such as a threading.Event) that another thread sets to stop
+        the conversion part way: it then raises gridwain.Stopped.
     options: the command line's options; see the signature for their defaults.
 
-    The GIL is released while converting. Raises a subclass of gridwain.Error."""
-    return _gridwain.convert(source, sheet, target, **options)
+    The GIL is released while converting. On the main thread, Ctrl-C stops the conversion
+    within a fraction of a second (KeyboardInterrupt). Stopped or failed, a path target is
+    not written. Raises a subclass of gridwain.Error."""
+    return _gridwain.convert(source, sheet, target, stop, **options)
 
 
 def rows(source, sheet=1, **options):
@@ -176,6 +181,7 @@ __all__ = [
     "SheetNotFound",
     "SheetNotFoundException",
     "SheetNumberNotFound",
+    "Stopped",
     "XlsxException",
     "XlsxValueError",
     "XmlError",

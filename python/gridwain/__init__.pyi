@@ -5,13 +5,27 @@
 # lineterminator="\\r\\n" (backslash escapes), sheetdelimiter="\\f", quoting="nonnumeric";
 # and the real characters too: delimiter="\t", lineterminator="\r\n", sheetdelimiter="\f".
 import os
-from typing import IO, Any, BinaryIO, Iterator, NamedTuple, Optional, Sequence, TextIO, Union
+from typing import (
+    IO,
+    Any,
+    BinaryIO,
+    Iterator,
+    NamedTuple,
+    Optional,
+    Protocol,
+    Sequence,
+    TextIO,
+    Union,
+)
 
 __version__: str
 
 Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview, BinaryIO]
 SheetChoice = Union[int, str]  # a 1-based number (0 or less: every sheet) or a sheet name
 Patterns = Union[str, Sequence[str]]
+
+class StopEvent(Protocol):  # such as threading.Event
+    def is_set(self) -> bool: ...
 
 class Sheet(NamedTuple):
     number: int
@@ -23,6 +37,7 @@ def convert(
     sheet: SheetChoice = 1,
     target: Union[str, os.PathLike[str], TextIO, BinaryIO, IO[Any], None] = None,
     *,
+    stop: Optional[StopEvent] = None,  # set by another thread: raises Stopped
     outputencoding: Optional[str] = None,  # of files written (None: utf-8); a returned str is always text
     delimiter: str = ",",
     hyperlinks: bool = False,
@@ -84,3 +99,4 @@ class DataError(Error): ...  # well-formed XML holding unusable values
 class OutputError(Error): ...  # output that cannot be opened, encoded or written
 class InputError(Error): ...  # an input without random access that cannot be read whole
 class OptionError(Error, ValueError): ...  # an option value or word the command line refuses
+class Stopped(Error): ...  # convert's `stop` event was set

@@ -269,16 +269,18 @@ def make_folders_without_links(root, folder):
 
 def convert_in_time(source, temporary, settings):
     """Runs the conversion (which releases the GIL) on a thread of its own so that the
-    worker can give up waiting after the time bound; the abandoned conversion removes
-    its own temporary output when it ends, or the module does when the worker exits."""
+    worker can give up waiting after the time bound. The conversion given up on is asked
+    to stop, which it does at its next read or record; it removes its own temporary
+    output as it ends, or the module does when the worker exits."""
     if not settings.timeout:
         gridwain.convert(source, settings.sheet, temporary, **settings.keywords)
         return
     done, lock, state = threading.Event(), threading.Lock(), {"abandoned": False, "error": None}
+    stop = threading.Event()
 
     def work():
         try:
-            gridwain.convert(source, settings.sheet, temporary, **settings.keywords)
+            gridwain.convert(source, settings.sheet, temporary, stop=stop, **settings.keywords)
         except BaseException as error:  # handed to the waiting thread
             state["error"] = error
         with lock:
@@ -291,6 +293,7 @@ def convert_in_time(source, temporary, settings):
     with lock:
         if not done.is_set():
             state["abandoned"] = True
+            stop.set()
             raise TimeBoundExceeded(f"no result within {settings.timeout:g} s (--timeout)")
     if state["error"] is not None:
         raise state["error"]

@@ -25,6 +25,7 @@ struct ErrorClasses {
   PyObject* output;
   PyObject* input;
   PyObject* option;
+  PyObject* stopped;
 };
 ErrorClasses classes;
 
@@ -73,6 +74,8 @@ void translate(std::exception_ptr thrown) {
     raise(classes.input, e);
   } catch (const OptionError& e) {
     raise(classes.option, e);
+  } catch (const ConversionStopped& e) {
+    raise(classes.stopped, e);
   } catch (const Error& e) {
     raise(classes.error, e);
   }
@@ -119,6 +122,8 @@ void addErrorKinds(py::module_& module) {
   classes.option = addClass(module, "OptionError",
                             "An option value or word that the command line would refuse too.",
                             py::make_tuple(base, py::handle(PyExc_ValueError)));
+  classes.stopped =
+      addClass(module, "Stopped", "The conversion was stopped: its `stop` event was set.", base);
   py::register_local_exception_translator(translate);
 }
 

@@ -1,6 +1,8 @@
 #include "Workbooks.h"
 
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 #include "Gil.h"
 #include "Text.h"
@@ -58,6 +60,13 @@ Source::Source(py::handle source) {
 std::unique_ptr<Gridwain> Source::open(ConverterOptions options) {
   if (path_) return std::make_unique<Gridwain>(*path_, std::move(options));
   return std::make_unique<Gridwain>(stream_, std::move(options));
+}
+
+std::uint64_t Source::bytes() const {
+  if (!path_) return stream_.view().size();
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(*path_, error);
+  return error ? std::numeric_limits<std::uint64_t>::max() : size;
 }
 
 PythonWriter::PythonWriter(py::object file, bool text)

@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,6 +24,8 @@ class Source {
   explicit Source(py::handle source);
   // Opens the workbook; needs no GIL.
   std::unique_ptr<Gridwain> open(ConverterOptions options);
+  // The workbook's size in bytes, or the largest value when it cannot be told.
+  std::uint64_t bytes() const;
 
  private:
   std::optional<std::string> path_;

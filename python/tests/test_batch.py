@@ -295,13 +295,14 @@ def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, 
     release, finished = threading.Event(), threading.Event()
     real_convert = gridwain.convert
 
-    def convert(source, sheet, target, **keywords):
+    def convert(source, sheet, target, stop=None, **keywords):
         if source.endswith("slow.xlsx"):
             release.wait()
+            # One that ends without looking at the stop asked for meanwhile.
             real_convert(source, sheet, target, **keywords)
             threading.Timer(0, finished.set).start()
             return
-        real_convert(source, sheet, target, **keywords)
+        real_convert(source, sheet, target, stop=stop, **keywords)
 
     monkeypatch.setattr(batch.gridwain, "convert", convert)
     outcomes = run_jobs(tmp_path, ["in/slow.xlsx", "in/quick.xlsx"], timeout=0.2)
@@ -314,6 +315,29 @@ def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, 
         if thread.name == "gridwain-convert":
             thread.join()
     assert files_below(tmp_path / "out") == ["quick.csv"]
+
+
+def test_a_conversion_over_the_time_bound_is_stopped(tmp_path, monkeypatch):
+    make_tree(tmp_path, {"in/slow.xlsx": BOOK})
+    ended = []
+    real_convert = gridwain.convert
+
+    def convert(source, sheet, target, stop, **keywords):
+        assert stop.wait(30)  # set once the bound is passed
+        try:
+            real_convert(source, sheet, target, stop=stop, **keywords)
+        except gridwain.Stopped as stopped:
+            ended.append(stopped)
+            raise
+
+    monkeypatch.setattr(batch.gridwain, "convert", convert)
+    outcomes = run_jobs(tmp_path, ["in/slow.xlsx"], timeout=0.2)
+    assert (outcomes["in/slow.xlsx"].status, outcomes["in/slow.xlsx"].kind) == ("failed", "TimeBoundExceeded")
+    for thread in threading.enumerate():
+        if thread.name == "gridwain-convert":
+            thread.join()
+    assert len(ended) == 1
+    assert files_below(tmp_path / "out") == []
 
 
 def run_again(tmp_path, inputs):

@@ -8,6 +8,8 @@ import pydoc
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -455,11 +457,10 @@ def test_every_public_class_has_a_docstring(name):
     assert getattr(gridwain, name).__doc__
 
 
-def test_an_exit_during_a_conversion_leaves_no_temporary_file(tmp_path):
-    # 200,000 references to a string of 64 KiB: gigabytes of CSV, still being written
-    # on a daemon thread (as a time bound leaves one) when the interpreter exits.
+def endless_book():
+    """200,000 references to a string of 64 KiB: gigabytes of CSV, minutes to write."""
     rows = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(1, 200001))
-    book = workbook(
+    return workbook(
         ("S", []),
         parts={
             "xl/worksheets/sheet1.xml": f'<worksheet xmlns="{MAIN}"><sheetData>{rows}</sheetData></worksheet>',
@@ -474,10 +475,26 @@ def test_an_exit_during_a_conversion_leaves_no_temporary_file(tmp_path):
             ),
         },
     )
-    (tmp_path / "book.xlsx").write_bytes(book)
+
+
+def run_on_endless_book(tmp_path, script):
+    """Runs `script` in a child interpreter given the endless book's path and an empty
+    folder; returns the finished child and the folder."""
+    (tmp_path / "book.xlsx").write_bytes(endless_book())
     out = tmp_path / "out"
     out.mkdir()
-    script = textwrap.dedent(
+    child = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(script), str(tmp_path / "book.xlsx"), str(out)],
+        capture_output=True, text=True, timeout=120,
+    )
+    return child, out
+
+
+def test_an_exit_during_a_conversion_leaves_no_temporary_file(tmp_path):
+    # Still being written on a daemon thread (as a time bound leaves one) when the
+    # interpreter exits.
+    child, out = run_on_endless_book(
+        tmp_path,
         """
         import os, sys, threading, time
         import gridwain
@@ -489,8 +506,51 @@ def test_an_exit_during_a_conversion_leaves_no_temporary_file(tmp_path):
                 break
             time.sleep(0.01)
         print(len(os.listdir(folder)))
-        """
+        """,
     )
-    child = subprocess.run([sys.executable, "-c", script, str(tmp_path / "book.xlsx"), str(out)], capture_output=True, text=True, timeout=120)
     assert (child.returncode, child.stdout) == (0, "1\n"), child.stderr
+    assert os.listdir(out) == []
+
+
+class Counting(io.RawIOBase):
+    """A binary file that counts the bytes it is given, and keeps none."""
+
+    taken = 0
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.taken += len(data)
+        return len(data)
+
+
+@pytest.mark.parametrize("to_path", [True, False], ids=["path", "stream"])
+def test_a_set_stop_event_stops_the_conversion_part_way(tmp_path, to_path):
+    stop, sink = threading.Event(), Counting()
+    threading.Timer(0.2, stop.set).start()
+    started = time.monotonic()
+    with pytest.raises(gridwain.Stopped, match="the conversion was stopped$"):
+        gridwain.convert(endless_book(), 1, str(tmp_path / "out.csv") if to_path else sink, stop=stop)
+    assert time.monotonic() - started < 20  # of minutes
+    assert os.listdir(tmp_path) == []  # no file, no temporary one
+    assert to_path or sink.taken > 0  # a stream keeps what it was given
+
+
+def test_ctrl_c_stops_a_conversion_on_the_main_thread(tmp_path):
+    child, out = run_on_endless_book(
+        tmp_path,
+        """
+        import os, signal, sys, threading, time
+        import gridwain
+        book, folder = sys.argv[1:]
+        threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+        started = time.monotonic()
+        try:
+            gridwain.convert(book, 1, os.path.join(folder, "book.csv"))
+        except KeyboardInterrupt:
+            print("interrupted", time.monotonic() - started < 20)
+        """,
+    )
+    assert (child.returncode, child.stdout) == (0, "interrupted True\n"), child.stderr
     assert os.listdir(out) == []

@@ -115,7 +115,7 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
 
 void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                                       const SheetHandler& onSheet) {
-  parts.startConversion();
+  parts.startConversion(options.stop);
   HandlerSink records(onRecord);
   if (int sheetid = sheetNumber(sheet); sheetid > 0) {
     readSheet(sheetEntry(sheetid), records);
@@ -159,7 +159,7 @@ std::string Gridwain::Converter::whyNoSheets() const {
 }
 
 void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  parts.startConversion();
+  parts.startConversion(options.stop);
   int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     convertOne(sheetid, outfile);
@@ -246,7 +246,7 @@ void Gridwain::Converter::convertSheet(int sheetIndex, OutputSink& sink) {
       options.progress({sheetIndex, rows, bytes, false});
     };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
-                   std::move(report));
+                   std::move(report), options.stop);
   SheetEntry entry = sheetEntry(sheetIndex);
   if (options.progress) options.progress({sheetIndex, 0, writer.bytes(), false});
   readSheet(entry, writer);

@@ -54,6 +54,7 @@ ByteSourceOpener PackageParts::reopenable(std::unique_ptr<ZipMember>& member,
 }
 
 void PackageParts::account(std::size_t bytes) const {
+  throwIfStopped(stop_);
   if (inflated_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= budget_) return;
   throw DataError("the sheets inflate to more than " +
                   std::to_string(kPassesPerConversion * kDeflateRatio) +

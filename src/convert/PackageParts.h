@@ -5,10 +5,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "base/ByteSource.h"
 #include "base/FailureContext.h"
+#include "base/Stop.h"
 #include "package/ZipArchive.h"
 
 namespace gridwain {
@@ -29,8 +31,12 @@ class PackageParts {
   // `member`, already open, and afterwards a fresh one in its place. What it reads counts
   // against the budget of the conversion, which throws DataError once it is spent.
   ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
-  // Starts the budget of one conversion afresh.
-  void startConversion() { inflated_ = 0; }
+  // Starts the budget of one conversion afresh; its reads throw ConversionStopped once a
+  // stop is requested through `stop`.
+  void startConversion(std::stop_token stop) {
+    inflated_ = 0;
+    stop_ = std::move(stop);
+  }
 
   // A reader of class `Reader` filled from the part, or empty when there is no such part.
   template <class Reader>
@@ -68,6 +74,7 @@ class PackageParts {
   // could take hours. Bounded by a multiple of what one pass over the members inflates.
   std::uint64_t budget_;
   mutable std::atomic<std::uint64_t> inflated_{0};
+  std::stop_token stop_;
 };
 
 }  // namespace gridwain

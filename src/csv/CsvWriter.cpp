@@ -8,12 +8,13 @@
 namespace gridwain {
 
 CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
-                     std::string lineterminator, ProgressReport progress)
+                     std::string lineterminator, ProgressReport progress, std::stop_token stop)
     : sink_(sink),
       delimiter_(std::move(delimiter)),
       quoting_(quoting),
       lineterminator_(std::move(lineterminator)),
-      progress_(std::move(progress)) {
+      progress_(std::move(progress)),
+      stop_(std::move(stop)) {
   if (leadByteCount(delimiter_) != 1)
     throw OutputError("the delimiter must be exactly one character");
   switch (quoting_) {
@@ -158,7 +159,9 @@ void CsvWriter::writeRecord(const std::vector<std::string_view>& fields) {
 void CsvWriter::endRecord() {
   sink_.write(lineterminator_);
   sink_.endRecord();
-  if (++records_ % kProgressInterval == 0 && progress_) progress_(records_, sink_.textBytes());
+  if (++records_ % kProgressInterval != 0) return;
+  throwIfStopped(stop_);
+  if (progress_) progress_(records_, sink_.textBytes());
 }
 
 }  // namespace gridwain

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Stop.h"
 #include "csv/OutputSink.h"
 #include "csv/RecordSink.h"
 #include "gridwain/errors.h"
@@ -24,8 +26,10 @@ class CsvWriter final : public RecordSink {
   static constexpr std::uint64_t kProgressInterval = 1 << 14;
 
   // Throws OutputError when the delimiter is not exactly one character.
+  // Every kProgressInterval records and every append, a stop requested through `stop`
+  // throws ConversionStopped.
   CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator,
-            ProgressReport progress = {});
+            ProgressReport progress = {}, std::stop_token stop = {});
 
   // Throws OutputError for a record the mode `none` cannot write, or one the output's
   // encoding cannot represent (UnencodableCharacter); nothing of it is written.
@@ -38,6 +42,7 @@ class CsvWriter final : public RecordSink {
   CsvWriter twin(OutputSink& sink) const { return {sink, delimiter_, quoting_, lineterminator_}; }
   // Takes the bytes a twin wrote for `count` records, as they stand.
   void append(std::string_view bytes, std::uint64_t count) {
+    throwIfStopped(stop_);
     sink_.write(bytes);
     records_ += count;
   }
@@ -60,6 +65,7 @@ class CsvWriter final : public RecordSink {
   // fields are then searched a word at a time.
   std::optional<std::array<unsigned char, 4>> fewSpecials_;
   ProgressReport progress_;
+  std::stop_token stop_;
   std::uint64_t records_ = 0;
 };
 

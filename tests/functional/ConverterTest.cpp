@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
+#include <streambuf>
 
 #include "gridwain/gridwain.h"
 #include "support/PipeInput.h"
@@ -400,6 +402,100 @@ TEST_F(Converter, StreamThatCannotBeWrittenFailsTheConversion) {
   EXPECT_EQ(messageOf<OutputError>(
                 [&] { book.convert(OutputTarget{static_cast<std::ostream*>(nullptr)}, 1); }),
             dir.file("book.xlsx") + ": the output stream is null");
+}
+
+// Rows of two numbers, about 60 bytes of XML each; or of two empty cells.
+std::string numberRows(int count, bool empty = false) {
+  std::string rows;
+  for (int r = 1; r <= count; ++r) {
+    std::string n = std::to_string(r);
+    std::string value = empty ? "" : "<v>" + n + "</v>";
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\">" + value + "</c><c r=\"B" + n + "\">" +
+            value + "</c></row>";
+  }
+  return rows;
+}
+
+// A stream that asks for a stop at its first write, and counts what it is given.
+class StoppingBuffer : public std::streambuf {
+ public:
+  explicit StoppingBuffer(std::stop_source& stop) : stop_(stop) {}
+  std::size_t taken = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    stop_.request_stop();
+    taken += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    xsputn(nullptr, 1);
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::stop_source& stop_;
+};
+
+// Asked to stop, a conversion ends as a failure ends it, whether the stop comes before it,
+// while one thread reads a sheet that writes nothing, or while two threads convert: a file
+// output is not put in place and leaves no temporary file; a stream keeps what it was given.
+TEST_F(Converter, AStopEndsTheConversionAsAFailureDoes) {
+  // Some 24 MB of XML: converted on two threads unless progress is reported.
+  std::string path =
+      XlsxBuilder::withSheets({{"A", numberRows(400000)}}).write(dir.file("book.xlsx"));
+  std::string empty =
+      XlsxBuilder::withSheets({{"A", numberRows(400000, true)}}).write(dir.file("empty.xlsx"));
+  auto stopped = [](Gridwain& book, const OutputTarget& target) {
+    try {
+      book.convert(target, 1);
+    } catch (const ConversionStopped& e) {
+      return e.message();
+    }
+    return std::string("<not stopped>");
+  };
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before ? "stopped before" : "stopped at the first progress report");
+    std::stop_source stop;
+    ConverterOptions options;
+    options.stop = stop.get_token();
+    options.skip_empty_lines = true;
+    if (before)
+      stop.request_stop();
+    else
+      options.progress = [&](const ConversionProgress&) { stop.request_stop(); };
+    Gridwain book(empty, options);
+    EXPECT_EQ(stopped(book, FileOutput{dir.file("out.csv")}), "the conversion was stopped");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  }
+  {
+    // A few bytes of XML that write a million records stop between records too.
+    std::string gaps =
+        XlsxBuilder::withSheets({{"A", stringRow(1000000, {"x"})}}).write(dir.file("gaps.xlsx"));
+    std::stop_source stop;
+    ConverterOptions options;
+    options.stop = stop.get_token();
+    std::uint64_t reported = 0;
+    options.progress = [&](const ConversionProgress& progress) {
+      reported = progress.rows;
+      if (progress.rows > 0) stop.request_stop();
+    };
+    Gridwain book(gaps, options);
+    std::ostringstream out;
+    EXPECT_EQ(stopped(book, &out), "the conversion was stopped");
+    EXPECT_GT(reported, 0u);
+    EXPECT_LT(reported, 100000u);  // of a million
+    std::filesystem::remove(gaps);
+  }
+  std::stop_source stop;
+  ConverterOptions options;
+  options.stop = stop.get_token();
+  Gridwain book(path, options);
+  StoppingBuffer buffer(stop);
+  std::ostream stream(&buffer);
+  EXPECT_EQ(stopped(book, &stream), "the conversion was stopped");
+  EXPECT_GT(buffer.taken, 0u);
+  EXPECT_LT(buffer.taken, test::convertToString(path).size() / 2);
 }
 
 TEST_F(Converter, OutputThatCannotBeOpenedIsAnOtherFailure) {

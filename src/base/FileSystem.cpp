@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -102,10 +103,98 @@ class LiveTemporaries {
 
 constinit LiveTemporaries liveTemporaries;
 
+// The directories made for outputs ahead of their turn, in slots as above: a few at a time
+// (one per conversion ahead), each a whole path.
+class LiveDirectories {
+ public:
+  int add(const std::string& path) noexcept {
+    if (path.size() >= sizeof(Slot::path)) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+      Slot& slot = slots_[i];
+      int free = kFree;
+      if (!slot.state.compare_exchange_strong(free, kWriting, std::memory_order_acquire)) continue;
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      slot.state.store(kPublished, std::memory_order_release);
+      return i;
+    }
+    return -1;
+  }
+  void remove(int i) noexcept {
+    if (i >= 0) slots_[i].state.store(kFree, std::memory_order_release);
+  }
+  void removeEmpty() noexcept {
+    for (Slot& slot : slots_)
+      if (slot.state.load(std::memory_order_acquire) == kPublished) ::rmdir(slot.path);
+  }
+
+ private:
+  static constexpr int kSlots = 16;
+  static constexpr int kFree = 0, kWriting = 1, kPublished = 2;
+  struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX] = {};
+  };
+  Slot slots_[kSlots];
+};
+
+constinit LiveDirectories liveDirectories;
+
+// The files and directories being made that removePendingFiles() must find, and whether it
+// has begun: it waits for those being made, and none is begun after it began.
+constinit std::atomic<int> making{0};
+constinit std::atomic<bool> ending{false};
+
+// Around making a file or directory and publishing it in its slot. Once the removal has
+// begun, the run is ending: the thread making one waits for its end instead.
+class Making {
+ public:
+  Making() noexcept {
+    making.fetch_add(1);
+    if (!ending.load()) return;
+    making.fetch_sub(1);
+    for (;;)
+      ::pause();
+  }
+  ~Making() { making.fetch_sub(1); }
+  Making(const Making&) = delete;
+  Making& operator=(const Making&) = delete;
+};
+
 }  // namespace
 
 void removePendingFiles() noexcept {
+  ending.store(true);
+  // Up to 50 ms for those being made, which a signal handled on the thread making one
+  // would wait for in vain.
+  for (int wait = 0; wait < 50 && making.load() > 0; ++wait) {
+    timespec millisecond{0, 1'000'000};
+    ::nanosleep(&millisecond, nullptr);
+  }
   liveTemporaries.removeFiles();
+  liveDirectories.removeEmpty();
+}
+
+std::optional<PendingDirectory> PendingDirectory::make(const std::string& path,
+                                                       std::error_code& error) {
+  Making making;
+  PendingDirectory made(path);
+  if (::mkdir(path.c_str(), 0777) == 0) return made;
+  if (errno != EEXIST) error.assign(errno, std::generic_category());
+  return std::nullopt;
+}
+
+PendingDirectory::PendingDirectory(std::string path)
+    : path_(std::move(path)), liveSlot_(liveDirectories.add(path_)) {}
+
+PendingDirectory::~PendingDirectory() {
+  letGo();
+}
+
+PendingDirectory::PendingDirectory(PendingDirectory&& other) noexcept
+    : path_(std::move(other.path_)), liveSlot_(std::exchange(other.liveSlot_, -1)) {}
+
+void PendingDirectory::letGo() noexcept {
+  liveDirectories.remove(std::exchange(liveSlot_, -1));
 }
 
 bool isOwnTemporaryName(const std::string& name) {
@@ -127,13 +216,16 @@ FileDescriptor PendingFile::create() {
     std::string name = temporaryName();
     // Known before it exists, so that no listing can see it unknown.
     ownTemporaries().add(name);
+    std::optional<Making> making(std::in_place);
     FileDescriptor file(::openat(directory_, name.c_str(), kFlags, 0666));
     if (file.valid()) {
       temporary_ = std::move(name);
       liveSlot_ = liveTemporaries.add(directory_, temporary_);
+      making.reset();
       if (replaced) takeAccessOf(*replaced, file.get());
       return file;
     }
+    making.reset();
     int error = errno;
     ownTemporaries().remove(name);  // another's file, or none
     errno = error;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace gridwain {
@@ -56,8 +57,34 @@ class PendingFile {
   int liveSlot_ = -1;      // where removePendingFiles() finds it
 };
 
-// Removes the temporary file of every PendingFile alive. Safe in a signal handler, so that
-// a run ended by a signal leaves none behind.
+// A directory made for outputs that are not in place yet: removePendingFiles() removes it,
+// when empty, until it is let go, so that a run ended by a signal leaves no directory
+// that it made for outputs ahead of their turn. The directory itself stays.
+class PendingDirectory {
+ public:
+  // Makes the directory `path`; nothing when it exists already, and nothing with `error`
+  // set when it cannot be made.
+  static std::optional<PendingDirectory> make(const std::string& path, std::error_code& error);
+  ~PendingDirectory();
+  PendingDirectory(PendingDirectory&& other) noexcept;
+  PendingDirectory& operator=(PendingDirectory&&) = delete;
+  PendingDirectory(const PendingDirectory&) = delete;
+  PendingDirectory& operator=(const PendingDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  // From now on a signal leaves it where it is.
+  void letGo() noexcept;
+
+ private:
+  explicit PendingDirectory(std::string path);
+
+  std::string path_;
+  int liveSlot_ = -1;
+};
+
+// Removes the temporary file of every PendingFile alive, then every PendingDirectory not
+// let go that is empty then. Safe in a signal handler, so that a run ended by a signal
+// leaves none behind.
 void removePendingFiles() noexcept;
 
 // Whether `name` is one this process gave a temporary file of its own: a directory walk

@@ -134,9 +134,9 @@ OutputStaging::~OutputStaging() {
   kept_.clear();  // the temporary files first, so that the directories may be empty
   for (auto directory = created_.rbegin(); directory != created_.rend(); ++directory) {
     // Another input, in its turn, may have written into it since, even nothing.
-    auto status = fileStatus(*directory);
+    auto status = fileStatus(directory->path());
     if (status && ledger_ && ledger_->keepsDirectory(status->identity)) continue;
-    ::rmdir(directory->c_str());
+    ::rmdir(directory->path().c_str());
   }
 }
 
@@ -162,6 +162,9 @@ bool OutputStaging::stillAllowed() const {
 }
 
 void OutputStaging::putInPlace() {
+  // In its turn: a signal now leaves what the walk on one thread would leave.
+  for (PendingDirectory& directory : created_)
+    directory.letGo();
   for (Kept& kept : kept_)
     withContext({.unwritten = kept.file->shown()},
                 [&] { kept.rules.recordWritten(kept.file->commit()); });
@@ -242,9 +245,9 @@ void OutputOpener::createDirectory(const std::string& path) const {
   std::error_code error;
   if (!staging_) {
     std::filesystem::create_directories(path, error);
-  } else if (std::filesystem::create_directory(path, error)) {
+  } else if (auto made = PendingDirectory::make(path, error)) {
     // Only one level, so that a conversion dropped before its turn leaves none behind.
-    staging_->recordCreated(path);
+    staging_->recordCreated(std::move(*made));
   }
   if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
 }

@@ -113,7 +113,7 @@ class OutputStaging {
   ~OutputStaging();
 
   void keep(std::unique_ptr<OutputFile> file, const TargetRules& rules);
-  void recordCreated(std::string directory) { created_.push_back(std::move(directory)); }
+  void recordCreated(PendingDirectory directory) { created_.push_back(std::move(directory)); }
   // A directory the conversion writes into, and the run's ledger, which putInPlace tells.
   void recordOpened(const FileIdentity& directory, std::shared_ptr<OutputLedger> ledger);
   // Whether the checks made when each output was opened still pass, now that the outputs
@@ -127,7 +127,7 @@ class OutputStaging {
     TargetRules rules;
   };
   std::vector<Kept> kept_;
-  std::vector<std::string> created_;
+  std::vector<PendingDirectory> created_;
   std::vector<FileIdentity> opened_;
   std::shared_ptr<OutputLedger> ledger_;
 };

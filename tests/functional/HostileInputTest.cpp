@@ -939,20 +939,32 @@ void writeEndlessBook(const std::string& path) {
   book(path, rows, {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
 }
 
-// Starts gridwain b.xlsx out.csv in `dir`, its standard error into `errorPath`, after
-// `limit` has run in the child.
+// Starts gridwain with `words` (b.xlsx out.csv) in `dir`, its standard error into
+// `errorPath`, after `limit` has run in the child.
 pid_t startConversion(
     const std::string& dir, const std::string& errorPath,
-    const std::function<void()>& limit = [] {}) {
+    const std::function<void()>& limit = [] {},
+    const std::vector<std::string>& words = {"b.xlsx", "out.csv"}) {
+  std::vector<char*> argv{const_cast<char*>(GRIDWAIN_BINARY)};
+  for (const std::string& word : words)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   pid_t child = ::fork();
   if (child == 0) {
     limit();
     int err = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0 && ::dup2(err, STDERR_FILENO) >= 0 && ::chdir(dir.c_str()) == 0)
-      ::execl(GRIDWAIN_BINARY, GRIDWAIN_BINARY, "b.xlsx", "out.csv", static_cast<char*>(nullptr));
+      ::execv(GRIDWAIN_BINARY, argv.data());
     ::_exit(127);
   }
   return child;
+}
+
+// Waits, up to ten seconds, until `done` holds.
+bool waitUntil(const std::function<bool()>& done) {
+  for (int wait = 0; wait < 1000 && !done(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
 }
 
 // A run ended by a signal while it writes a file ends by that signal, and leaves neither
@@ -971,9 +983,7 @@ TEST_P(EndedBySignal, LeavesNoFileBehind) {
       if (entry.path().filename().string().starts_with(".gridwain-")) return true;
     return false;
   };
-  for (int wait = 0; wait < 1000 && !temporaryExists(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(temporaryExists());
+  EXPECT_TRUE(waitUntil(temporaryExists));
   ::kill(child, GetParam());
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -985,6 +995,31 @@ TEST_P(EndedBySignal, LeavesNoFileBehind) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXCPU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A directory walk converts workbooks ahead of their turn into directories it makes for
+// them: a signal removes those too, with their temporary files.
+TEST(DirectoryWalkEndedBySignal, LeavesNoDirectoryMadeAheadBehind) {
+  test::TempDir dir;
+  test::TempDir errors;
+  fs::create_directories(dir.file("in"));
+  fs::create_directories(dir.file("out"));
+  for (const char* name : {"a.xlsx", "b.xlsx", "c.xlsx"})
+    writeEndlessBook(dir.file("in/" + std::string(name)));
+  pid_t child = startConversion(dir.path(), errors.file("err"), [] {}, {"-a", "in", "out"});
+  ASSERT_GE(child, 0);
+  auto bothWorkersWrite = [&] {
+    int temporaries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.file("out")))
+      temporaries += entry.path().filename().string().starts_with(".gridwain-");
+    return temporaries == 2;
+  };
+  EXPECT_TRUE(waitUntil(bothWorkersWrite));
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_TRUE(fs::is_empty(dir.file("out")));
+}
 
 // Past the file size limit (ulimit -f) the write fails like any other: a message, status 1
 // and nothing left, where the limit's signal would have killed the run beside its temporary.

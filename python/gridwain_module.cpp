@@ -35,6 +35,8 @@ py::object convert(py::handle source, py::handle sheet, py::handle target, py::h
                    const py::kwargs& keywords) {
   gw::ConverterOptions options = gp::optionsFromKeywords(keywords, "convert");
   gw::SheetChoice choice = gp::readSheetChoice(sheet);
+  if (!stop.is_none() && !py::hasattr(stop, "is_set"))
+    throw py::type_error("stop must be None or an event with is_set(), such as threading.Event");
   gp::Source input(source);
   gp::Target output(target);
   options.encode_streams = output.encodesStream();

@@ -537,6 +537,12 @@ def test_a_set_stop_event_stops_the_conversion_part_way(tmp_path, to_path):
     assert to_path or sink.taken > 0  # a stream keeps what it was given
 
 
+def test_a_stop_without_is_set_is_refused_before_anything_is_written(tmp_path):
+    with pytest.raises(TypeError, match="stop must be None or an event"):
+        gridwain.convert(BOOK, 1, str(tmp_path / "out.csv"), stop=True)
+    assert os.listdir(tmp_path) == []
+
+
 def test_ctrl_c_stops_a_conversion_on_the_main_thread(tmp_path):
     child, out = run_on_endless_book(
         tmp_path,

@@ -55,15 +55,15 @@ py::object convert(py::handle source, py::handle sheet, py::handle target, py::h
       stopSource, stop, input.bytes() >= kStoppableBytes);
   if (interrupt) {
     try {
-      output.finish();  // what was written stays written
+      output.flush();  // what was written stays written
     } catch (const py::error_already_set&) {
     }
     throw std::move(*interrupt);
   }
   // A failed write() of a file object is the cause of the converter's output error.
-  py::object result = output.finish();
+  output.flush();
   if (failure) std::rethrow_exception(failure);
-  return result;
+  return output.result();
 }
 
 std::unique_ptr<gp::RecordStream> records(py::handle source, py::handle sheet,

@@ -270,7 +270,7 @@ def make_folders_without_links(root, folder):
 def convert_in_time(source, temporary, settings):
     """Runs the conversion (which releases the GIL) on a thread of its own so that the
     worker can give up waiting after the time bound. The conversion given up on is asked
-    to stop, which it does at its next read or record; it removes its own temporary
+    to stop, which it does at its next read, records or megabyte; it removes its own temporary
     output as it ends, or the module does when the worker exits."""
     if not settings.timeout:
         gridwain.convert(source, settings.sheet, temporary, **settings.keywords)

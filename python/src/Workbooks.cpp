@@ -157,8 +157,11 @@ OutputTarget Target::outputTarget(const SheetChoice& sheet) {
   return &returned_;
 }
 
-py::object Target::finish() {
+void Target::flush() {
   if (writer_) writer_->finish();
+}
+
+py::object Target::result() {
   if (path_ || writer_) return py::none();
   return decodeUtf8(std::move(returned_).str());
 }

@@ -65,8 +65,12 @@ class Target {
   // and whether a stream output is encoded (bytes only).
   OutputTarget outputTarget(const SheetChoice& sheet);
   bool encodesStream() const { return !path_ && !text_; }
-  // With the GIL after the conversion: the returned value, or the failure of a write.
-  py::object finish();
+  // With the GIL after the conversion: writes out what a file object's writer holds,
+  // raising the failure of a write.
+  void flush();
+  // Then: the CSV as a str when no target was given, else None. Not asked for after a
+  // failure, which would decode what was written for nothing.
+  py::object result();
 
  private:
   std::optional<std::string> path_;

@@ -525,16 +525,18 @@ class Counting(io.RawIOBase):
         return len(data)
 
 
-@pytest.mark.parametrize("to_path", [True, False], ids=["path", "stream"])
-def test_a_set_stop_event_stops_the_conversion_part_way(tmp_path, to_path):
+@pytest.mark.parametrize("target", ["path", "stream", "returned"])
+def test_a_set_stop_event_stops_the_conversion_part_way(tmp_path, target):
     stop, sink = threading.Event(), Counting()
     threading.Timer(0.2, stop.set).start()
     started = time.monotonic()
     with pytest.raises(gridwain.Stopped, match="the conversion was stopped$"):
-        gridwain.convert(endless_book(), 1, str(tmp_path / "out.csv") if to_path else sink, stop=stop)
+        gridwain.convert(
+            endless_book(), 1, {"path": str(tmp_path / "out.csv"), "stream": sink, "returned": None}[target], stop=stop
+        )
     assert time.monotonic() - started < 20  # of minutes
     assert os.listdir(tmp_path) == []  # no file, no temporary one
-    assert to_path or sink.taken > 0  # a stream keeps what it was given
+    assert target != "stream" or sink.taken > 0  # a stream keeps what it was given
 
 
 def test_a_stop_without_is_set_is_refused_before_anything_is_written(tmp_path):

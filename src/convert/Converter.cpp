@@ -247,6 +247,7 @@ void Gridwain::Converter::convertSheet(int sheetIndex, OutputSink& sink) {
     };
   CsvWriter writer(sink, options.delimiter, options.quoting, options.lineterminator,
                    std::move(report), options.stop);
+  sink.stopOn(options.stop);
   SheetEntry entry = sheetEntry(sheetIndex);
   if (options.progress) options.progress({sheetIndex, 0, writer.bytes(), false});
   readSheet(entry, writer);

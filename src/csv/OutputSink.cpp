@@ -10,6 +10,7 @@
 #include <ostream>
 #include <utility>
 
+#include "base/Stop.h"
 #include "gridwain/errors.h"
 
 namespace gridwain {
@@ -115,6 +116,7 @@ void OutputSink::close() {
 }
 
 void OutputSink::emit(const char* data, std::size_t size) {
+  throwIfStopped(stop_);
   if (stream_) {
     stream_->write(data, static_cast<std::streamsize>(size));
     if (!*stream_) throw OutputError("cannot write to " + streamName(*stream_));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ class OutputSink {
   bool isUtf8() const { return encoder_.isUtf8(); }
   // Bytes of UTF-8 text given to the sink so far.
   std::uint64_t textBytes() const { return passed_ + used_; }
+  // From now on each write out (of 1 MiB, as a rule) throws ConversionStopped once a stop is
+  // requested through `stop`: a few rows of long texts are megabytes.
+  void stopOn(std::stop_token stop) { stop_ = std::move(stop); }
   void flush();
   void close();  // flushes and, for a file, closes it
 
@@ -77,6 +81,7 @@ class OutputSink {
   int fd_ = -1;
   std::ostream* stream_ = nullptr;
   std::string path_;
+  std::stop_token stop_;
 };
 
 }  // namespace gridwain

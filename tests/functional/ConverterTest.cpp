@@ -487,6 +487,36 @@ TEST_F(Converter, AStopEndsTheConversionAsAFailureDoes) {
     EXPECT_LT(reported, 100000u);  // of a million
     std::filesystem::remove(gaps);
   }
+  {
+    // A small part whose few records are long texts: megabytes between records.
+    std::string longRows;
+    for (int r = 1; r <= 10; ++r) {
+      std::string n = std::to_string(r);
+      longRows += "<row r=\"" + n + "\">";
+      for (char first : std::string("ABCD"))
+        for (char second = 'A'; second <= 'Z'; ++second)
+          longRows += std::string("<c r=\"") + first + second + n + "\" t=\"s\"><v>0</v></c>";
+      longRows += "</row>";
+    }
+    XlsxBuilder builder = XlsxBuilder::withSheets({{"A", longRows}});
+    for (XlsxBuilder::Member& member : builder.members)
+      if (member.name == "[Content_Types].xml")
+        member.content.insert(member.content.rfind("</Types>"),
+                              R"(<Override PartName="/xl/sharedStrings.xml" ContentType=")"
+                              R"(application/vnd.openxmlformats-officedocument.)"
+                              R"(spreadsheetml.sharedStrings+xml"/>)");
+    builder.add("xl/sharedStrings.xml",
+                "<sst><si><t>" + std::string(1 << 20, 'x') + "</t></si></sst>");
+    std::stop_source stop;
+    ConverterOptions options;
+    options.stop = stop.get_token();
+    Gridwain book(builder.write(dir.file("long.xlsx")), options);
+    StoppingBuffer buffer(stop);
+    std::ostream stream(&buffer);
+    EXPECT_EQ(stopped(book, &stream), "the conversion was stopped");
+    EXPECT_LT(buffer.taken, std::size_t{100} << 20);  // of a gigabyte
+    std::filesystem::remove(dir.file("long.xlsx"));
+  }
   std::stop_source stop;
   ConverterOptions options;
   options.stop = stop.get_token();

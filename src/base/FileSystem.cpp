@@ -141,7 +141,7 @@ constinit LiveDirectories liveDirectories;
 
 // The files and directories being made that removePendingFiles() must find, and whether it
 // has begun: it waits for those being made, and none is begun after it began.
-constinit std::atomic<int> making{0};
+constinit std::atomic<int> beingMade{0};
 constinit std::atomic<bool> ending{false};
 
 // Around making a file or directory and publishing it in its slot. Once the removal has
@@ -149,13 +149,13 @@ constinit std::atomic<bool> ending{false};
 class Making {
  public:
   Making() noexcept {
-    making.fetch_add(1);
+    beingMade.fetch_add(1);
     if (!ending.load()) return;
-    making.fetch_sub(1);
+    beingMade.fetch_sub(1);
     for (;;)
       ::pause();
   }
-  ~Making() { making.fetch_sub(1); }
+  ~Making() { beingMade.fetch_sub(1); }
   Making(const Making&) = delete;
   Making& operator=(const Making&) = delete;
 };
@@ -166,7 +166,7 @@ void removePendingFiles() noexcept {
   ending.store(true);
   // Up to 50 ms for those being made, which a signal handled on the thread making one
   // would wait for in vain.
-  for (int wait = 0; wait < 50 && making.load() > 0; ++wait) {
+  for (int wait = 0; wait < 50 && beingMade.load() > 0; ++wait) {
     timespec millisecond{0, 1'000'000};
     ::nanosleep(&millisecond, nullptr);
   }

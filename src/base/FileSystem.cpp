@@ -62,82 +62,50 @@ OwnTemporaries& ownTemporaries() {
   return names;
 }
 
-// The temporary files alive, in fixed slots that a signal handler reads without a lock or
-// an allocation: a slot's directory and name are written before it is published, and it
-// is withdrawn before they are let go. A file that finds every slot taken is left to its
-// destructor alone.
-class LiveTemporaries {
+// Files or directories to remove when a signal ends the run, in fixed slots that the
+// handler reads without a lock or an allocation: a slot's directory and name are written
+// before it is published, and it is withdrawn before they are let go. One that finds
+// every slot taken is left to its destructor alone.
+template <std::size_t kSlots, std::size_t kNameBytes>
+class LiveNames {
  public:
   int add(int directory, const std::string& name) noexcept {
-    if (name.size() >= sizeof(Slot::name)) return -1;
-    for (int i = 0; i < kSlots; ++i) {
+    if (name.size() >= kNameBytes) return -1;
+    for (std::size_t i = 0; i < kSlots; ++i) {
       Slot& slot = slots_[i];
       int free = kFree;
       if (!slot.state.compare_exchange_strong(free, kWriting, std::memory_order_acquire)) continue;
       slot.directory = directory;
       std::memcpy(slot.name, name.c_str(), name.size() + 1);
       slot.state.store(kPublished, std::memory_order_release);
-      return i;
+      return static_cast<int>(i);
     }
     return -1;
   }
   void remove(int i) noexcept {
-    if (i >= 0) slots_[i].state.store(kFree, std::memory_order_release);
+    if (i >= 0) slots_[static_cast<std::size_t>(i)].state.store(kFree, std::memory_order_release);
   }
-  void removeFiles() noexcept {
+  // `flags` as unlinkat takes them: AT_REMOVEDIR removes directories, when empty.
+  void unlinkAll(int flags) noexcept {
     for (Slot& slot : slots_)
       if (slot.state.load(std::memory_order_acquire) == kPublished)
-        ::unlinkat(slot.directory, slot.name, 0);
+        ::unlinkat(slot.directory, slot.name, flags);
   }
 
  private:
-  static constexpr int kSlots = 64;
   static constexpr int kFree = 0, kWriting = 1, kPublished = 2;
   struct Slot {
     std::atomic<int> state{kFree};
     int directory = AT_FDCWD;
-    char name[64] = {};
+    char name[kNameBytes] = {};
   };
   Slot slots_[kSlots];
 };
 
-constinit LiveTemporaries liveTemporaries;
-
-// The directories made for outputs ahead of their turn, in slots as above: a few at a time
-// (one per conversion ahead), each a whole path.
-class LiveDirectories {
- public:
-  int add(const std::string& path) noexcept {
-    if (path.size() >= sizeof(Slot::path)) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-      Slot& slot = slots_[i];
-      int free = kFree;
-      if (!slot.state.compare_exchange_strong(free, kWriting, std::memory_order_acquire)) continue;
-      std::memcpy(slot.path, path.c_str(), path.size() + 1);
-      slot.state.store(kPublished, std::memory_order_release);
-      return i;
-    }
-    return -1;
-  }
-  void remove(int i) noexcept {
-    if (i >= 0) slots_[i].state.store(kFree, std::memory_order_release);
-  }
-  void removeEmpty() noexcept {
-    for (Slot& slot : slots_)
-      if (slot.state.load(std::memory_order_acquire) == kPublished) ::rmdir(slot.path);
-  }
-
- private:
-  static constexpr int kSlots = 16;
-  static constexpr int kFree = 0, kWriting = 1, kPublished = 2;
-  struct Slot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX] = {};
-  };
-  Slot slots_[kSlots];
-};
-
-constinit LiveDirectories liveDirectories;
+// Temporary file names are short; the directories made ahead of their turn (one per
+// conversion ahead) are few, each a whole path.
+constinit LiveNames<64, 64> liveTemporaries;
+constinit LiveNames<16, PATH_MAX> liveDirectories;
 
 // The files and directories being made that removePendingFiles() must find, and whether it
 // has begun: it waits for those being made, and none is begun after it began.
@@ -170,8 +138,8 @@ void removePendingFiles() noexcept {
     timespec millisecond{0, 1'000'000};
     ::nanosleep(&millisecond, nullptr);
   }
-  liveTemporaries.removeFiles();
-  liveDirectories.removeEmpty();
+  liveTemporaries.unlinkAll(0);
+  liveDirectories.unlinkAll(AT_REMOVEDIR);
 }
 
 std::optional<PendingDirectory> PendingDirectory::make(const std::string& path,
@@ -184,7 +152,7 @@ std::optional<PendingDirectory> PendingDirectory::make(const std::string& path,
 }
 
 PendingDirectory::PendingDirectory(std::string path)
-    : path_(std::move(path)), liveSlot_(liveDirectories.add(path_)) {}
+    : path_(std::move(path)), liveSlot_(liveDirectories.add(AT_FDCWD, path_)) {}
 
 PendingDirectory::~PendingDirectory() {
   letGo();

@@ -26,7 +26,7 @@ class CsvWriter final : public RecordSink {
   static constexpr std::uint64_t kProgressInterval = 1 << 14;
 
   // Throws OutputError when the delimiter is not exactly one character.
-  // Every kProgressInterval records and every append, a stop requested through `stop`
+  // Every kProgressInterval records written (not appended), a stop requested through `stop`
   // throws ConversionStopped.
   CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting, std::string lineterminator,
             ProgressReport progress = {}, std::stop_token stop = {});
@@ -42,7 +42,6 @@ class CsvWriter final : public RecordSink {
   CsvWriter twin(OutputSink& sink) const { return {sink, delimiter_, quoting_, lineterminator_}; }
   // Takes the bytes a twin wrote for `count` records, as they stand.
   void append(std::string_view bytes, std::uint64_t count) {
-    throwIfStopped(stop_);
     sink_.write(bytes);
     records_ += count;
   }

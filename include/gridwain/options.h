@@ -67,7 +67,8 @@ struct ConverterOptions {
   std::function<void(const ConversionProgress&)> progress;
   // Once a stop is requested, the conversion ends soon after with ConversionStopped, as
   // any failure ends it (a file output is not put in place). It is asked between reads of
-  // a sheet and between records; a token without a source never stops.
+  // a part (the tables as the converter is made, then the sheets) and between records; a
+  // token without a source never stops.
   std::stop_token stop;
   // Refuse an output directory reached through a symbolic link instead of writing where
   // the link points. An output file is never written through a link, wherever it lies.

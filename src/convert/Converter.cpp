@@ -59,7 +59,7 @@ Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive,
                                const std::optional<std::string>& inputPath,
                                const std::string& inputName, ConverterOptions givenOptions)
     : options(std::move(givenOptions)),
-      parts(std::move(archive)),
+      parts(std::move(archive), options.stop),
       opener(options, inputPath, inputName) {
   readWorkbookParts();
 }
@@ -115,7 +115,7 @@ std::vector<SheetInfo> Gridwain::Converter::sheets(std::size_t limit) const {
 
 void Gridwain::Converter::readRecords(const SheetChoice& sheet, const RecordHandler& onRecord,
                                       const SheetHandler& onSheet) {
-  parts.startConversion(options.stop);
+  parts.startConversion();
   HandlerSink records(onRecord);
   if (int sheetid = sheetNumber(sheet); sheetid > 0) {
     readSheet(sheetEntry(sheetid), records);
@@ -159,7 +159,7 @@ std::string Gridwain::Converter::whyNoSheets() const {
 }
 
 void Gridwain::Converter::convert(const OutputTarget& outfile, const SheetChoice& sheet) {
-  parts.startConversion(options.stop);
+  parts.startConversion();
   int sheetid = sheetNumber(sheet);
   if (sheetid > 0)
     convertOne(sheetid, outfile);

@@ -18,11 +18,11 @@ constexpr std::uint64_t kLeastBudget = std::uint64_t{64} << 20;
 
 }  // namespace
 
-PackageParts::PackageParts(std::unique_ptr<ZipArchive> archive)
+PackageParts::PackageParts(std::unique_ptr<ZipArchive> archive, std::stop_token stop)
     : archive_(std::move(archive)),
       budget_(std::max(kLeastBudget, kPassesPerConversion * kDeflateRatio *
-                                         std::min(archive_->compressedBytes(), UINT64_MAX >> 14))) {
-}
+                                         std::min(archive_->compressedBytes(), UINT64_MAX >> 14))),
+      stop_(std::move(stop)) {}
 
 std::optional<std::size_t> PackageParts::find(const std::string& name) const {
   if (name.empty()) return std::nullopt;

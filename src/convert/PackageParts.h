@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "base/ByteSource.h"
 #include "base/FailureContext.h"
@@ -19,7 +20,9 @@ namespace gridwain {
 // failure naming the part.
 class PackageParts {
  public:
-  explicit PackageParts(std::unique_ptr<ZipArchive> archive);
+  // Once a stop is requested through `stop`, every read of a part throws ConversionStopped:
+  // a large table is stopped as it loads, a sheet as it is converted.
+  PackageParts(std::unique_ptr<ZipArchive> archive, std::stop_token stop);
 
   // The member of part `name` (given with its leading "/"), or null. Compared without
   // regard to letter case; only when no member matches so is a member stored with a
@@ -31,12 +34,8 @@ class PackageParts {
   // `member`, already open, and afterwards a fresh one in its place. What it reads counts
   // against the budget of the conversion, which throws DataError once it is spent.
   ByteSourceOpener reopenable(std::unique_ptr<ZipMember>& member, const std::string& name) const;
-  // Starts the budget of one conversion afresh; its reads throw ConversionStopped once a
-  // stop is requested through `stop`.
-  void startConversion(std::stop_token stop) {
-    inflated_ = 0;
-    stop_ = std::move(stop);
-  }
+  // Starts the budget of one conversion afresh.
+  void startConversion() { inflated_ = 0; }
 
   // A reader of class `Reader` filled from the part, or empty when there is no such part.
   template <class Reader>
@@ -46,7 +45,7 @@ class PackageParts {
     inPart(*name, [&] {
       auto member = open(name);
       if (!member) return;
-      reader.parse(member->source());
+      reader.parse(stoppable(member->source()));
     });
     return reader;
   }
@@ -67,6 +66,12 @@ class PackageParts {
  private:
   std::optional<std::size_t> find(const std::string& name) const;
   void account(std::size_t bytes) const;
+  ByteSource stoppable(ByteSource source) const {
+    return [this, source = std::move(source)](char* buffer, std::size_t capacity) {
+      throwIfStopped(stop_);
+      return source(buffer, capacity);
+    };
+  }
 
   std::unique_ptr<ZipArchive> archive_;
   // Sheets read their parts a few times each (the pass for merged cells and links, the

@@ -460,13 +460,20 @@ TEST_F(Converter, AStopEndsTheConversionAsAFailureDoes) {
     ConverterOptions options;
     options.stop = stop.get_token();
     options.skip_empty_lines = true;
-    if (before)
-      stop.request_stop();
-    else
-      options.progress = [&](const ConversionProgress&) { stop.request_stop(); };
+    options.progress = [&](const ConversionProgress&) { stop.request_stop(); };
     Gridwain book(empty, options);
+    if (before) stop.request_stop();
     EXPECT_EQ(stopped(book, FileOutput{dir.file("out.csv")}), "the conversion was stopped");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  }
+  {
+    // The tables are read as the converter is made, each read asking for a stop as a
+    // sheet's reads do: a large table is stopped as it loads.
+    std::stop_source stop;
+    stop.request_stop();
+    ConverterOptions options;
+    options.stop = stop.get_token();
+    EXPECT_THROW(Gridwain(empty, options), ConversionStopped);
   }
   {
     // A few bytes of XML that write a million records stop between records too.

@@ -52,6 +52,17 @@ bool wordHasAny(std::uint64_t word, const std::array<unsigned char, 4>& specials
          wordHasByte(word, specials[2]) || wordHasByte(word, specials[3]);
 }
 
+// The whole character that holds byte `i` of `text`.
+std::string_view characterAround(std::string_view text, std::size_t i) {
+  std::size_t start = i;
+  while (start > 0 && isContinuationByte(text[start]))
+    --start;
+  std::size_t end = i + 1;
+  while (end < text.size() && isContinuationByte(text[end]))
+    ++end;
+  return text.substr(start, end - start);
+}
+
 }  // namespace
 
 bool CsvWriter::needsQuotes(std::string_view field) const {
@@ -60,25 +71,20 @@ bool CsvWriter::needsQuotes(std::string_view field) const {
     while (field.size() - i >= 8 && !wordHasAny(loadWord(field.data() + i), *fewSpecials_))
       i += 8;
   for (; i < field.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(field[i]);
-    if (!special_[c]) continue;
-    if (c < 0x80) return true;
-    // A byte of a multi-byte character: compare whole characters.
-    std::size_t start = i;
-    while (start > 0 && isContinuationByte(field[start]))
-      --start;
-    std::size_t end = i + 1;
-    while (end < field.size() && isContinuationByte(field[end]))
-      ++end;
-    std::string_view character = field.substr(start, end - start);
-    if (character == delimiter_) return true;
-    for (std::size_t p = 0; p < lineterminator_.size();) {
-      std::size_t q = p + 1;
-      while (q < lineterminator_.size() && isContinuationByte(lineterminator_[q]))
-        ++q;
-      if (character == std::string_view(lineterminator_).substr(p, q - p)) return true;
-      p = q;
-    }
+    auto c = static_cast<unsigned char>(field[i]);
+    if (special_[c] && (c < 0x80 || isSpecialCharacter(characterAround(field, i)))) return true;
+  }
+  return false;
+}
+
+// A byte of a multi-byte character is special only as a byte of the delimiter or of a
+// character of the line terminator: the whole characters decide.
+bool CsvWriter::isSpecialCharacter(std::string_view character) const {
+  if (character == delimiter_) return true;
+  for (std::size_t p = 0; p < lineterminator_.size();) {
+    std::string_view own = characterAround(lineterminator_, p);
+    if (character == own) return true;
+    p += own.size();
   }
   return false;
 }

@@ -52,6 +52,7 @@ class CsvWriter final : public RecordSink {
   void writeField(std::string_view field);
   bool copyPlain(std::string_view field);
   bool needsQuotes(std::string_view field) const;
+  bool isSpecialCharacter(std::string_view character) const;
   void writeQuoted(std::string_view field);
   void writeDelimiter();
 

@@ -79,33 +79,39 @@ ParsedArguments OptionParser::defaults() const {
 ParseResult OptionParser::parse(const std::vector<std::string>& words) const {
   ParseResult result{ParseResult::Action::run, defaults()};
   Cursor cursor{words};
-  std::size_t positionalsTaken = 0;
-  bool positionalsClosed = false;  // an option word followed the first positional word
+  Positionals positionals;
   bool optionsEnded = false;
   while (cursor.next < words.size()) {
     const std::string& word = words[cursor.next++];
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && isOptionWord(word)) {
-      if (positionalsTaken > 0) positionalsClosed = true;
+    } else if (optionsEnded || !isOptionWord(word)) {
+      takePositional(word, positionals, result.arguments);
+    } else {
+      positionals.closed = positionals.closed || positionals.taken > 0;
       Outcome outcome = word[1] == '-' ? parseLong(word, cursor, result.arguments)
                                        : parseShortGroup(word, cursor, result.arguments);
       if (outcome) return {*outcome, {}};
-      continue;
     }
-    if (positionalsClosed)
-      throw UsageError("unrecognized argument '" + word +
-                       "' (the paths must stand next to each other)");
-    if (positionalsTaken == command_.positionals.size())
-      throw UsageError("unrecognized argument '" + word + "'");
-    result.arguments.set(command_.positionals[positionalsTaken++].key, word);
   }
-  for (std::size_t i = positionalsTaken; i < command_.positionals.size(); ++i)
+  requirePositionals(positionals);
+  return result;
+}
+
+void OptionParser::takePositional(const std::string& word, Positionals& positionals,
+                                  ParsedArguments& arguments) const {
+  if (positionals.closed)
+    throw UsageError("unrecognized argument '" + word +
+                     "' (the paths must stand next to each other)");
+  if (positionals.taken == command_.positionals.size())
+    throw UsageError("unrecognized argument '" + word + "'");
+  arguments.set(command_.positionals[positionals.taken++].key, word);
+}
+
+void OptionParser::requirePositionals(const Positionals& positionals) const {
+  for (std::size_t i = positionals.taken; i < command_.positionals.size(); ++i)
     if (command_.positionals[i].required)
       throw UsageError("the argument " + command_.positionals[i].shownAs + " is required");
-  return result;
 }
 
 OptionParser::Outcome OptionParser::parseLong(const std::string& word, Cursor& cursor,

@@ -44,8 +44,16 @@ class OptionParser {
     std::size_t next = 0;
   };
   using Outcome = std::optional<ParseResult::Action>;  // set when help or version was reached
+  // The positional words taken so far, which must stand next to each other.
+  struct Positionals {
+    std::size_t taken = 0;
+    bool closed = false;  // an option word followed the first positional word
+  };
 
   ParsedArguments defaults() const;
+  void takePositional(const std::string& word, Positionals& positionals,
+                      ParsedArguments& arguments) const;
+  void requirePositionals(const Positionals& positionals) const;
   Outcome parseLong(const std::string& word, Cursor& cursor, ParsedArguments& arguments) const;
   Outcome parseShortGroup(const std::string& word, Cursor& cursor,
                           ParsedArguments& arguments) const;

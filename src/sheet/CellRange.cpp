@@ -19,34 +19,45 @@ struct Reference {
 // What a column or row beyond those limits counts as, where it is only "too large".
 constexpr std::int64_t kSaturated = std::int64_t{1} << 60;
 
-// "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row. One pass:
-// this runs for every cell when merged ranges or hyperlinks are read. A column or row
-// beyond the limits makes no reference, or with `saturate` counts as kSaturated.
-std::optional<Reference> parseLettersDigits(std::string_view s, bool saturate = false) {
-  Reference ref{0, 0, false};
-  std::size_t i = 0;
-  for (; i < s.size() && s[i] >= 'A' && s[i] <= 'Z'; ++i) {
-    if (i >= kMaxLetters) {
-      if (!saturate) return std::nullopt;
-      ref.column = kSaturated;
-    } else {
-      ref.column = ref.column * 26 + (s[i] - 'A' + 1);
-    }
-  }
-  if (i == 0 || i == s.size()) return std::nullopt;
-  ref.leadingZero = s[i] == '0' && i + 1 < s.size();
+// A column or row beyond its limit makes no reference, or with `saturate` counts as
+// kSaturated.
+std::optional<std::int64_t> beyondLimit(bool saturate) {
+  return saturate ? std::optional(kSaturated) : std::nullopt;
+}
+
+std::optional<std::int64_t> columnOf(std::string_view letters, bool saturate) {
+  if (letters.size() > kMaxLetters) return beyondLimit(saturate);
+  std::int64_t column = 0;
+  for (char c : letters)
+    column = column * 26 + (c - 'A' + 1);
+  return column;
+}
+
+std::optional<std::int64_t> rowOf(std::string_view digits, bool saturate) {
+  std::int64_t row = 0;
   std::size_t significant = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    if (significant == 0 && s[i] == '0') continue;
-    if (++significant > kMaxDigits) {
-      if (!saturate) return std::nullopt;
-      ref.row = kSaturated;
-    } else {
-      ref.row = ref.row * 10 + (s[i] - '0');
-    }
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    significant += significant > 0 || c != '0' ? 1 : 0;
+    if (significant <= kMaxDigits) row = row * 10 + (c - '0');
   }
-  return ref;
+  if (significant > kMaxDigits) return beyondLimit(saturate);
+  return row;
+}
+
+// "Letters A-Z, then digits, nothing else"; leading zeros allowed in the row. A pass over
+// the letters and one over the digits: this runs for every cell when merged ranges or
+// hyperlinks are read.
+std::optional<Reference> parseLettersDigits(std::string_view s, bool saturate = false) {
+  std::size_t letters = 0;
+  while (letters < s.size() && s[letters] >= 'A' && s[letters] <= 'Z')
+    ++letters;
+  if (letters == 0 || letters == s.size()) return std::nullopt;
+  std::string_view digits = s.substr(letters);
+  auto column = columnOf(s.substr(0, letters), saturate);
+  auto row = rowOf(digits, saturate);
+  if (!column || !row) return std::nullopt;
+  return Reference{*column, *row, digits[0] == '0' && digits.size() > 1};
 }
 
 }  // namespace

@@ -96,44 +96,74 @@ void RangeIndex::settleAnew() {
   offsets_.back() = static_cast<std::uint32_t>(stretches_.size());
 }
 
+// The sweep over the columns of stretches sorted by their first column, the latest range
+// first among those of one column: a heap of the stretches open at the column reached,
+// latest on top. A stretch that the top outlasts and outranks can never show, so it is
+// not kept: a node of a million copies of one range holds one stretch in the heap, not a
+// million.
+class RangeIndex::ColumnSweep {
+ public:
+  explicit ColumnSweep(std::span<const Stretch> sorted)
+      : stretches_(sorted), at_(sorted.front().first) {}
+
+  // The next columns that show one range, from where the last ended; absent at the end.
+  std::optional<Stretch> next() {
+    openStarted();
+    closeEnded();
+    while (open_.empty()) {
+      if (next_ == stretches_.size()) return std::nullopt;
+      at_ = stretches_[next_].first;
+      openStarted();
+      closeEnded();
+    }
+    // The top holds until it ends or a stretch starts that might outrank it.
+    std::int64_t last = open_.front().last;
+    if (next_ < stretches_.size()) last = std::min(last, stretches_[next_].first - 1);
+    Stretch shown{at_, last, open_.front().range};
+    at_ = last + 1;
+    return shown;
+  }
+
+ private:
+  static bool earlier(const Stretch& a, const Stretch& b) { return a.range < b.range; }
+
+  void openStarted() {
+    for (; next_ < stretches_.size() && stretches_[next_].first <= at_; ++next_) {
+      const Stretch& s = stretches_[next_];
+      if (!open_.empty() && open_.front().range > s.range && open_.front().last >= s.last) continue;
+      open_.push_back(s);
+      std::push_heap(open_.begin(), open_.end(), earlier);
+    }
+  }
+
+  void closeEnded() {
+    while (!open_.empty() && open_.front().last < at_) {
+      std::pop_heap(open_.begin(), open_.end(), earlier);
+      open_.pop_back();
+    }
+  }
+
+  std::span<const Stretch> stretches_;
+  std::size_t next_ = 0;
+  std::int64_t at_;
+  Stretches open_;
+};
+
 // Disjoint stretches in column order, each carrying the latest range over it; reorders
-// `stretches`. A sweep over the columns with a heap of the open stretches, latest on top.
-// A stretch that the top outlasts and outranks can never show, so it is not kept: a
-// node of a million copies of one range holds one stretch in the heap, not a million.
+// `stretches`.
 void RangeIndex::appendLatestPerColumn(std::span<Stretch> stretches, Stretches& result) {
   if (stretches.empty()) return;
   std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
     return a.first != b.first ? a.first < b.first : a.range > b.range;
   });
-  auto earlier = [](const Stretch& a, const Stretch& b) { return a.range < b.range; };
-  Stretches open;
-  std::size_t first = result.size(), next = 0;
-  std::int64_t at = stretches.front().first;
-  for (;;) {
-    for (; next < stretches.size() && stretches[next].first <= at; ++next) {
-      const Stretch& s = stretches[next];
-      if (!open.empty() && open.front().range > s.range && open.front().last >= s.last) continue;
-      open.push_back(s);
-      std::push_heap(open.begin(), open.end(), earlier);
-    }
-    while (!open.empty() && open.front().last < at) {
-      std::pop_heap(open.begin(), open.end(), earlier);
-      open.pop_back();
-    }
-    if (open.empty()) {
-      if (next == stretches.size()) return;
-      at = stretches[next].first;
-      continue;
-    }
-    // The top holds until it ends or a stretch starts that might outrank it.
-    std::int64_t last = open.front().last;
-    if (next < stretches.size()) last = std::min(last, stretches[next].first - 1);
-    std::uint32_t range = open.front().range;
-    if (result.size() > first && result.back().range == range && result.back().last + 1 == at)
-      result.back().last = last;
+  std::size_t first = result.size();
+  ColumnSweep sweep(stretches);
+  while (std::optional<Stretch> shown = sweep.next()) {
+    if (result.size() > first && result.back().range == shown->range &&
+        result.back().last + 1 == shown->first)
+      result.back().last = shown->last;
     else
-      result.push_back(Stretch{at, last, range});
-    at = last + 1;
+      result.push_back(*shown);
   }
 }
 

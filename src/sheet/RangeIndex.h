@@ -52,6 +52,7 @@ class RangeIndex {
   void settleAnew();
   void selectRow(std::int64_t row);
   static void appendLatestPerColumn(std::span<Stretch> stretches, Stretches& result);
+  class ColumnSweep;
 
   std::vector<std::int64_t> boundaries_;  // sorted rows where some range starts or ends + 1
   // The tree: the root is node 0; a node over [low, high) has its children at node + 1

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace gridwain {
@@ -12,8 +13,16 @@ ConversionPool::ConversionPool(std::vector<WalkEntry> plan, std::size_t workers,
                                Convert convert)
     : plan_(std::move(plan)), ahead_(ahead), convert_(std::move(convert)), slots_(plan_.size()) {
   allowUpTo(0);
-  for (std::size_t i = 0; i < workers; ++i)
-    workers_.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Out of threads: those started do the work. Without any, the walk would wait for
+      // files no one converts, so the caller walks on one thread.
+      if (workers_.empty()) throw;
+      break;
+    }
+  }
 }
 
 ConversionPool::~ConversionPool() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -128,11 +129,15 @@ class DirectoryWalk {
   void startPool(std::vector<WalkEntry> plan) {
     std::size_t workers = directoryWorkers();
     if (workers < 2 || plan.size() < 2 || !outputsKnownAhead()) return;
-    pool_ = std::make_unique<ConversionPool>(
-        std::move(plan), workers, 2 * workers,
-        [this](const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) {
-          convertEntry(entry, staging);
-        });
+    try {
+      pool_ = std::make_unique<ConversionPool>(
+          std::move(plan), workers, 2 * workers,
+          [this](const WalkEntry& entry, const std::shared_ptr<OutputStaging>& staging) {
+            convertEntry(entry, staging);
+          });
+    } catch (const std::system_error&) {
+      // No thread to spare: the walk converts every file itself, as on one core.
+    }
   }
 
   // Whether every output path is fixed before the walk and nothing a conversion ahead of its

@@ -173,5 +173,40 @@ TEST(DirectoryPool, ConvertsEveryTreeAsOneWorkerDoes) {
   }
 }
 
+// A walk that may start no thread, or only one, converts every file as the walk on one
+// thread does: a worker that cannot be started is done without. Threads are held back by
+// RLIMIT_NPROC, which binds only a user other than root.
+TEST(DirectoryPool, ConvertsWithTheThreadsItCanStart) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to run as a user of few processes";
+  const Case c{"into an existing directory", manyBooks("dir", 6), {"out"}, {"dir", "out"}};
+  test::TempDir scratch;
+  fs::permissions(scratch.path(), fs::perms::all);
+  std::string root = scratch.file("tree");
+  Outcome alone = convertWith(root, c, "1");
+  ASSERT_EQ(alone.result.status, 0) << alone.result.err;
+  ASSERT_EQ(alone.tree.count("out/book5.csv"), 1u);
+  for (const char* processes : {"1", "2"}) {
+    SCOPED_TRACE(std::string("at most ") + processes + " threads");
+    fs::remove_all(root);
+    makeTree(root, c);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(root, fs::perms::all);
+    ::setenv("GRIDWAIN_DIRECTORY_WORKERS", "2", 1);
+    test::ProcessResult limited = test::runProcess(
+        {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups", "/bin/bash", "-c",
+         // The leak check of a sanitized build needs a thread of its own at the end.
+         std::string(
+             "export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0; ulimit -u ") +
+             processes + " && exec " + GRIDWAIN_BINARY + " dir out"},
+        root);
+    ::unsetenv("GRIDWAIN_DIRECTORY_WORKERS");
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.out, alone.result.out);
+    EXPECT_EQ(snapshot(root), alone.tree);
+  }
+}
+
 }  // namespace
 }  // namespace gridwain

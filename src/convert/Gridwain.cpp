@@ -36,8 +36,8 @@ Gridwain::Gridwain(const std::string& path, ConverterOptions options) : inputNam
   auto archive = ZipArchive::openPath(path, &whyNot);
   if (!archive) throw invalidInput(path, whyNot);
   withContext({.workbook = inputName_}, [&] {
-    std::optional<std::string> inputPath;
-    if (!isStandardInput(path)) inputPath = path;
+    // Standard input redirected from a file is that file, which no output may replace.
+    std::optional<std::string> inputPath = isStandardInput(path) ? "/dev/stdin" : path;
     converter_ =
         std::make_unique<Converter>(std::move(archive), inputPath, inputName_, std::move(options));
   });

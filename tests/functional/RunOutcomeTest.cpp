@@ -425,6 +425,24 @@ TEST(RunOutcomes, AFifoWithAReaderIsWrittenInPlace) {
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"book.xlsx", "got", "o.csv"}));
 }
 
+// Standard input redirected from the workbook is that workbook: an output naming it is
+// refused as the path itself would be, while another output is written.
+TEST(RunOutcomes, StandardInputFromTheOutputFileIsRefused) {
+  test::TempDir dir;
+  twoSheets(dir.path());
+  const std::string book = test::readFile(dir.file("book.xlsx"));
+  auto refused = test::runProcess(
+      {"/bin/sh", "-c", "\"" GRIDWAIN_BINARY "\" - book.xlsx < book.xlsx"}, dir.path());
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.err,
+            "gridwain: -: refusing to write book.xlsx: it is the input file /dev/stdin\n");
+  EXPECT_EQ(test::readFile(dir.file("book.xlsx")), book);
+  auto written = test::runProcess(
+      {"/bin/sh", "-c", "\"" GRIDWAIN_BINARY "\" - out.csv < book.xlsx"}, dir.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "d\n");
+}
+
 // Two runs writing every sheet into one directory at once: each file is wholly one
 // run's, never a mixture, and no temporary file stays.
 TEST(RunOutcomes, ConcurrentRunsIntoOneDirectoryNeverMix) {

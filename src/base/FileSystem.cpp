@@ -69,8 +69,14 @@ OwnTemporaries& ownTemporaries() {
 template <std::size_t kSlots, std::size_t kNameBytes>
 class LiveNames {
  public:
-  int add(int directory, const std::string& name) noexcept {
+  // A slot for `name`, taken only when `leaveFree` slots stay free for others; -1 when
+  // there is none to take.
+  int add(int directory, const std::string& name, std::size_t leaveFree = 0) noexcept {
     if (name.size() >= kNameBytes) return -1;
+    if (used_.fetch_add(1) + 1 + leaveFree > kSlots) {
+      used_.fetch_sub(1);
+      return -1;
+    }
     for (std::size_t i = 0; i < kSlots; ++i) {
       Slot& slot = slots_[i];
       int free = kFree;
@@ -80,10 +86,13 @@ class LiveNames {
       slot.state.store(kPublished, std::memory_order_release);
       return static_cast<int>(i);
     }
+    used_.fetch_sub(1);  // the count said one was free: a slot freed while it was sought
     return -1;
   }
   void remove(int i) noexcept {
-    if (i >= 0) slots_[static_cast<std::size_t>(i)].state.store(kFree, std::memory_order_release);
+    if (i < 0) return;
+    slots_[static_cast<std::size_t>(i)].state.store(kFree, std::memory_order_release);
+    used_.fetch_sub(1);
   }
   // `flags` as unlinkat takes them: AT_REMOVEDIR removes directories, when empty.
   void unlinkAll(int flags) noexcept {
@@ -100,11 +109,14 @@ class LiveNames {
     char name[kNameBytes] = {};
   };
   Slot slots_[kSlots];
+  std::atomic<std::size_t> used_{0};
 };
 
 // Temporary file names are short; the directories made ahead of their turn (one per
 // conversion ahead) are few, each a whole path.
 constinit LiveNames<64, 64> liveTemporaries;
+// The slots a file held for its turn leaves to the files written in turn, one a thread.
+constexpr std::size_t kSlotsLeftByHeldFiles = 8;
 constinit LiveNames<16, PATH_MAX> liveDirectories;
 
 // The files and directories being made that removePendingFiles() must find, and whether it
@@ -169,8 +181,11 @@ bool isOwnTemporaryName(const std::string& name) {
   return ownTemporaries().contains(name);
 }
 
-PendingFile::PendingFile(int directory, std::string name, std::string shown)
-    : directory_(directory), name_(std::move(name)), shown_(std::move(shown)) {}
+PendingFile::PendingFile(int directory, std::string name, std::string shown, bool heldForTurn)
+    : directory_(directory),
+      name_(std::move(name)),
+      shown_(std::move(shown)),
+      heldForTurn_(heldForTurn) {}
 
 PendingFile::~PendingFile() {
   if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
@@ -188,8 +203,13 @@ FileDescriptor PendingFile::create() {
     FileDescriptor file(::openat(directory_, name.c_str(), kFlags, 0666));
     if (file.valid()) {
       temporary_ = std::move(name);
-      liveSlot_ = liveTemporaries.add(directory_, temporary_);
+      liveSlot_ =
+          liveTemporaries.add(directory_, temporary_, heldForTurn_ ? kSlotsLeftByHeldFiles : 0);
       making.reset();
+      // A file that a signal could not find must not wait for its turn: the caller writes
+      // it in its turn instead. The temporary file goes with this PendingFile.
+      if (liveSlot_ < 0 && heldForTurn_)
+        throw TooManyHeldFiles("cannot hold " + shown_ + " for its turn: too many outputs held");
       if (replaced) takeAccessOf(*replaced, file.get());
       return file;
     }

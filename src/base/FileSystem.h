@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "gridwain/errors.h"
+
 namespace gridwain {
 
 // An open file descriptor, closed on destruction.
@@ -35,9 +37,18 @@ class FileDescriptor {
 // through a link or into a FIFO), and renamed to `name` by commit(): readers see either
 // the old file or the complete new one. Removed when destroyed uncommitted. `directory`
 // (an open directory, or AT_FDCWD) must outlive it. Throws OutputError naming `shown`.
+// A file that would wait for its turn where a signal could not find it: refused, so that
+// its conversion is done in its turn instead.
+class TooManyHeldFiles : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
 class PendingFile {
  public:
-  PendingFile(int directory, std::string name, std::string shown);
+  // `heldForTurn`: the file waits for its turn once written (a conversion ahead of its
+  // turn), and is refused rather than made where a signal would not find it.
+  PendingFile(int directory, std::string name, std::string shown, bool heldForTurn = false);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -54,7 +65,8 @@ class PendingFile {
   std::string name_;
   std::string shown_;
   std::string temporary_;  // empty until created, and again once committed or removed
-  int liveSlot_ = -1;      // where removePendingFiles() finds it
+  bool heldForTurn_;
+  int liveSlot_ = -1;  // where removePendingFiles() finds it
 };
 
 // A directory made for outputs that are not in place yet: removePendingFiles() removes it,

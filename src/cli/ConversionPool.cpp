@@ -52,8 +52,12 @@ void ConversionPool::runSlot(std::unique_lock<std::mutex>& lock, std::size_t ind
   const std::string& input = plan_[index].input;
   std::optional<FileVersion> before = fileVersion(input);
   bool converted = true;
+  bool tooMany = false;
   try {
     convert_(plan_[index], staging);
+  } catch (const TooManyHeldFiles&) {
+    converted = false;
+    tooMany = true;  // the files ahead would hold as many again: the walk goes on alone
   } catch (...) {
     converted = false;  // the walk converts it again in its turn, and meets the failure itself
   }
@@ -61,6 +65,7 @@ void ConversionPool::runSlot(std::unique_lock<std::mutex>& lock, std::size_t ind
   if (!version || version != before) converted = false;  // written to while it was read
   if (!converted) staging.reset();
   lock.lock();
+  heldFull_ = heldFull_ || tooMany;
   --running_;
   slots_[index] = {converted ? State::done : State::failed, std::move(staging), version};
   changed_.notify_all();
@@ -69,7 +74,7 @@ void ConversionPool::runSlot(std::unique_lock<std::mutex>& lock, std::size_t ind
 bool ConversionPool::take(std::size_t index, const WalkEntry& entry) {
   std::unique_lock lock(mutex_);
   if (abandoned_) return false;
-  if (index >= plan_.size() || plan_[index] != entry) {
+  if (heldFull_ || index >= plan_.size() || plan_[index] != entry) {
     // Outputs that an earlier file made visible to the walk, or a directory that changed:
     // the rest of the walk is not the plan.
     abandoned_ = true;

@@ -56,7 +56,7 @@ class ConversionPool {
 
   void work();
   void runSlot(std::unique_lock<std::mutex>& lock, std::size_t index);
-  bool canStart() const { return !paused_ && next_ < limit_; }
+  bool canStart() const { return !paused_ && !heldFull_ && next_ < limit_; }
   // With the lock held: stops starting files, waits for those under way, drops every
   // result from `from` on and starts again after it.
   void dropFrom(std::unique_lock<std::mutex>& lock, std::size_t from);
@@ -71,6 +71,7 @@ class ConversionPool {
   std::size_t running_ = 0;
   bool paused_ = false;     // while the walk converts a file itself
   bool abandoned_ = false;  // the walk left the plan
+  bool heldFull_ = false;   // a file's outputs were too many to hold: no more work ahead
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

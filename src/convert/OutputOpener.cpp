@@ -59,12 +59,13 @@ bool OutputLedger::keepsDirectory(const FileIdentity& directory) const {
 }
 
 OutputFile::OutputFile(FileDescriptor ownedDirectory, int directory, const std::string& name,
-                       const std::string& shown, const std::string& encoding, bool inPlace)
+                       const std::string& shown, const std::string& encoding, bool inPlace,
+                       bool heldForTurn)
     : ownedDirectory_(std::move(ownedDirectory)),
       directory_(directory),
       name_(name),
       shown_(shown) {
-  if (!inPlace) pending_.emplace(directory, name, shown);
+  if (!inPlace) pending_.emplace(directory, name, shown, heldForTurn);
   auto create = [&] {
     return pending_ ? pending_->create() : openInPlace(directory_, name_, shown_);
   };
@@ -199,7 +200,8 @@ std::unique_ptr<OutputFile> OutputOpener::open(FileDescriptor owned, int directo
   // A device or FIFO would take the bytes at once, out of turn.
   if (inPlace && staging_)
     throw OutputError("cannot write " + shown + " ahead of its turn: it is not a regular file");
-  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_, inPlace);
+  return std::make_unique<OutputFile>(std::move(owned), directory, name, shown, encoding_, inPlace,
+                                      staging_ != nullptr);
 }
 
 std::unique_ptr<OutputFile> OutputOpener::openFile(const std::string& path) const {

@@ -63,8 +63,9 @@ class SheetFileNames {
 // device such as /dev/null or a FIFO, over it in place.
 class OutputFile {
  public:
+  // `heldForTurn`: kept once written, until its turn (see PendingFile).
   OutputFile(FileDescriptor ownedDirectory, int directory, const std::string& name,
-             const std::string& shown, const std::string& encoding, bool inPlace);
+             const std::string& shown, const std::string& encoding, bool inPlace, bool heldForTurn);
   OutputSink& sink() { return *sink_; }
   const std::string& shown() const { return shown_; }
   int directory() const { return directory_; }

@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One file of a tree: a workbook with one sheet, one with two, or text that is no workbook.
+// One file of a tree: a workbook with one sheet, two or forty, or text that is no workbook.
 struct TreeFile {
-  enum Kind { book, twoSheets, notABook };
+  enum Kind { book, twoSheets, fortySheets, notABook };
   std::string path;
   Kind kind = book;
 };
@@ -47,6 +47,8 @@ void makeTree(const std::string& root, const Case& c) {
     }
     std::vector<std::string> sheets{test::stringRow(1, {"from " + file.path})};
     if (file.kind == TreeFile::twoSheets) sheets.push_back(test::stringRow(2, {file.path, "2"}));
+    for (int i = 2; file.kind == TreeFile::fortySheets && i <= 40; ++i)
+      sheets.push_back(test::stringRow(i, {file.path, std::to_string(i)}));
     test::XlsxBuilder::minimal(sheets).write(path);
   }
 }
@@ -142,6 +144,11 @@ TEST(DirectoryPool, ConvertsEveryTreeAsOneWorkerDoes) {
        {"out"},
        {"-a", "dir", "out"},
        true},
+      // More files than may be held for their turn: the walk goes on alone.
+      {"all sheets, workbooks of forty sheets, into an existing directory",
+       manyBooks("dir", 8, TreeFile::fortySheets),
+       {"out"},
+       {"-a", "dir", "out"}},
       {"all sheets, a failing file, into an existing directory",
        join({manyBooks("dir", 8, TreeFile::twoSheets),
              {{"dir/x.xlsx", TreeFile::notABook}},

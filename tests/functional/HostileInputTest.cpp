@@ -51,9 +51,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 // A workbook of one sheet holding `sheet_data_body`, with `extra` parts replaced.
-std::string book(const std::string& path, const std::string& sheet_data_body,
+std::string book(const std::string& path, const std::vector<std::string>& sheet_data_bodies,
                  const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-  XlsxBuilder builder = XlsxBuilder::minimal({sheet_data_body});
+  XlsxBuilder builder = XlsxBuilder::minimal(sheet_data_bodies);
   for (const auto& [member, content] : extra)
     builder.replace(member, content);
   for (XlsxBuilder::Member& member : builder.members) {
@@ -68,6 +68,11 @@ std::string book(const std::string& path, const std::string& sheet_data_body,
           R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)");
   }
   return builder.write(path);
+}
+
+std::string book(const std::string& path, const std::string& sheet_data_body,
+                 const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+  return book(path, std::vector<std::string>{sheet_data_body}, extra);
 }
 
 // A shared-strings part of one string of `size` bytes.
@@ -1019,6 +1024,54 @@ TEST(DirectoryWalkEndedBySignal, LeavesNoDirectoryMadeAheadBehind) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_TRUE(fs::is_empty(dir.file("out")));
+}
+
+// Workbooks of many sheets converted ahead hold a file a sheet until their turn, more than
+// a signal's cleanup has room to know: those beyond it are not held but written in their
+// turn, so a signal still leaves no temporary file, only sheets put in place.
+TEST(DirectoryWalkEndedBySignal, LeavesNoFileOfManySheetsHeldAheadBehind) {
+  test::TempDir dir;
+  test::TempDir errors;
+  fs::create_directories(dir.file("in"));
+  fs::create_directories(dir.file("out"));
+  // Forty sheets, then one that never ends: the workbook in its turn holds forty files, or
+  // has put them in place, while the other worker converts ahead.
+  std::vector<std::string> sheets(40, test::stringRow(1, {"x"}));
+  std::string endless;
+  for (int r = 1; r <= 200000; ++r)
+    endless += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+               "\" t=\"s\"><v>0</v></c></row>";
+  sheets.push_back(endless);
+  for (const char* name : {"a.xlsx", "b.xlsx", "c.xlsx"})
+    book(dir.file("in/" + std::string(name)), sheets,
+         {{"xl/sharedStrings.xml", sharedString(64 << 10)}});
+  pid_t child = startConversion(dir.path(), errors.file("err"), [] {}, {"-a", "in", "out"});
+  ASSERT_GE(child, 0);
+  auto entries = [&](bool temporariesOnly) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.file("out")))
+      count += !temporariesOnly || entry.path().filename().string().starts_with(".gridwain-");
+    return count;
+  };
+  // The signal comes once the outputs have not grown for 0.4 s: with every file held, 82
+  // temporary files; else at least one workbook's forty sheets and its endless one.
+  std::vector<int> counts;
+  auto settled = [&] {
+    return counts.size() >= 3 && counts.back() > 40 && counts.back() == counts.end()[-2] &&
+           counts.back() == counts.end()[-3];
+  };
+  for (int round = 0; round < 50 && !settled(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    counts.push_back(entries(false));
+  }
+  EXPECT_TRUE(settled());
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(entries(true), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.file("out")))
+    EXPECT_FALSE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
 }
 
 // Past the file size limit (ulimit -f) the write fails like any other: a message, status 1

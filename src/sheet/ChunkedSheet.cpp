@@ -194,14 +194,15 @@ struct ChunkResult {
   std::optional<std::pair<std::int64_t, std::size_t>> gap;
   ChunkEnd end;
   bool last = false;
-  bool tooLarge = false;  // given up at kMaxChunkCsv: neither joined nor failed
+  // Given up, its CSV past kMaxChunkCsv or not kept whole: neither joined nor failed.
+  bool givenUp = false;
   std::exception_ptr failure;
   // Whether the merged-cell fill needed no anchor text of the rows before the chunk, and
   // the anchor texts it recorded.
   bool selfContained = true;
   MergedCells::Anchors anchors;
   // Whether its rows can be joined at all: else one thread converts them again.
-  bool joinable() const { return !tooLarge && selfContained; }
+  bool joinable() const { return !givenUp && selfContained; }
 };
 
 // Converts chunks with a sheet and a CSV writer of its own into memory.
@@ -217,8 +218,8 @@ class ChunkConverter {
     result.last = last;
     // The sink may still hold a part of the chunk given up; no chunk after that one is
     // joined, so none needs converting.
-    if (tooLarge_) {
-      result.tooLarge = true;
+    if (givenUp_) {
+      result.givenUp = true;
       return result;
     }
     buffer_.target = &result.csv;
@@ -231,10 +232,10 @@ class ChunkConverter {
       });
       sink_.flush();
     } catch (const ChunkTooLarge&) {
-      result.tooLarge = tooLarge_ = true;
+      result.givenUp = givenUp_ = true;
     } catch (...) {
       result.failure = std::current_exception();
-      flushAfter();
+      if (!flushAfter()) result.givenUp = givenUp_ = true;
     }
     buffer_.target = &spare_;  // the result leaves; the sink must never write into it again
     result.records = writer_.records() - records;
@@ -244,17 +245,20 @@ class ChunkConverter {
   }
 
  private:
-  // The records before a failure still go out; should keeping them fail too (memory),
-  // the first failure is the one to report.
-  void flushAfter() {
+  // The records before a failure still go out. False when they cannot all be kept (past
+  // kMaxChunkCsv, or out of memory): the chunk is then given up, and one thread converts
+  // its rows again, writing each record before the failure as it meets it.
+  bool flushAfter() {
     try {
       sink_.flush();
     } catch (...) {
+      return false;
     }
+    return true;
   }
 
   std::unique_ptr<Sheet> sheet_;
-  bool tooLarge_ = false;
+  bool givenUp_ = false;
   std::string spare_;
   TextBuffer buffer_;
   std::ostream stream_;

@@ -223,5 +223,24 @@ TEST(ChunkSeams, ChunksOfLongTextsGoToOneThread) {
   }
 }
 
+// A chunk that fails after records it still holds: the records before the failure go out
+// whole, even when writing them takes the chunk past its bound and it is given up.
+TEST(ChunkSeams, AFailingChunkKeepsEveryRecordBeforeItsFailure) {
+  test::SheetTables tables;
+  tables.strings.add(std::string(std::size_t{64} << 10, 'x'));
+  for (int heavyRows : {120, 130}) {  // the chunk's CSV short of its bound, or past it
+    std::string body = rows(1, 3000, 1);
+    for (int r = 3001; r <= 3000 + heavyRows; ++r)
+      body += row(std::to_string(r), "<c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c>");
+    body += row("2000000", cell("A2000000", "1"));
+    test::ChunkOutcomes outcomes =
+        test::chunkOutcomes(tables, test::worksheet(body), SheetOptions{}, 64 << 20, 100000);
+    EXPECT_EQ(outcomes.seamed.size(), outcomes.whole.size()) << heavyRows;
+    EXPECT_TRUE(outcomes.seamed == outcomes.whole) << heavyRows;
+    EXPECT_NE(outcomes.whole.find("row number 2000000 is out of range"), std::string::npos);
+    EXPECT_GT(outcomes.chunks, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace gridwain

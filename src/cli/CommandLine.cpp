@@ -4,6 +4,8 @@
 
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <variant>
 
 #include "base/FileSystem.h"
 #include "cli/DirectoryConversion.h"
@@ -42,6 +44,19 @@ void printSheets(const std::string& infile, Invocation::Listing listing) {
   }
 }
 
+// A directory walk converts every file by sheet number: a sheet name given with it would
+// otherwise be dropped without a word, and another sheet converted in its place.
+void warnOfSheetName(const ConversionOptions& conversion) {
+  const auto* name = std::get_if<std::string>(&conversion.sheet);
+  if (!name) return;
+  std::string converted = conversion.sheetNumber > 0
+                              ? "sheet " + std::to_string(conversion.sheetNumber)
+                              : std::string("every sheet");
+  std::cerr << "gridwain: the sheet name \"" << *name
+            << "\" plays no part in a directory walk: " << converted
+            << " of each file is converted\n";
+}
+
 }  // namespace
 
 void runInvocation(const Invocation& invocation) {
@@ -53,6 +68,7 @@ void runInvocation(const Invocation& invocation) {
   if (invocation.progress)
     options.progress = ProgressReport(std::cerr, ::isatty(STDERR_FILENO) == 1);
   if (isDirectory(invocation.infile)) {
+    warnOfSheetName(invocation.conversion);
     convertDirectory(invocation.infile, invocation.conversion.sheetNumber, invocation.outfile,
                      options);
     return;

@@ -85,6 +85,33 @@ TEST_F(DirectoryConversion, AProgressLineThatCannotBeWrittenEndsTheWalk) {
   EXPECT_FALSE(fs::exists(root.file("dir/b.csv")));
 }
 
+// A walk converts every file by number: a sheet name, which plays no part, is named on
+// standard error rather than dropped without a word.
+TEST_F(DirectoryConversion, ASheetNameIsNamedAsPlayingNoPart) {
+  book("dir/book.xlsx", "first", true);
+  struct Case {
+    std::vector<std::string> args;
+    std::string converted, file, text;
+  };
+  for (const Case& c :
+       {Case{{"-n", "Sheet2", "dir"}, "sheet 1", "dir/book.csv", "first\n"},
+        Case{{"-n", "Sheet2", "-s", "2", "dir"}, "sheet 2", "dir/book.csv", "first-2\n"},
+        Case{{"-n", "Sheet2", "-a", "dir"},
+             "every sheet",
+             "dir/book.csv/Sheet2.csv",
+             "first-2\n"}}) {
+    fs::remove_all(root.file("dir/book.csv"));
+    auto result = run(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "gridwain: the sheet name \"Sheet2\" plays no part in a directory walk: " +
+                  c.converted + " of each file is converted\n");
+    EXPECT_EQ(read(c.file), c.text);
+  }
+  fs::remove_all(root.file("dir/book.csv"));
+  EXPECT_EQ(run({"dir"}).err, "");
+}
+
 TEST_F(DirectoryConversion, OutputNamesLoseTheirLastFourCharacters) {
   book("dir/old.xls", "xls");
   book("dir/four/abcd", "four");

@@ -175,6 +175,7 @@ void Gridwain::Converter::convertOne(int sheetIndex, const OutputTarget& outfile
                    SheetEntry entry = sheetEntry(sheetIndex);
                    OutputDirectory directory = opener.openDirectory(target.path);
                    opener.writeSheetFile(directory, entry.name, write);
+                   directory.made.keep();
                  },
                  [&](std::ostream* stream) { opener.writeStream(stream, write); },
              },
@@ -190,6 +191,7 @@ void Gridwain::Converter::convertAll(const OutputTarget& outfile) {
                  [&](const DirectoryOutput& target) {
                    OutputDirectory directory = opener.openDirectory(target.path);
                    writeAllInto(directory);
+                   directory.made.keep();
                  },
                  [&](std::ostream* stream) { opener.writeStream(stream, write); },
              },

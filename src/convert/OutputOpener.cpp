@@ -224,11 +224,10 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   };
   if (refuseDirectoryLinks_ && isSymbolicLink(path)) refuseLink();
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    createDirectory(path);
-  } else if (std::filesystem::is_regular_file(path, error)) {
+  bool missing = !std::filesystem::exists(path, error);
+  if (!missing && std::filesystem::is_regular_file(path, error))
     throw OutFileAlreadyExistsException("File " + path + " already exists!");
-  }
+  MadeDirectories made = missing ? createDirectory(path) : MadeDirectories();
   // What was checked above may have been replaced since: the link is refused by the open
   // itself, and from here on only the directory opened is written into.
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseDirectoryLinks_ ? O_NOFOLLOW : 0);
@@ -236,22 +235,48 @@ OutputDirectory OutputOpener::openDirectory(const std::string& path) const {
   if (opened.valid()) {
     if (auto status = staging_ ? fileStatus(path) : std::nullopt)
       staging_->recordOpened(status->identity, rules_.ledger());
-    return OutputDirectory{std::move(opened), SheetFileNames(path)};
+    return OutputDirectory{std::move(opened), SheetFileNames(path), std::move(made)};
   }
   if (refuseDirectoryLinks_ && (errno == ELOOP || (errno == ENOTDIR && isSymbolicLink(path))))
     refuseLink();
   throw OutputError(systemError("cannot open directory " + path));
 }
 
-void OutputOpener::createDirectory(const std::string& path) const {
+MadeDirectories OutputOpener::createDirectory(const std::string& path) const {
   std::error_code error;
-  if (!staging_) {
-    std::filesystem::create_directories(path, error);
-  } else if (auto made = PendingDirectory::make(path, error)) {
+  if (staging_) {
     // Only one level, so that a conversion dropped before its turn leaves none behind.
-    staging_->recordCreated(std::move(*made));
+    if (auto made = PendingDirectory::make(path, error)) staging_->recordCreated(std::move(*made));
+    if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
+    return {};
   }
-  if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
+  std::vector<std::string> missing;
+  for (std::filesystem::path level = std::filesystem::path(path).lexically_normal();
+       !level.empty() && !std::filesystem::exists(level, error); level = level.parent_path()) {
+    if (!level.has_filename()) continue;  // "out/" is "out"
+    missing.push_back(level.string());
+  }
+  std::vector<PendingDirectory> made;
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (auto directory = PendingDirectory::make(*level, error))
+      made.push_back(std::move(*directory));
+    if (error) {
+      MadeDirectories undone(std::move(made));
+      throw OutputError("cannot create directory " + path + ": " + error.message());
+    }
+  }
+  return MadeDirectories(std::move(made));
+}
+
+MadeDirectories::~MadeDirectories() {
+  for (auto directory = made_.rbegin(); directory != made_.rend(); ++directory)
+    ::rmdir(directory->path().c_str());  // only when empty
+}
+
+void MadeDirectories::keep() noexcept {
+  for (PendingDirectory& directory : made_)
+    directory.letGo();
+  made_.clear();
 }
 
 std::unique_ptr<OutputFile> OutputOpener::openSheetFile(OutputDirectory& directory,

@@ -133,10 +133,26 @@ class OutputStaging {
   std::shared_ptr<OutputLedger> ledger_;
 };
 
+// The directories a conversion made for its output, outermost first: a failure or a
+// signal removes those still empty, unless kept once the conversion has ended well.
+class MadeDirectories {
+ public:
+  MadeDirectories() = default;
+  explicit MadeDirectories(std::vector<PendingDirectory> made) : made_(std::move(made)) {}
+  MadeDirectories(MadeDirectories&&) = default;
+  MadeDirectories& operator=(MadeDirectories&&) = delete;
+  ~MadeDirectories();
+  void keep() noexcept;
+
+ private:
+  std::vector<PendingDirectory> made_;
+};
+
 // The open output directory of an all-sheets conversion and the names its files take.
 struct OutputDirectory {
   FileDescriptor descriptor;
   SheetFileNames names;
+  MadeDirectories made;
 };
 
 // Every rule about where output may be written. An output file is never written through a
@@ -188,7 +204,7 @@ class OutputOpener {
     });
   }
   // Creates a missing output directory (only its last level when staging).
-  void createDirectory(const std::string& path) const;
+  MadeDirectories createDirectory(const std::string& path) const;
   // Puts a written file in place, or keeps it for its turn.
   void finish(std::unique_ptr<OutputFile> file) const;
   std::unique_ptr<OutputFile> open(FileDescriptor owned, int directory, const std::string& name,

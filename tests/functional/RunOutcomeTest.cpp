@@ -235,6 +235,18 @@ std::vector<OutcomeCase> outcomeCases() {
        {"book.xlsx", "o.csv"},
        "o.csv",
        {{"o.csv", "old\n"}}},
+      // The directories made for the sheets go too when no sheet was written.
+      {"DamagedFirstSheetLeavesNoDirectoryMade",
+       withOutput([](const std::string& dir) {
+         test::damageMemberData(dir + "/book.xlsx", "xl/worksheets/sheet1.xml");
+       }),
+       {"-a", "book.xlsx", "new/out"},
+       1,
+       "gridwain: book.xlsx: xl/worksheets/sheet1.xml: sheet \"Data\": cannot read the archive "
+       "member: Zlib error: data error",
+       "",
+       justTheBook,
+       "new/out/Data.csv"},
       {"ValueErrorNamesTheCell",
        [](const std::string& dir) {
          XlsxBuilder b = XlsxBuilder::minimal({R"(<row r="1"><c r="B1" s="0"><v>1</v></c></row>)"});

@@ -66,9 +66,10 @@ py::object convert(py::handle source, py::handle sheet, py::handle target, py::h
   return output.result();
 }
 
+// `function`: the public function reading the records, which a wrong keyword names.
 std::unique_ptr<gp::RecordStream> records(py::handle source, py::handle sheet,
-                                          const py::kwargs& keywords) {
-  gw::ConverterOptions options = gp::optionsFromKeywords(keywords, "rows");
+                                          const std::string& function, const py::kwargs& keywords) {
+  gw::ConverterOptions options = gp::optionsFromKeywords(keywords, function.c_str());
   gw::SheetChoice choice = gp::readSheetChoice(sheet);
   return std::make_unique<gp::RecordStream>(gp::Source(source), std::move(options), choice);
 }
@@ -109,6 +110,7 @@ PYBIND11_MODULE(_gridwain, module) {
            "The records left as (names, columns): with header the first record padded "
            "to the columns' count, else None; one object array of str per column.");
   module.def("records", &records, py::arg("source"), py::arg("sheet") = 1,
+             py::arg("_function") = "rows",
              "The records of a sheet, or of every sheet (0), as a RecordStream.");
   module.def(
       "exit_begins",

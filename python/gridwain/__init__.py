@@ -23,6 +23,7 @@ the workbook lacks, by name or number, raises a gridwain.SheetNotFound.
 import atexit
 import contextlib
 import inspect
+import io
 import os
 import stat
 import sys
@@ -83,7 +84,7 @@ def rows(source, sheet=1, **options):
     The sheet is read on a thread of its own while the records are taken, a few thousand
     at a time; records before a failure are yielded before the failure is raised."""
     _require_one_sheet(sheet, "rows")
-    for _, _, batch in _gridwain.records(source, sheet, **options):
+    for _, _, batch in _gridwain.records(source, sheet, "rows", **options):
         yield from batch
 
 
@@ -93,7 +94,7 @@ def read_all(source, **options):
     source = _read_once(source)
     listed = {row[0]: Sheet(*row) for row in _gridwain.sheets(source)}
     sheets = []
-    for number, starts, batch in _gridwain.records(source, 0, **options):
+    for number, starts, batch in _gridwain.records(source, 0, "read_all", **options):
         if starts:
             sheets.append((listed[number], []))
         sheets[-1][1].extend(batch)
@@ -105,7 +106,13 @@ def _read_once(source):
     path that is no regular file (a FIFO, /dev/stdin) is read whole first, as the
     converter would read it."""
     if hasattr(source, "read"):
-        return source.read()
+        text = isinstance(source, io.TextIOBase)
+        data = None if text else source.read()
+        if text or isinstance(data, str):
+            raise TypeError(
+                "the source is a file opened in text mode; a workbook is binary: open it with 'rb'"
+            )
+        return data
     if isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         if path == "-":
@@ -123,7 +130,7 @@ def to_pandas(source, sheet=1, header=True, **options):
     import pandas
 
     _require_one_sheet(sheet, "to_pandas")
-    names, columns = _gridwain.records(source, sheet, **options).columns(header)
+    names, columns = _gridwain.records(source, sheet, "to_pandas", **options).columns(header)
     # Object arrays: pandas keeps them as they are, with no copy and no type inference.
     frame = pandas.DataFrame(dict(enumerate(columns)), dtype=object, copy=False)
     if names is not None:

@@ -1,5 +1,7 @@
 #include "RecordStream.h"
 
+#include <chrono>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -72,9 +74,16 @@ bool BatchQueue::push(RecordBatch batch) {
   return true;
 }
 
-std::optional<RecordBatch> BatchQueue::pop() {
+std::optional<RecordBatch> BatchQueue::pop(const std::function<void()>& whileWaiting) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return finished_ || !batches_.empty(); });
+  // A reader may take long to hand over a batch (a sheet of rows left out): the wait is
+  // cut every 50 ms for `whileWaiting`.
+  while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
+                            [&] { return finished_ || !batches_.empty(); })) {
+    lock.unlock();
+    whileWaiting();
+    lock.lock();
+  }
   if (batches_.empty()) {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return std::nullopt;
@@ -101,6 +110,7 @@ void BatchQueue::abandon() {
 
 RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice sheet)
     : source_(std::move(source)) {
+  options.stop = stop_.get_token();
   {
     GilReleased released;
     book_ = source_.open(std::move(options));
@@ -109,6 +119,7 @@ RecordStream::RecordStream(Source source, ConverterOptions options, SheetChoice 
 }
 
 RecordStream::~RecordStream() {
+  stop_.request_stop();
   queue_.abandon();
   GilReleased released;  // the reader never takes the GIL, but Python threads may
   reader_.join();
@@ -135,9 +146,13 @@ void RecordStream::read(const SheetChoice& sheet) {
   }
 }
 
+// Signal handlers run while the wait for a batch is long, as between batches.
 std::optional<RecordBatch> RecordStream::take() {
   GilReleased released;
-  return queue_.pop();
+  return queue_.pop([] {
+    GilHeld held;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  });
 }
 
 py::tuple RecordStream::next() {
@@ -168,9 +183,12 @@ py::list RecordStream::recordsOf(const RecordBatch& batch) {
   return records;
 }
 
+// The signal handlers run between batches, as they do between the batches of next(): a
+// KeyboardInterrupt leaves the stream to its destructor, which stops the reader.
 py::tuple RecordStream::columns(bool header) {
   ColumnBuilder columns(header);
   while (std::optional<RecordBatch> batch = take()) {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();  // take() waited for none
     std::size_t field = 0;
     for (std::size_t end_field : batch->record_ends) {
       std::size_t start = field == 0 ? 0 : batch->field_ends[field - 1];

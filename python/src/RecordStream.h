@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,8 +46,8 @@ class BatchQueue {
   // Waits for room; false when the reader was abandoned.
   bool push(RecordBatch batch);
   // Waits for a batch (call without the GIL); none after the last, or the failure that
-  // ended the reading.
-  std::optional<RecordBatch> pop();
+  // ended the reading. `whileWaiting` runs every 50 ms of a wait, and may throw.
+  std::optional<RecordBatch> pop(const std::function<void()>& whileWaiting);
   void finish(std::exception_ptr failure);
   void abandon();
 
@@ -80,6 +82,9 @@ class RecordStream {
   py::list recordsOf(const RecordBatch& batch);
 
   Source source_;  // the workbook's bytes, when held in memory, outlive the reading
+  // Stops the reading when the stream is let go before its end: a reader that hands over
+  // nothing for long (rows left out) would not see the queue abandoned.
+  std::stop_source stop_;
   std::unique_ptr<Gridwain> book_;
   BatchQueue queue_;
   std::thread reader_;

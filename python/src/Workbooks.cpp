@@ -127,14 +127,22 @@ void PythonWriter::write(std::string_view chunk) {
   while (!chunk.empty()) {
     py::object taken = write_(py::bytes(chunk.data(), chunk.size()));
     if (taken.is_none() && !raw_) return;
-    if (!taken.is_none() && !py::isinstance<py::int_>(taken)) return;
-    auto count = taken.is_none() ? 0 : taken.cast<std::size_t>();
+    // True is an int to Python, but no count of bytes: a writer saying it succeeded.
+    if (!taken.is_none() && (!py::isinstance<py::int_>(taken) || py::isinstance<py::bool_>(taken)))
+      return;
+    Py_ssize_t count = taken.is_none() ? 0 : PyNumber_AsSsize_t(taken.ptr(), nullptr);
+    if (count < 0 || static_cast<std::size_t>(count) > chunk.size()) {
+      PyErr_Format(PyExc_OSError,
+                   "write() returned invalid length %zd (should have been between 0 and %zu)",
+                   count, chunk.size());
+      throw py::error_already_set();
+    }
     if (count == 0) {
       PyErr_SetString(PyExc_BlockingIOError,
                       "the output file took no bytes (write() returned none; is it non-blocking?)");
       throw py::error_already_set();
     }
-    chunk.remove_prefix(std::min(count, chunk.size()));
+    chunk.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 

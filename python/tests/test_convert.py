@@ -181,6 +181,34 @@ def test_a_raw_file_that_takes_nothing_fails_instead_of_losing_bytes(nothing):
         gridwain.convert(book, 1, Stingy(nothing))
 
 
+class Returning:
+    """A writer whose write() returns `value` and keeps what it was given."""
+
+    def __init__(self, value):
+        self.value, self.calls, self.taken = value, 0, bytearray()
+
+    def write(self, data):
+        self.calls += 1
+        self.taken += data
+        return self.value
+
+
+def test_a_write_that_returns_no_count_takes_the_chunk_whole():
+    book = workbook(("Data", [[n, "some text"] for n in range(500)]))
+    for value in [True, "done"]:
+        writer = Returning(value)
+        gridwain.convert(book, 1, writer)
+        assert (writer.calls, bytes(writer.taken)) == (1, gridwain.convert(book).encode()), value
+
+
+@pytest.mark.parametrize("value", [-1, 2**70, 10**6])
+def test_a_write_that_returns_an_impossible_count_fails_once(value):
+    writer = Returning(value)
+    with pytest.raises(OSError, match="write\\(\\) returned invalid length"):
+        gridwain.convert(BOOK, 1, writer)
+    assert writer.calls == 1
+
+
 @pytest.mark.parametrize(
     "call, kind, message",
     [
@@ -408,10 +436,15 @@ def test_a_failing_write_raises_its_own_error_after_the_conversion_stops():
         (lambda tmp: gridwain.convert(BOOK, 1, 42), TypeError, "target"),
         (lambda tmp: gridwain.convert(open(tmp / "book.xlsx")), TypeError, "binary"),
         (lambda tmp: gridwain.convert(io.StringIO("PK")), TypeError, "binary"),
+        (lambda tmp: gridwain.read_all(open(tmp / "book.xlsx", encoding="latin-1")), TypeError, "binary"),
+        (lambda tmp: gridwain.read_all(open(tmp / "book.xlsx", encoding="utf-8")), TypeError, "binary"),
+        (lambda tmp: gridwain.to_pandas(BOOK, bogus=1), TypeError, r"^to_pandas\(\) got an unexpected"),
+        (lambda tmp: gridwain.read_all(BOOK, bogus=1), TypeError, r"^read_all\(\) got an unexpected"),
     ],
     ids=["NUL in source", "NUL in target", "NUL in sheets", "sheet 2**31", "sheet -2**70", "float sheet",
          "lone surrogate", "surrogate in a list", "bytes value", "number as target", "text file source",
-         "StringIO source"],
+         "StringIO source", "read_all of a latin-1 text file", "read_all of a UTF-8 text file",
+         "to_pandas keyword", "read_all keyword"],
 )
 def test_values_python_cannot_pass_on_raise_python_errors(tmp_path, call, kind, message):
     (tmp_path / "book.xlsx").write_bytes(BOOK)
@@ -543,6 +576,23 @@ def test_a_stop_without_is_set_is_refused_before_anything_is_written(tmp_path):
     with pytest.raises(TypeError, match="stop must be None or an event"):
         gridwain.convert(BOOK, 1, str(tmp_path / "out.csv"), stop=True)
     assert os.listdir(tmp_path) == []
+
+
+def test_ctrl_c_stops_to_pandas_part_way(tmp_path):
+    child, _ = run_on_endless_book(
+        tmp_path,
+        """
+        import os, signal, sys, threading, time
+        import gridwain
+        threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+        started = time.monotonic()
+        try:
+            gridwain.to_pandas(sys.argv[1])
+        except KeyboardInterrupt:
+            print("interrupted", time.monotonic() - started < 5)
+        """,
+    )
+    assert (child.returncode, child.stdout) == (0, "interrupted True\n"), child.stderr
 
 
 def test_ctrl_c_stops_a_conversion_on_the_main_thread(tmp_path):

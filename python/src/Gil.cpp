@@ -27,6 +27,10 @@ void markExiting() {
   Py_END_ALLOW_THREADS;
 }
 
+bool exitHasBegun() {
+  return exitMarked.load();
+}
+
 GilReturn::GilReturn() {
   returning.fetch_add(1);
   if (!exitMarked.load() || std::this_thread::get_id() == exitingThread) return;

@@ -15,6 +15,9 @@ namespace gridwain::python {
 // with the GIL: from then on no other thread takes the GIL back through these scopes, and
 // those already on their way in are let in first.
 void markExiting();
+// Whether markExiting() was called: a conversion begun then runs on the exiting thread,
+// since a thread of its own could never take the GIL back to call a file object.
+bool exitHasBegun();
 
 // Around taking the GIL back: waits for good once the exit has begun.
 class GilReturn {

@@ -78,7 +78,7 @@ std::optional<py::error_already_set> runStoppable(const std::function<void()>& w
                                                   std::stop_source& source, py::handle stop,
                                                   bool mayTakeLong) {
   bool signals = mayTakeLong && onMainThread();
-  if (!signals && stop.is_none()) {
+  if ((!signals && stop.is_none()) || exitHasBegun()) {
     GilReleased released;
     work();
     return std::nullopt;

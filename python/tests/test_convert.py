@@ -578,6 +578,27 @@ def test_a_stop_without_is_set_is_refused_before_anything_is_written(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+def test_a_conversion_in_an_exit_handler_ends(tmp_path):
+    # Registered before the import, the handler runs after the module's own exit handler:
+    # a conversion's thread of its own could no longer take the GIL to call write().
+    (tmp_path / "book.xlsx").write_bytes(BOOK)
+    script = """
+        import atexit, io, sys, threading
+        def convert_at_exit():
+            import gridwain
+            out = io.StringIO()
+            gridwain.convert(sys.argv[1], target=out, stop=threading.Event())
+            print("converted", len(out.getvalue()) > 0, flush=True)
+        atexit.register(convert_at_exit)
+        import gridwain
+        """
+    child = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(script), str(tmp_path / "book.xlsx")],
+        capture_output=True, text=True, timeout=30,
+    )
+    assert (child.returncode, child.stdout) == (0, "converted True\n"), child.stderr
+
+
 def test_ctrl_c_stops_to_pandas_part_way(tmp_path):
     child, _ = run_on_endless_book(
         tmp_path,

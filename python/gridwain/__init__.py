@@ -106,9 +106,8 @@ def _read_once(source):
     path that is no regular file (a FIFO, /dev/stdin) is read whole first, as the
     converter would read it."""
     if hasattr(source, "read"):
-        text = isinstance(source, io.TextIOBase)
-        data = None if text else source.read()
-        if text or isinstance(data, str):
+        data = "" if isinstance(source, io.TextIOBase) else source.read()
+        if isinstance(data, str):  # what the converter refuses, before decoding fails
             raise TypeError(
                 "the source is a file opened in text mode; a workbook is binary: open it with 'rb'"
             )

@@ -146,13 +146,27 @@ void RecordStream::read(const SheetChoice& sheet) {
   }
 }
 
-// Signal handlers run while the wait for a batch is long, as between batches.
+namespace {
+
+void runSignalHandlers() {
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+}  // namespace
+
+// The signal handlers run after each batch and while the wait for one is long: a
+// KeyboardInterrupt leaves the stream to its destructor, which stops the reader.
 std::optional<RecordBatch> RecordStream::take() {
-  GilReleased released;
-  return queue_.pop([] {
-    GilHeld held;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-  });
+  std::optional<RecordBatch> batch;
+  {
+    GilReleased released;
+    batch = queue_.pop([] {
+      GilHeld held;
+      runSignalHandlers();
+    });
+  }
+  runSignalHandlers();
+  return batch;
 }
 
 py::tuple RecordStream::next() {
@@ -183,12 +197,9 @@ py::list RecordStream::recordsOf(const RecordBatch& batch) {
   return records;
 }
 
-// The signal handlers run between batches, as they do between the batches of next(): a
-// KeyboardInterrupt leaves the stream to its destructor, which stops the reader.
 py::tuple RecordStream::columns(bool header) {
   ColumnBuilder columns(header);
   while (std::optional<RecordBatch> batch = take()) {
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();  // take() waited for none
     std::size_t field = 0;
     for (std::size_t end_field : batch->record_ends) {
       std::size_t start = field == 0 ? 0 : batch->field_ends[field - 1];

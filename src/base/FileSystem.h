@@ -33,10 +33,6 @@ class FileDescriptor {
   int fd_;
 };
 
-// A file written under a temporary name in its directory, created exclusively (so never
-// through a link or into a FIFO), and renamed to `name` by commit(): readers see either
-// the old file or the complete new one. Removed when destroyed uncommitted. `directory`
-// (an open directory, or AT_FDCWD) must outlive it. Throws OutputError naming `shown`.
 // A file that would wait for its turn where a signal could not find it: refused, so that
 // its conversion is done in its turn instead.
 class TooManyHeldFiles : public OutputError {
@@ -44,6 +40,10 @@ class TooManyHeldFiles : public OutputError {
   using OutputError::OutputError;
 };
 
+// A file written under a temporary name in its directory, created exclusively (so never
+// through a link or into a FIFO), and renamed to `name` by commit(): readers see either
+// the old file or the complete new one. Removed when destroyed uncommitted. `directory`
+// (an open directory, or AT_FDCWD) must outlive it. Throws OutputError naming `shown`.
 class PendingFile {
  public:
   // `heldForTurn`: the file waits for its turn once written (a conversion ahead of its

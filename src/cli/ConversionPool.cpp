@@ -76,7 +76,7 @@ bool ConversionPool::take(std::size_t index, const WalkEntry& entry) {
   if (abandoned_) return false;
   if (heldFull_ || index >= plan_.size() || plan_[index] != entry) {
     // Outputs that an earlier file made visible to the walk, or a directory that changed:
-    // the rest of the walk is not the plan.
+    // the rest of the walk is not the plan. Or files too many to hold: none goes ahead.
     abandoned_ = true;
     dropFrom(lock, 0);
     return false;

@@ -261,7 +261,7 @@ MadeDirectories OutputOpener::createDirectory(const std::string& path) const {
     if (auto directory = PendingDirectory::make(*level, error))
       made.push_back(std::move(*directory));
     if (error) {
-      MadeDirectories undone(std::move(made));
+      MadeDirectories undone(std::move(made));  // removes the levels made so far
       throw OutputError("cannot create directory " + path + ": " + error.message());
     }
   }

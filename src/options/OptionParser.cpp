@@ -27,8 +27,10 @@ bool isNegativeNumber(std::string_view word) {
 
 int parseWholeNumber(const std::string& text, const std::string& shown) {
   std::string_view digits = text;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  std::string_view unsignedPart = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
+  bool plus = !digits.empty() && digits[0] == '+';
+  if (plus) digits.remove_prefix(1);  // from_chars takes "-" only
+  std::string_view unsignedPart =
+      !plus && !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
   if (!allDigits(unsignedPart))
     throw UsageError("option '" + shown + "' expects a whole number, not '" + text + "'");
   int number = 0;

@@ -173,6 +173,8 @@ const UsageCase kUsageCases[] = {
     {{"-s", "x", "in"}, {"'-s'", "whole number", "'x'"}},
     {{"-s", "1.5", "in"}, {"'-s'", "'1.5'"}},
     {{"-s", "", "in"}, {"'-s'", "whole number"}},
+    {{"-s", "+-2", "in"}, {"'-s'", "whole number", "'+-2'"}},
+    {{"-s", "++2", "in"}, {"'-s'", "whole number", "'++2'"}},
     {{"--sheet=99999999999", "in"}, {"99999999999", "out of range"}},
     {{"-I", "-i", "in"}, {"'-I'", "at least one"}},
     {{"in", "--include"}, {"'--include'", "at least one"}},

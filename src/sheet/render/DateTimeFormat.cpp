@@ -17,8 +17,9 @@ constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
 // Beyond any offset between the epochs and the years 1 to 9999, and small enough that the
 // whole days convert to microseconds without overflow.
 constexpr double kMaxSerialDays = 4e6;
-// Printed after the template so that strftime's result is never empty and a zero return
-// can only mean "buffer too small".
+// Printed before the template so that strftime's result is never empty and a zero return
+// can only mean "buffer too small". Not after it: a directive left unfinished at the end
+// ("%10") would take it in.
 constexpr char kSentinel = ' ';
 
 struct CivilDate {
@@ -220,7 +221,7 @@ void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime
                                         std::string& out) {
   pattern = pattern.substr(0, pattern.find('\0'));
   // Directives are read in pairs, so "%%f" stays a literal percent sign and f.
-  directives_.clear();
+  directives_.assign(1, kSentinel);
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%' || i + 1 == pattern.size()) {
       directives_ += pattern[i];
@@ -234,7 +235,6 @@ void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime
       directives_ += directive;
     }
   }
-  directives_ += kSentinel;
 
   const std::tm tm = toTm(moment);
   // Only absurd field widths make the output this much longer than the template.
@@ -244,7 +244,8 @@ void DateTimeFormat::formatWithStrftime(std::string_view pattern, const DateTime
     out.resize(size);
     std::size_t length = strftime_l(out.data(), out.size(), directives_.c_str(), &tm, cLocale());
     if (length > 0) {
-      out.resize(length - 1);  // drops the sentinel
+      out.resize(length);
+      out.erase(0, 1);  // the sentinel
       return;
     }
     if (size >= limit) throw XlsxValueError("Error: potential invalid date format.");

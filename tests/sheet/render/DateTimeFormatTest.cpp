@@ -110,6 +110,9 @@ TEST(DateTimeFormatTemplates, StrftimeInTheCLocaleWithMicrosecondsAndNoZone) {
       {"", moment, ""},
       {std::string("%Y\0%m", 5), moment, "2023"},  // strftime stops at a NUL
       {"  %d  ", moment, "  15  "},                // given templates are not trimmed
+      {"%10", moment, "       %10"},               // unfinished directives pad what they hold
+      {"x%8", moment, "x      %8"},
+      {"%Y%010", moment, "2023000000%010"},
       {std::string(200, 'x') + "%Y", moment, std::string(200, 'x') + "2023"},
       {"%d.%m.%Y %H:%M:%S", *DateTimeFormat::timeOfDay(0.75), "01.01.1900 18:00:00"},
       {"%a %f", *DateTimeFormat::timeOfDay(0.75), "Mon 000000"},

@@ -34,10 +34,31 @@ const EncodingEntry* findListed(std::string_view name) {
   return nullptr;
 }
 
+constexpr char32_t kCodePoints = 0x110000;
+
 std::string codePointName(char32_t character) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
   return text;
+}
+
+UnencodableCharacter unencodable(char32_t code, const std::string& encoding) {
+  return {code, "the character " + codePointName(code) + " has no representation in " + encoding};
+}
+
+// `text` (a character) through `cd` from its initial state and back to it; absent when
+// `cd` refuses it.
+std::optional<std::string> convertWhole(iconv_t cd, std::string_view text) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buffer[64];
+  char* in = const_cast<char*>(text.data());  // iconv's signature; it does not write through it
+  std::size_t inLeft = text.size();
+  char* to = buffer;
+  std::size_t room = sizeof buffer;
+  if (iconv(cd, &in, &inLeft, &to, &room) == static_cast<std::size_t>(-1) || inLeft > 0)
+    return std::nullopt;
+  if (iconv(cd, nullptr, nullptr, &to, &room) == static_cast<std::size_t>(-1)) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(to - buffer));
 }
 
 }  // namespace
@@ -90,29 +111,39 @@ std::string normaliseEncodingName(std::string_view name) {
 OutputEncoder::OutputEncoder(const std::string& name) : name_(name) {
   if (const EncodingEntry* listed = findListed(name)) {
     byteOrderMark_ = listed->byteOrderMark;
-    if (listed->iconvName.empty()) return;
-    iconv_t cd = openIconv(listed->iconvName);
-    if (opened(cd)) {
-      iconv_ = cd;
+    if (listed->iconvName.empty() || open(listed->iconvName, listed->iconvName.starts_with("UTF-")))
       return;
-    }
   } else if (!name.empty() && std::isalnum(static_cast<unsigned char>(name.front())) &&
              name.find('/') == std::string::npos) {
     // iconv reads an empty name, or one that starts with "/" or blanks, as the locale's
     // encoding; its "//TRANSLIT" and "//IGNORE" change or drop what the encoding lacks.
-    iconv_t cd = openIconv(name);
-    if (!opened(cd)) cd = openIconv(normaliseEncodingName(name));
-    if (opened(cd)) {
-      iconv_ = cd;
-      return;
-    }
+    if (open(name, false) || open(normaliseEncodingName(name), false)) return;
   }
   throw OutputError("unknown output encoding '" + name +
                     "' (gridwain --print-encodings lists the accepted names)");
 }
 
+bool OutputEncoder::open(const std::string& iconvName, bool holdsEveryCharacter) {
+  iconv_t cd = openIconv(iconvName);
+  if (!opened(cd)) return false;
+  iconv_ = cd;
+  if (holdsEveryCharacter) return true;
+  iconv_t probe = openIconv(iconvName);
+  iconv_t reverse = iconv_open("UTF-8", iconvName.c_str());
+  if (opened(probe) && opened(reverse)) {
+    probe_ = probe;
+    reverse_ = reverse;
+    return true;
+  }
+  // Without a way back the characters cannot be tested; iconv's own refusals remain.
+  if (opened(probe)) iconv_close(probe);
+  if (opened(reverse)) iconv_close(reverse);
+  return true;
+}
+
 OutputEncoder::~OutputEncoder() {
-  if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
+  for (void* cd : {iconv_, probe_, reverse_})
+    if (cd) iconv_close(static_cast<iconv_t>(cd));
 }
 
 std::string_view OutputEncoder::preamble() const {
@@ -124,6 +155,7 @@ void OutputEncoder::encode(std::string_view text, std::string& out) {
     out += text;
     return;
   }
+  if (std::optional<char32_t> code = firstOneWay(text)) throw unencodable(*code, name_);
   std::size_t kept = out.size();
   char* in = const_cast<char*>(text.data());  // iconv's signature; it does not write through it
   std::size_t inLeft = text.size();
@@ -137,11 +169,41 @@ void OutputEncoder::encode(std::string_view text, std::string& out) {
     produced = static_cast<std::size_t>(to - out.data());
     if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     out.resize(kept);
-    char32_t code = leadingCharacter(std::string_view(in, inLeft)).code;
-    throw UnencodableCharacter(
-        code, "the character " + codePointName(code) + " has no representation in " + name_);
+    throw unencodable(leadingCharacter(std::string_view(in, inLeft)).code, name_);
   }
   out.resize(produced);
+}
+
+// ASCII is written as it stands in every listed encoding but Unicode's, whatever a table
+// makes of its bytes when read (shift-jis reads "\\" back as U+00A5), as users expect.
+std::optional<char32_t> OutputEncoder::firstOneWay(std::string_view text) {
+  if (!probe_) return std::nullopt;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) continue;
+    LenientCharacter character = leadingCharacter(text.substr(at));
+    // Bytes that are no character are left to iconv, which refuses them.
+    if (!character.complete || character.code >= kCodePoints) continue;
+    if (!readsBack(character.code, text.substr(at, character.length))) return character.code;
+    at += character.length - 1;
+  }
+  return std::nullopt;
+}
+
+// A character that cannot be encoded alone (a combining mark that big5-hkscs writes only
+// together with its base) is left to the conversion in context, which refuses it or not.
+bool OutputEncoder::readsBack(char32_t code, std::string_view character) {
+  if (tested_.empty()) {
+    tested_.assign(kCodePoints / 64, 0);
+    readsBack_.assign(kCodePoints / 64, 0);
+  }
+  std::uint64_t bit = std::uint64_t{1} << (code % 64);
+  if (!(tested_[code / 64] & bit)) {
+    tested_[code / 64] |= bit;
+    std::optional<std::string> encoded = convertWhole(static_cast<iconv_t>(probe_), character);
+    if (!encoded || convertWhole(static_cast<iconv_t>(reverse_), *encoded) == character)
+      readsBack_[code / 64] |= bit;
+  }
+  return readsBack_[code / 64] & bit;
 }
 
 void OutputEncoder::finish(std::string& out) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <optional>
 #include <set>
+#include <string>
 
 namespace gridwain {
 namespace {
@@ -100,6 +102,40 @@ TEST(OutputEncodingTest, CharacterWithoutRepresentationLeavesTheOutputAsItWas) {
     EXPECT_EQ(std::string(error.what()), "the character U+20AC has no representation in latin1");
   }
   EXPECT_EQ(out, "kept");
+}
+
+// Some tables write a character as the bytes of another: it has no representation either.
+// ASCII stays as it is, and a combining mark is judged together with its base.
+TEST(OutputEncodingTest, CharacterThatReadsBackAsAnotherHasNoRepresentation) {
+  struct OneWay {
+    const char* encoding;
+    const char* text;
+    std::optional<char32_t> refused;
+  };
+  const OneWay cases[] = {
+      {"cp932", "a\xc2\xa5", U'\u00a5'},                 // written as 0x5C, read back as "\\"
+      {"euc-jp", "\xc2\xa5", U'\u00a5'},                 // the same
+      {"cp932", "\xe2\x80\x94", U'\u2014'},              // read back as U+2015
+      {"euc-kr", "\xe2\x82\xa9", U'\u20a9'},             // read back as U+FFE6
+      {"shift-jis", "\xc2\xa5", std::nullopt},           // 0x5C is its yen sign
+      {"shift-jis", "\\~", std::nullopt},                // ASCII is written as it is
+      {"big5-hkscs", "\xc3\x8a\xcc\x84", std::nullopt},  // U+00CA U+0304, one code together
+      {"cp932", "\xe6\x97\xa5", std::nullopt},
+  };
+  for (const OneWay& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + c.text);
+    OutputEncoder encoder(c.encoding);
+    std::string out = "kept";
+    try {
+      encoder.encode(c.text, out);
+      EXPECT_FALSE(c.refused) << "encoded";
+      EXPECT_GT(out.size(), 4U);
+    } catch (const UnencodableCharacter& error) {
+      ASSERT_TRUE(c.refused) << error.what();
+      EXPECT_EQ(error.character(), *c.refused);
+      EXPECT_EQ(out, "kept");
+    }
+  }
 }
 
 }  // namespace

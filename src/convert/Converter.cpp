@@ -274,7 +274,9 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
   sheetSetting.chunkBytes = chunkBytes(part->member->recordedSize());
   ByteSourceOpener openPart = parts.reopenable(part->member, part->name);
   Sheet sheet(workbook, sharedStrings, styles, openPart,
-              parts.parse<Relationships>(relationshipsPartName(part->name)), sheetSetting);
+              parts.parse<Relationships>(relationshipsPartName(part->name),
+                                         PackageParts::Reading::perSheet),
+              sheetSetting);
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

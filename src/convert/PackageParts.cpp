@@ -12,7 +12,6 @@ namespace gridwain {
 
 namespace {
 
-constexpr std::uint64_t kDeflateRatio = 1032;  // the most raw deflate inflates a byte to
 constexpr std::uint64_t kPassesPerConversion = 8;
 constexpr std::uint64_t kLeastBudget = std::uint64_t{64} << 20;
 
@@ -45,11 +44,15 @@ ByteSourceOpener PackageParts::reopenable(std::unique_ptr<ZipMember>& member,
       member.reset();  // closed first: one member at a time reads the archive
       member = open(name);
     }
-    return [this, source = member->source()](char* buffer, std::size_t capacity) {
-      std::size_t n = source(buffer, capacity);
-      account(n);
-      return n;
-    };
+    return counted(member->source());
+  };
+}
+
+ByteSource PackageParts::counted(ByteSource source) const {
+  return [this, source = std::move(source)](char* buffer, std::size_t capacity) {
+    std::size_t n = source(buffer, capacity);
+    account(n);
+    return n;
   };
 }
 

@@ -37,15 +37,20 @@ class PackageParts {
   // Starts the budget of one conversion afresh.
   void startConversion() { inflated_ = 0; }
 
+  // How often a part is read: once a workbook, or once for each sheet entry that names it,
+  // which counts against the budget of the conversion as the sheet's own reads do.
+  enum class Reading { once, perSheet };
+
   // A reader of class `Reader` filled from the part, or empty when there is no such part.
   template <class Reader>
-  Reader parse(const std::optional<std::string>& name) const {
+  Reader parse(const std::optional<std::string>& name, Reading reading = Reading::once) const {
     Reader reader;
     if (!name) return reader;
     inPart(*name, [&] {
       auto member = open(name);
       if (!member) return;
-      reader.parse(stoppable(member->source()));
+      ByteSource source = stoppable(member->source());
+      reader.parse(reading == Reading::perSheet ? counted(std::move(source)) : std::move(source));
     });
     return reader;
   }
@@ -66,6 +71,7 @@ class PackageParts {
  private:
   std::optional<std::size_t> find(const std::string& name) const;
   void account(std::size_t bytes) const;
+  ByteSource counted(ByteSource source) const;
   ByteSource stoppable(ByteSource source) const {
     return [this, source = std::move(source)](char* buffer, std::size_t capacity) {
       throwIfStopped(stop_);

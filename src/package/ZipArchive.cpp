@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <string>
 #include <vector>
 
 #include "base/ReadAhead.h"
@@ -22,6 +23,8 @@ namespace {
 // starting a thread costs more than it saves. Any sheet of more than a few thousand rows
 // gets the ring, so peak memory does not depend on how many rows it has beyond that.
 constexpr std::uint64_t kReadAheadSize = std::uint64_t{1} << 20;
+// Deflate reaches its ratio only over long stretches; a small member is let off the rest.
+constexpr std::uint64_t kInflationAllowance = std::uint64_t{1} << 16;
 
 }  // namespace
 
@@ -33,10 +36,13 @@ ZipMember::ZipMember(zip* archive, std::mutex& archiveLock, std::size_t index, s
   bool deflated = false;
   {
     std::lock_guard lock(archiveLock_);
-    deflated = zip_stat_index(archive_, index_, 0, &stat) == 0 &&
-               (stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE &&
+    if (zip_stat_index(archive_, index_, 0, &stat) != 0) stat.valid = 0;
+    deflated = (stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE &&
                stat.encryption_method == ZIP_EM_NONE;
   }
+  if (stat.valid & ZIP_STAT_COMP_SIZE)
+    mostBytes_ = kInflationAllowance +
+                 kDeflateRatio * std::min<std::uint64_t>(stat.comp_size, UINT64_MAX >> 11);
   if (deflated) {
     file_ = openFile(ZIP_FL_COMPRESSED);
     size_ = stat.size;
@@ -73,6 +79,16 @@ std::size_t ZipMember::read(char* buffer, std::size_t capacity) {
 }
 
 std::size_t ZipMember::readHere(char* buffer, std::size_t capacity) {
+  std::size_t n = inflate(buffer, capacity);
+  read_ += n;
+  if (read_ > mostBytes_)
+    throw ZipError("the archive member inflates to more than " + std::to_string(kDeflateRatio) +
+                       " times its compressed size",
+                   {.part = name_});
+  return n;
+}
+
+std::size_t ZipMember::inflate(char* buffer, std::size_t capacity) {
   if (inflater_) {
     if (auto n = inflater_->read(buffer, capacity)) {
       delivered_ += *n;

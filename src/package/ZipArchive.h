@@ -26,6 +26,11 @@ class ReadAhead;
 // inflated with ISA-L from their raw data, which libzip hands over, and large ones on a
 // second thread ahead of the reader; other methods, and members ISA-L finds fault with,
 // are read by libzip, which fails them as it always did. Closed on destruction.
+// The most raw deflate inflates a byte to. Every member is held to it, whatever its
+// method (bzip2 inflates a byte to a million), so that one pass over the members inflates
+// at most this many times the archive's compressed data.
+constexpr std::uint64_t kDeflateRatio = 1032;
+
 class ZipMember {
  public:
   ZipMember(zip* archive, std::mutex& archiveLock, std::size_t index, std::string name);
@@ -33,7 +38,8 @@ class ZipMember {
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
 
-  // Throws ZipError when the member is damaged.
+  // Throws ZipError when the member is damaged, or inflates past kDeflateRatio times its
+  // compressed size.
   std::size_t read(char* buffer, std::size_t capacity);
   // The uncompressed size the archive records, which the data need not match.
   std::uint64_t recordedSize() const { return size_; }
@@ -44,6 +50,7 @@ class ZipMember {
  private:
   zip_file* openFile(zip_flags_t flags);
   std::size_t readHere(char* buffer, std::size_t capacity);
+  std::size_t inflate(char* buffer, std::size_t capacity);
   std::size_t readThroughLibzip(char* buffer, std::size_t capacity);
   void switchToLibzip();
 
@@ -53,8 +60,10 @@ class ZipMember {
   std::string name_;
   zip_file* file_ = nullptr;
   std::unique_ptr<RawInflater> inflater_;
-  std::uint64_t delivered_ = 0;  // bytes the inflater handed out
-  std::uint64_t size_ = 0;       // the uncompressed size the archive records
+  std::uint64_t delivered_ = 0;           // bytes the inflater handed out
+  std::uint64_t size_ = 0;                // the uncompressed size the archive records
+  std::uint64_t mostBytes_ = UINT64_MAX;  // what the member may inflate to
+  std::uint64_t read_ = 0;                // bytes handed out
   std::unique_ptr<ReadAhead> ahead_;
 };
 

@@ -248,13 +248,16 @@ std::string allSheetLines(int count) {
   return out;
 }
 
-// Many sheet elements sharing one relationship and so one part.
-std::string manySheets(const std::string& path, int count) {
+// Many sheet elements sharing one relationship and so one part, of `rows` and `more`.
+std::string manySheets(const std::string& path, int count,
+                       const std::string& rows = test::stringRow(1, {"x"}),
+                       std::vector<std::pair<std::string, std::string>> more = {}) {
   std::string sheets;
   for (int i = 1; i <= count; ++i)
     sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
               "\" r:id=\"rId1\"/>";
-  return book(path, test::stringRow(1, {"x"}), {{"xl/workbook.xml", test::workbookPart(sheets)}});
+  more.emplace_back("xl/workbook.xml", test::workbookPart(sheets));
+  return book(path, rows, more);
 }
 
 // A workbook whose custom formats 164 on have the given codes, one cell format each, and
@@ -905,12 +908,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{.name = "ThousandSheetsOfOneLargePart",
                     .prepare =
                         [](const std::string& dir) {
-                          std::string sheets;
-                          for (int i = 1; i <= 1000; ++i)
-                            sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" +
-                                      std::to_string(i) + "\" r:id=\"rId1\"/>";
-                          book(dir + "/b.xlsx", repeated("<x/>", 2 << 20),
-                               {{"xl/workbook.xml", test::workbookPart(sheets)}});
+                          manySheets(dir + "/b.xlsx", 1000, repeated("<x/>", 2 << 20));
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "do several sheets share one part?"},
+        // Each sheet reads its relationships part too, and so did each entry naming it.
+        HostileCase{.name = "ThousandSheetsOfOneLargeRelationshipsPart",
+                    .prepare =
+                        [](const std::string& dir) {
+                          manySheets(dir + "/b.xlsx", 1000, test::stringRow(1, {"x"}),
+                                     {{"xl/worksheets/_rels/sheet1.xml.rels",
+                                       test::relationshipsPart(repeated("<x/>", 2 << 20))}});
                           return std::vector<std::string>{"-a", "b.xlsx"};
                         },
                     .status = 1,

@@ -155,6 +155,49 @@ TEST(MemberReading, MembersSharingDataAreRefused) {
   }
 }
 
+// An archive of the one member `text`, compressed by `method`.
+std::string archiveOf(const std::string& text, zip_int32_t method) {
+  std::string path = test::XlsxBuilder().writeTemp();
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+  zip_int64_t index = zip_file_add(archive, kMember, source, ZIP_FL_OVERWRITE);
+  EXPECT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 9), 0);
+  EXPECT_EQ(zip_close(archive), 0);
+  return path;
+}
+
+// bzip2 inflates a byte to far more than deflate does: a member is read only up to
+// deflate's ratio, whatever its method, so that the tables read whole stay bounded.
+TEST(MemberReading, NoMemberInflatesPastDeflatesRatio) {
+  struct Inflation {
+    const char* name;
+    zip_int32_t method;
+    std::string text;
+    bool refused;
+  };
+  const Inflation cases[] = {
+      {"deflate at its ratio", ZIP_CM_DEFLATE, std::string(20 << 20, ' '), false},
+      {"stored", ZIP_CM_STORE, sheetLikeText(100'000), false},
+      {"bzip2 of sheet text", ZIP_CM_BZIP2, sheetLikeText(2'000'000), false},
+      {"bzip2 of blanks", ZIP_CM_BZIP2, std::string(20 << 20, ' '), true},
+  };
+  ASSERT_TRUE(zip_compression_method_supported(ZIP_CM_BZIP2, 1));
+  for (const Inflation& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reading reading = readWithMember(archiveOf(c.text, c.method));
+    if (c.refused) {
+      EXPECT_EQ(reading.failure, std::string(kMember) +
+                                     ": the archive member inflates to more than 1032 times "
+                                     "its compressed size");
+      EXPECT_LT(reading.bytes.size(), c.text.size());
+    } else {
+      EXPECT_EQ(reading.failure, "");
+      EXPECT_EQ(reading.bytes, c.text);
+    }
+  }
+}
+
 // A reader that stops early closes the member while the second thread is still ahead.
 TEST(MemberReading, StopsCleanlyWhenTheReaderLeavesEarly) {
   std::string text = sheetLikeText(12'000'000);

@@ -191,7 +191,6 @@ HandOver FastScanner::handOver() const {
   handOver.position = origin_;
   handOver.position.advance(std::string_view(buffer_.get(), from));
   handOver.rest = std::string_view(buffer_.get() + from, end_ - from);
-  handOver.depth = nameStarts_.size();
   if (place_ == Place::kEpilog) handOver.context = "<x/>";
   for (std::size_t i = 0; i < nameStarts_.size(); ++i) {
     std::size_t nameEnd = i + 1 < nameStarts_.size() ? nameStarts_[i + 1] : openNames_.size();
@@ -322,8 +321,10 @@ FastScanner::Step FastScanner::closeStartTag(const char* p, const char* end,
     if (p + 1 == end) return Step::kNeedMore;
     if (p[1] != '>') return Step::kStop;
   }
-  // Expat refuses deeper elements (see StreamParser).
-  if (nameStarts_.size() >= kMaxElementDepth) return Step::kStop;
+  // Expat refuses deeper elements, and longer names open together (see StreamParser).
+  if (nameStarts_.size() >= kMaxElementDepth ||
+      element.size() > kMaxOpenNameBytes - openNames_.size())
+    return Step::kStop;
   pos_ = static_cast<std::size_t>(p + (empty ? 2 : 1) - buffer_.get());
   deliverStart(element, empty);
   return Step::kDone;

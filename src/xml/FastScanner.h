@@ -19,7 +19,6 @@ struct HandOver {
   // elements, an empty root after the root ended, nothing before the root.
   std::string context;
   std::string_view rest;  // the bytes read from the stopping point on
-  std::size_t depth = 0;  // the elements open there
   TextPosition position;  // of the stopping point in the document
 };
 

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <string>
 
 #include "gridwain/errors.h"
@@ -25,8 +26,8 @@ struct StreamParser::Callbacks {
     p.guard_.run([&] {
       p.checkTagLength();
       p.flushText();
-      if (p.depth_ >= kMaxElementDepth) refuseDeepNesting();
-      ++p.depth_;
+      if (p.openNameLengths_.size() >= kMaxElementDepth) refuseDeepNesting();
+      p.opened(std::strlen(name));
       p.attributes_.clear();
       for (const XML_Char** a = attrs; *a; a += 2)
         p.attributes_.emplace_back(a[0], a[1]);
@@ -38,7 +39,8 @@ struct StreamParser::Callbacks {
     p.guard_.run([&] {
       p.checkTagLength();
       p.flushText();
-      --p.depth_;
+      p.openNameBytes_ -= p.openNameLengths_.back();
+      p.openNameLengths_.pop_back();
       p.sink_.end(name);
     });
   }
@@ -183,6 +185,12 @@ void StreamParser::parseFrom(const ScanSeam& seam, const ByteSource& source, Con
   parse(source);
 }
 
+void StreamParser::opened(std::size_t nameLength) {
+  if (nameLength > kMaxOpenNameBytes - openNameBytes_) refuseLongOpenNames();
+  openNameBytes_ += nameLength;
+  openNameLengths_.push_back(nameLength);
+}
+
 // Brings expat, without handlers, through markup that stands for what the scanner
 // delivered, then lets it read the document from the scanner's stopping point on.
 void StreamParser::continueAfter(const HandOver& handOver) {
@@ -190,7 +198,12 @@ void StreamParser::continueAfter(const HandOver& handOver) {
   XML_SetCharacterDataHandler(asExpat(parser_), nullptr);
   feed(handOver.context, false);
   installHandlers();
-  depth_ = handOver.depth;
+  // The context is "<name>" for each element open, after "<x/>" in the epilog.
+  for (std::size_t at = 0; (at = handOver.context.find('<', at)) != std::string::npos;) {
+    std::size_t close = handOver.context.find('>', at);
+    if (handOver.context[close - 1] != '/') opened(close - at - 1);
+    at = close;
+  }
   guard_.setOrigin(handOver.position, static_cast<unsigned long>(handOver.context.size()));
   feed(handOver.rest, false);
 }

@@ -19,7 +19,8 @@ namespace gridwain {
 // with it, as expat's namespace triplets (see xml/XmlNames.h). The character data between
 // two markup events reaches the sink in one piece.
 // Failures thrown by the sink stop the parse and leave parse() unchanged; malformed
-// XML throws XmlError. Elements nest at most kMaxElementDepth deep; a tag, comment or
+// XML throws XmlError. Elements nest at most kMaxElementDepth deep, their names open
+// together within kMaxOpenNameBytes; a tag, comment or
 // processing instruction holds at most kMaxTagBytes, a text kMaxTextBytes, and so does a
 // document type declaration, whose attribute defaults hold at most kMaxDefaultBytes.
 // Throws the DataError of a text beyond kMaxTextBytes.
@@ -54,12 +55,16 @@ class StreamParser {
   [[noreturn]] static void refuseLongTag();
   [[noreturn]] static void refuseManyDefaults();
   void flushText();
+  // Counts an element opened, whose name has `nameLength` bytes.
+  void opened(std::size_t nameLength);
 
   void* parser_;  // XML_Parser, kept opaque so that users never see expat
   XmlEventSink sink_;
   std::string pendingText_;
-  std::vector<XmlAttribute> attributes_;       // the current start tag's, reused
-  std::size_t depth_ = 0;                      // elements open
+  std::vector<XmlAttribute> attributes_;  // the current start tag's, reused
+  // The lengths of the open elements' names, and their sum.
+  std::vector<std::size_t> openNameLengths_;
+  std::size_t openNameBytes_ = 0;
   std::uint64_t fed_ = 0;                      // bytes given to expat, context included
   std::optional<std::uint64_t> doctypeStart_;  // where an unfinished DOCTYPE starts
   std::size_t defaultBytes_ = 0;               // attribute defaults declared so far

@@ -104,6 +104,10 @@ void refuseDeepNesting() {
   throw XmlError("elements nested too deeply");
 }
 
+void refuseLongOpenNames() {
+  throw XmlError("the names of the elements open take more than 4 MiB");
+}
+
 std::optional<std::string_view> XmlElement::attribute(std::string_view qualifiedName) const {
   for (const auto& [name, value] : attributes)
     if (name == qualifiedName) return std::string_view(value);

@@ -40,6 +40,12 @@ inline constexpr std::size_t kMaxPartTreeBytes = std::size_t{48} << 20;
 inline constexpr std::size_t kMaxElementDepth = 1000;
 // Throws the XmlError of an element opened at kMaxElementDepth.
 [[noreturn]] void refuseDeepNesting();
+// A parser keeps the name of each open element: long names nested deep would take the
+// depth times a tag's bound. A stream parser refuses an element whose name would make
+// the names open together longer than this.
+inline constexpr std::size_t kMaxOpenNameBytes = std::size_t{4} << 20;
+// Throws the XmlError of an element past kMaxOpenNameBytes.
+[[noreturn]] void refuseLongOpenNames();
 
 class XmlDocument {
  public:

@@ -686,6 +686,22 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "elements nested too deeply"},
+        // Each name within a tag's bound, nested within the depth: 200 MiB of names open,
+        // which the hand-over to expat at the comment copied twice.
+        HostileCase{.name = "LongNamesNestedDeepInAWorksheet",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string open, close;
+                          for (int i = 0; i < 200; ++i) {
+                            std::string name = "n" + std::to_string(i) + std::string(1 << 20, 'x');
+                            open += "<" + name + ">";
+                            close = "</" + name + ">" + close;
+                          }
+                          book(dir + "/b.xlsx", open + "<!--x-->" + close);
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "the names of the elements open take more than 4 MiB"},
         HostileCase{.name = "HugeAttributeValueInAWorksheet",
                     .prepare =
                         [](const std::string& dir) {

@@ -356,6 +356,18 @@ TEST(FastScanner, HandlerFailurePropagates) {
   EXPECT_EQ(recorder.events.size(), 2u + 100u * 7u + 1u);
 }
 
+// Five elements, each inside the one before, whose names add up to `bytes`: each name is
+// short enough for the scanner to take.
+std::string openNames(std::size_t bytes) {
+  std::string open, close;
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::string name(bytes / 5, static_cast<char>('a' + i));
+    open += "<" + name + ">";
+    close = "</" + name + ">" + close;
+  }
+  return open + "<" + std::string(bytes - 4 * (bytes / 5), 'e') + "/>" + close;
+}
+
 // The bounds of the general parser hold on the plain path too: the scanner leaves
 // whatever comes near them to expat.
 TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
@@ -374,17 +386,16 @@ TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
     entities += "<!ENTITY e" + std::to_string(i) + " '" + std::string(100, 'x') + "'>";
   for (int i = 0; i < 50; ++i)
     defaults += "<!ATTLIST c a" + std::to_string(i) + " CDATA '" + std::string(80, 'd') + "'>";
-  const std::string cases[] = {wrapped(std::string(kMaxTextBytes, 'x')),
-                               wrapped(std::string(kMaxTextBytes + 1, 'x')),
-                               wrapped("x&amp;" + std::string(kMaxTextBytes - 1, 'x')),
-                               wrapped("<c a='" + std::string(kMaxTagBytes, 'x') + "'/>"),
-                               wrapped("<!--" + std::string(kMaxTagBytes, 'x') + "-->"),
-                               wrapped("<c a='" + std::string(kMaxTagBytes / 2, 'x') + "'/>"),
-                               "<r>" + nested + closed + "</r>",
-                               "<r>" + nested + "<n/>" + closed + "</r>",
-                               declared(entities),
-                               declared(defaults),
-                               declared("<!ATTLIST c t CDATA 's'>")};
+  const std::string cases[] = {
+      wrapped(std::string(kMaxTextBytes, 'x')), wrapped(std::string(kMaxTextBytes + 1, 'x')),
+      wrapped("x&amp;" + std::string(kMaxTextBytes - 1, 'x')),
+      wrapped("<c a='" + std::string(kMaxTagBytes, 'x') + "'/>"),
+      wrapped("<!--" + std::string(kMaxTagBytes, 'x') + "-->"),
+      wrapped("<c a='" + std::string(kMaxTagBytes / 2, 'x') + "'/>"),
+      "<r>" + nested + closed + "</r>", "<r>" + nested + "<n/>" + closed + "</r>",
+      declared(entities), declared(defaults), declared("<!ATTLIST c t CDATA 's'>"),
+      // "a" and "b", then two names filling the open names' bound
+      wrapped(openNames(kMaxOpenNameBytes - 2)), wrapped(openNames(kMaxOpenNameBytes - 1))};
   for (const std::string& xml : cases) {
     std::string expected = generalEvents(xml);
     EXPECT_EQ(plainEvents(xml, 1 << 20), expected) << expected.substr(0, 200);
@@ -392,7 +403,8 @@ TEST(FastScanner, BoundsAreTheGeneralParsersOnBothPaths) {
   EXPECT_NE(generalEvents(cases[0]).find("T xxx"), std::string::npos);
   EXPECT_EQ(generalEvents(cases[6]).find("\nfailure: "), std::string::npos);
   EXPECT_NE(generalEvents(cases[10]).find("S c [t]=[s]"), std::string::npos);
-  for (int refused : {1, 2, 3, 4, 7, 8, 9})
+  EXPECT_EQ(generalEvents(cases[11]).find("\nfailure: "), std::string::npos);
+  for (int refused : {1, 2, 3, 4, 7, 8, 9, 12})
     EXPECT_NE(generalEvents(cases[refused]).find("\nfailure: "), std::string::npos) << refused;
 }
 

@@ -17,9 +17,12 @@ import argparse
 import contextlib
 import ctypes
 import errno
+import fcntl
 import functools
 import glob
 import hashlib
+import importlib.util
+import itertools
 import json
 import logging
 import os
@@ -35,6 +38,9 @@ from dataclasses import asdict, dataclass
 import gridwain
 
 REPORT_NAME = "gridwain-report.jsonl"
+# Of inputs that would write one output, a file named as a workbook goes first: a
+# "report.pdf" beside "report.xlsx" must not take its CSV.
+WORKBOOK_SUFFIXES = (".xlsx", ".xlsm", ".xltx", ".xltm")
 # Files per task: enough to amortise the scheduler's cost per task, few enough that
 # every worker gets several tasks and they finish together.
 MOST_FILES_PER_TASK = 32
@@ -74,7 +80,7 @@ class Outcome:
     kind: str = ""  # the exception class of a failure
     stamp: str = ""  # of the options and version that made the output, when it is theirs
     input_version: list | None = None  # of the input as it was converted, see `file_version`
-    output_version: int | None = None  # the output's modification time once in place
+    output_version: object = None  # the output as it was put in place, see `output_version`
 
 
 class NoSheetConverted(Exception):
@@ -187,17 +193,17 @@ class StopSignal:
 def convert_job(job, settings, stop):
     try:
         if not settings.force and is_up_to_date(job):
-            _, input_version, output_version = job.previous
+            _, input_version, version = job.previous
             return Outcome(job.source, job.output, "skipped", "up to date", stamp=stamp_of(settings),
-                           input_version=input_version, output_version=output_version)
+                           input_version=input_version, output_version=version)
         refuse_unless_regular(job.source)
         input_version = file_version(job.source)
         write_atomically(job, settings, stop)
-        output_version = os.lstat(job.output).st_mtime_ns
+        version = output_version(job.output)
     except Exception as error:  # one workbook's failure, whatever it is, must not stop the others
         return failed(job.source, job.output, error)
     return Outcome(job.source, job.output, "converted", stamp=stamp_of(settings),
-                   input_version=input_version, output_version=output_version)
+                   input_version=input_version, output_version=version)
 
 
 def stamp_of(settings):
@@ -211,6 +217,19 @@ def file_version(path, follow_links=True):
     return [status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns]
 
 
+def output_version(path):
+    """Which content an output holds, as far as the file system tells: a file's
+    modification time; for a directory of sheets (-a) also each file's name, size and
+    time, since a file edited inside it leaves the directory's own time as it was."""
+    status = os.lstat(path)
+    if not stat.S_ISDIR(status.st_mode):
+        return status.st_mtime_ns
+    with os.scandir(path) as entries:
+        files = sorted((entry.name, entry.stat(follow_symlinks=False).st_size,
+                        entry.stat(follow_symlinks=False).st_mtime_ns) for entry in entries)
+    return hashlib.sha256(json.dumps([status.st_mtime_ns, files]).encode()).hexdigest()[:32]
+
+
 def is_up_to_date(job):
     """Whether the last report's output of these options is still the output of this input
     as it is now: the same input path, the input unchanged since it was converted (saved
@@ -219,13 +238,13 @@ def is_up_to_date(job):
     not the batch's own and is replaced."""
     if job.previous is None:
         return False
-    source, input_version, output_version = job.previous
+    source, input_version, version = job.previous
     try:
-        output = os.lstat(job.output)
+        if stat.S_ISLNK(os.lstat(job.output).st_mode):
+            return False
+        return source == job.source and input_version == file_version(job.source) and output_version(job.output) == version
     except FileNotFoundError:
         return False
-    return (source == job.source and input_version == file_version(job.source)
-            and not stat.S_ISLNK(output.st_mode) and output.st_mtime_ns == output_version)
 
 
 def refuse_unless_regular(source):
@@ -310,7 +329,8 @@ def require_some_sheet(source, directory):
 
 def move_into_place(temporary, output):
     take_access_of_replaced(temporary, output)
-    if os.path.isdir(output) and not os.path.islink(output):
+    # Only a directory of sheets replaces a directory; a file output fails over one.
+    if os.path.isdir(temporary) and os.path.isdir(output) and not os.path.islink(output):
         # A directory cannot be renamed over a full one: the old one steps aside first.
         aside = temporary + ".old"
         os.rename(output, aside)
@@ -433,6 +453,7 @@ def plan(inputs, out, sheet, follow_links=False):
     Outputs mirror the inputs' paths below their deepest common directory."""
     out = os.path.abspath(out)
     anchors, sources, outcomes, passed_over, unlisted = [], {}, [], [], []
+    holding = set()  # the directories that hold inputs, or are input directories
     for given in inputs:
         paths = expand(given)
         if not paths:
@@ -440,6 +461,7 @@ def plan(inputs, out, sheet, follow_links=False):
         for path in map(os.path.abspath, paths):
             is_directory = os.path.isdir(path)
             anchors.append(path if is_directory else os.path.dirname(path))
+            holding.update(folders_holding(path, itself=is_directory))
             if is_directory and path == out:
                 outcomes.append(failed(path, None, InputIsTheOutput(
                     "the input directory is --out itself, where its outputs would go among its inputs")))
@@ -447,6 +469,8 @@ def plan(inputs, out, sheet, follow_links=False):
             below = files_below(path, out, follow_links, passed_over, unlisted) if is_directory else [path]
             for source in below:
                 sources.setdefault(source, None)
+    for path in itertools.chain(sources, (path for path, _ in passed_over)):
+        holding.update(folders_holding(path))
     outcomes += [Outcome(path, None, "skipped", reason) for path, reason in passed_over]
     # What a directory that cannot be listed holds goes unconverted: a failure, not a skip.
     outcomes += [failed(error.filename, None, error) for error in unlisted]
@@ -458,10 +482,11 @@ def plan(inputs, out, sheet, follow_links=False):
     # would be replaced with it. The folders around each output, and their source.
     around = {} if sheet_is_all(sheet) else None
     jobs = []
-    for source in sources:
+    for source in sorted(sources, key=lambda source: not source.lower().endswith(WORKBOOK_SUFFIXES)):
         stem = os.path.splitext(os.path.relpath(source, root))[0]
         output = os.path.join(out, stem if sheet_is_all(sheet) else stem + ".csv")
-        clash = output_clash(output, writers, sources, around, out)
+        clash = output_clash(output, writers, sources, around, out) or (
+            output in holding and f"the output would replace the directory {output}, which holds inputs")
         if clash:
             outcomes.append(failed(source, output, FileExistsError(clash)))
             continue
@@ -470,6 +495,15 @@ def plan(inputs, out, sheet, follow_links=False):
             around.setdefault(folder, source)
         jobs.append(Job(source, output))
     return jobs, outcomes
+
+
+def folders_holding(path, itself=False):
+    """The directories a path lies in, up to the root, and the path itself if asked."""
+    folders = [path] if itself else []
+    while (parent := os.path.dirname(path)) != path:
+        folders.append(parent)
+        path = parent
+    return folders
 
 
 def folders_between(out, output):
@@ -505,7 +539,7 @@ def stamped_outputs(report_path, stamp):
     with contextlib.suppress(OSError, UnicodeDecodeError):
         with open(report_path, encoding="utf-8") as previous:
             for line in previous:
-                with contextlib.suppress(ValueError, TypeError, AttributeError):
+                with contextlib.suppress(ValueError, TypeError, AttributeError, KeyError):
                     entry = json.loads(line)
                     if entry.get("stamp") == stamp and entry.get("output") and entry.get("input_version"):
                         stamped[entry["output"]] = (entry["input"], entry["input_version"], entry["output_version"])
@@ -605,14 +639,68 @@ def report_line(outcome):
 
 def open_report(path):
     """Line-buffered, so that the report of an interrupted run holds what was done; never
-    written through a link planted in its place."""
+    written through a link planted in its place, nor by two runs at once."""
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     try:
-        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o666)
+        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW, 0o666)
     except OSError as error:
         reason = "is a symbolic link" if os.path.islink(path) else error.strerror
         raise SystemExit(f"gridwain.batch: error: the report {path} {reason}; nothing converted")
+    try:
+        hold_alone(descriptor, f"the report {path} is being written by another batch")
+        os.ftruncate(descriptor, 0)
+    except BaseException:
+        os.close(descriptor)
+        raise
     return open(descriptor, "w", encoding="utf-8", buffering=1)
+
+
+def hold_alone(descriptor, otherwise):
+    """Locks an open file or directory for this run, which ends at once when another
+    holds it: two runs would write over each other's outputs and report."""
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        raise SystemExit(f"gridwain.batch: error: {otherwise}; nothing converted") from None
+
+
+def hold_output_directory(out):
+    """The output directory, made if missing, locked until the descriptor returned is
+    closed."""
+    os.makedirs(out, exist_ok=True)
+    descriptor = os.open(out, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        hold_alone(descriptor, f"another batch is converting into {out}")
+    except BaseException:
+        os.close(descriptor)
+        raise
+    return descriptor
+
+
+def report_clash(report_path, jobs, outcomes):
+    """Why the report cannot go where asked: it would overwrite an input of the run, or an
+    output would replace it."""
+    report = os.path.abspath(report_path)
+    try:
+        status = os.stat(report)
+        report_file = (status.st_dev, status.st_ino)
+    except OSError:
+        report_file = None
+    for source in itertools.chain((job.source for job in jobs), (outcome.input for outcome in outcomes)):
+        if source and (os.path.abspath(source) == report or report_file and same_file(source, report_file)):
+            return f"is the input {source}"
+    for job in jobs:
+        if report == job.output or report.startswith(job.output + os.sep):
+            return f"would be replaced by the output {job.output}"
+    return None
+
+
+def same_file(path, identity):
+    try:
+        status = os.stat(path)
+    except OSError:
+        return False
+    return (status.st_dev, status.st_ino) == identity
 
 
 def shown(path):
@@ -687,8 +775,21 @@ def split_at_dashes(argv):
 
 def main(argv=None):
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
+    if importlib.util.find_spec("distributed") is None:  # before the report of the last run is rewritten
+        raise SystemExit("gridwain.batch: error: the batch needs Dask distributed (pip install 'gridwain[batch]'; "
+                         "Debian: python3-distributed); nothing converted")
     jobs, outcomes = plan(arguments.inputs, arguments.out, arguments.sheet, arguments.follow_links)
     report_path = arguments.report or os.path.join(arguments.out, REPORT_NAME)
+    if clash := report_clash(report_path, jobs, outcomes):
+        raise SystemExit(f"gridwain.batch: error: the report {report_path} {clash}; nothing converted")
+    held = hold_output_directory(arguments.out)
+    try:
+        return run_planned(arguments, jobs, outcomes, report_path)
+    finally:
+        os.close(held)
+
+
+def run_planned(arguments, jobs, outcomes, report_path):
     stamp = options_stamp(arguments.sheet, arguments.keywords)
     jobs = with_stamps(jobs, stamped_outputs(report_path, stamp))
     settings = Settings(arguments.sheet, arguments.keywords, arguments.force, arguments.timeout,

@@ -71,6 +71,33 @@ def test_every_sheet_outputs_never_nest(tmp_path, monkeypatch, inputs):
     assert outcome.status == "failed" and "output" in outcome.reason and "in/a" in outcome.reason
 
 
+@pytest.mark.parametrize(
+    "tree, inputs, out, refused",
+    [
+        (["data/2023.xlsx", "data/2023/jan.xlsx"], ["data/2023.xlsx", "data/2023"], "data", "data/2023.xlsx"),
+        (["work/in/in.xlsx", "work/in/other.xlsx"], ["work/in"], "work", "work/in/in.xlsx"),
+    ],
+    ids=["a workbook beside its folder", "the input directory's own name"],
+)
+def test_an_every_sheet_output_never_replaces_a_directory_of_inputs(tmp_path, monkeypatch, tree, inputs, out,
+                                                                    refused):
+    # Put in place whole, the output directory would have removed the inputs inside it.
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {name: b"" for name in tree})
+    jobs, outcomes = batch.plan(inputs, out, 0)
+    assert [os.path.relpath(outcome.input) for outcome in outcomes] == [refused]
+    assert "which holds inputs" in outcomes[0].reason
+    assert sorted(os.path.relpath(job.source) for job in jobs) == sorted(set(tree) - {refused})
+
+
+def test_a_workbook_keeps_its_output_from_another_file_of_its_name(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/report.pdf": b"", "in/report.xlsx": b""})
+    jobs, outcomes = batch.plan(["in"], "out", 1)
+    assert [os.path.relpath(job.source) for job in jobs] == ["in/report.xlsx"]
+    assert [os.path.relpath(outcome.input) for outcome in outcomes] == ["in/report.pdf"]
+
+
 # ---- runs on a local cluster ----------------------------------------------------------
 
 
@@ -290,6 +317,42 @@ def test_the_report_is_never_written_through_a_link(tmp_path, monkeypatch):
     assert sorted(os.listdir(tmp_path / "out")) == [batch.REPORT_NAME]
 
 
+@pytest.mark.parametrize(
+    "report_name, clash",
+    [("in/book.xlsx", "is the input"), ("out/book.csv", "would be replaced by the output")],
+    ids=["an input", "an output"],
+)
+def test_the_report_is_neither_an_input_nor_an_output(tmp_path, monkeypatch, report_name, clash):
+    monkeypatch.chdir(tmp_path)
+    make_tree(tmp_path, {"in/book.xlsx": BOOK})
+    with pytest.raises(SystemExit, match=clash):
+        batch.main(["in", "--out", "out", "--report", report_name])
+    assert (tmp_path / "in/book.xlsx").read_bytes() == BOOK
+    assert not (tmp_path / "out").exists()
+
+
+def test_two_runs_never_write_into_one_output_directory_at_once(tmp_path):
+    held = batch.hold_output_directory(str(tmp_path / "out"))
+    try:
+        with pytest.raises(SystemExit, match="another batch is converting into"):
+            batch.hold_output_directory(str(tmp_path / "out"))
+        report = batch.open_report(str(tmp_path / "report.jsonl"))
+        with pytest.raises(SystemExit, match="being written by another batch"):
+            batch.open_report(str(tmp_path / "report.jsonl"))
+        report.close()
+    finally:
+        os.close(held)
+    os.close(batch.hold_output_directory(str(tmp_path / "out")))  # free again
+
+
+def test_a_file_output_never_replaces_a_directory(tmp_path):
+    make_tree(tmp_path, {"in/book.xlsx": BOOK, "out/book.csv/keep": b"kept"})
+    outcome = run_jobs(tmp_path, ["in/book.xlsx"])["in/book.xlsx"]
+    assert outcome.status == "failed"
+    assert (tmp_path / "out/book.csv/keep").read_bytes() == b"kept"
+    assert files_below(tmp_path / "out") == ["book.csv/keep"]
+
+
 def test_a_workbook_over_the_time_bound_fails_and_leaves_no_part_file(tmp_path, monkeypatch):
     make_tree(tmp_path, {"in/slow.xlsx": BOOK, "in/quick.xlsx": BOOK})
     release, finished = threading.Event(), threading.Event()
@@ -340,13 +403,13 @@ def test_a_conversion_over_the_time_bound_is_stopped(tmp_path, monkeypatch):
     assert files_below(tmp_path / "out") == []
 
 
-def run_again(tmp_path, inputs):
+def run_again(tmp_path, inputs, sheet=1):
     """One run as the command runs it, without a cluster: the jobs are stamped by the last
     report, which the run then replaces. The statuses, by input."""
     out, report_path = tmp_path / "out", tmp_path / "report.jsonl"
-    jobs, _ = batch.plan([str(tmp_path / source) for source in inputs], str(out), 1)
-    jobs = batch.with_stamps(jobs, batch.stamped_outputs(report_path, batch.options_stamp(1, {})))
-    outcomes = batch.convert_jobs(jobs, batch.Settings(1, {}, False, 60.0, str(out), "no-cluster"))
+    jobs, _ = batch.plan([str(tmp_path / source) for source in inputs], str(out), sheet)
+    jobs = batch.with_stamps(jobs, batch.stamped_outputs(report_path, batch.options_stamp(sheet, {})))
+    outcomes = batch.convert_jobs(jobs, batch.Settings(sheet, {}, False, 60.0, str(out), "no-cluster"))
     report_path.write_text("".join(map(batch.report_line, outcomes)))
     return {os.path.relpath(outcome.input, tmp_path): outcome.status for outcome in outcomes}
 
@@ -373,6 +436,34 @@ def test_an_output_is_up_to_date_only_while_input_and_output_are_unchanged(tmp_p
     change(tmp_path)
     assert run_again(tmp_path, ["in/a.xlsx"]) == {"in/a.xlsx": "converted" if converted else "skipped"}
     assert (tmp_path / "out/a.csv").read_bytes() == gridwain.convert(tmp_path / "in/a.xlsx").encode()
+
+
+@pytest.mark.parametrize(
+    "change, converted",
+    [
+        (lambda tmp: None, False),
+        (lambda tmp: (tmp / "out/a/Data.csv").write_text("edited\n"), True),
+        (lambda tmp: (tmp / "out/a/Notes.csv").write_bytes(b""), True),
+    ],
+    ids=["nothing", "a sheet rewritten", "a sheet emptied"],
+)
+def test_a_directory_of_sheets_is_up_to_date_only_while_every_file_is_unchanged(tmp_path, change, converted):
+    make_tree(tmp_path, {"in/a.xlsx": BOOK})
+    assert run_again(tmp_path, ["in/a.xlsx"], 0) == {"in/a.xlsx": "converted"}
+    change(tmp_path)
+    assert run_again(tmp_path, ["in/a.xlsx"], 0) == {"in/a.xlsx": "converted" if converted else "skipped"}
+    assert (tmp_path / "out/a/Data.csv").read_text() == "a,1\n"
+
+
+def test_a_report_line_without_its_versions_skips_nothing(tmp_path):
+    make_tree(tmp_path, {"in/a.xlsx": BOOK})
+    assert run_again(tmp_path, ["in/a.xlsx"]) == {"in/a.xlsx": "converted"}
+    report_path = tmp_path / "report.jsonl"
+    for key in ("output_version", "input"):
+        entries = [json.loads(line) for line in report_path.read_text().splitlines()]
+        report_path.write_text("".join(json.dumps({k: v for k, v in entry.items() if k != key}) + "\n"
+                                       for entry in entries))
+        assert run_again(tmp_path, ["in/a.xlsx"]) == {"in/a.xlsx": "converted"}
 
 
 def test_another_input_with_the_same_output_is_converted(tmp_path):

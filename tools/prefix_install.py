@@ -72,7 +72,11 @@ def copy_tree(stage_dir, prefix):
             made.append(directory)
         for name in names:
             target = os.path.join(target_folder, name)
-            shutil.copy2(os.path.join(folder, name), target)
+            # Copied beside and renamed over: a running binary, or a module a process has
+            # mapped, keeps the file it has instead of being written over under it.
+            beside = os.path.join(target_folder, f".{name}.installing")
+            shutil.copy2(os.path.join(folder, name), beside)
+            os.replace(beside, target)
             files.append(target)
     return files, made
 
@@ -84,7 +88,12 @@ def install(arguments):
         files, made = copy_tree(stage_dir, prefix)
     os.makedirs(arguments.records, exist_ok=True)
     previous = read_record(arguments.records, prefix)
+    # What the install before put in place and this one does not (another version's
+    # dist-info, say) goes, so that uninstall leaves nothing of either.
+    remove_files(set(previous.get("files", [])) - set(files))
     made = [d for d in previous.get("directories", []) if os.path.isdir(d)] + made
+    remove_empty(made)
+    made = [d for d in made if os.path.isdir(d)]
     with open(record_path(arguments.records, prefix), "w", encoding="utf-8") as record:
         json.dump({"prefix": prefix, "files": files, "directories": made}, record, indent=1)
     print(f"installed {len(files)} files into {prefix}", file=sys.stderr)
@@ -98,22 +107,31 @@ def read_record(records, prefix):
         return {}
 
 
+def remove_files(paths):
+    """Removes the files, and the byte-code caches that imports wrote beside the package's."""
+    for path in paths:
+        if os.path.lexists(path):
+            os.unlink(path)
+    for path in paths:
+        cache = os.path.join(os.path.dirname(path), "__pycache__")
+        if os.path.basename(os.path.dirname(path)) == PACKAGE and os.path.isdir(cache):
+            shutil.rmtree(cache)
+
+
+def remove_empty(directories):
+    """Removes the directories an install made that are empty now, deepest first."""
+    for directory in sorted(directories, key=len, reverse=True):
+        if os.path.isdir(directory) and not os.listdir(directory):
+            os.rmdir(directory)
+
+
 def uninstall(arguments):
     prefix = os.path.abspath(arguments.prefix)
     record = read_record(arguments.records, prefix)
     if not record:
         sys.exit(f"error: no install into {prefix} is recorded in {arguments.records}")
-    for path in record["files"]:
-        if os.path.lexists(path):
-            os.unlink(path)
-    # The byte-code caches that imports wrote into the package's directories.
-    for path in record["files"]:
-        cache = os.path.join(os.path.dirname(path), "__pycache__")
-        if os.path.basename(os.path.dirname(path)) == PACKAGE and os.path.isdir(cache):
-            shutil.rmtree(cache)
-    for directory in sorted(record["directories"], key=len, reverse=True):
-        if os.path.isdir(directory) and not os.listdir(directory):
-            os.rmdir(directory)
+    remove_files(record["files"])
+    remove_empty(record["directories"])
     os.unlink(record_path(arguments.records, prefix))
     print(f"removed {len(record['files'])} files from {prefix}", file=sys.stderr)
 

@@ -62,6 +62,27 @@ export HOME=$scratch/home
   --wheel "$wheel" --python "$python" --records "$scratch/records")
 [[ $("$HOME/.local/bin/gridwain" "$sample") == "$expected" ]] || fail "the installed command differs"
 converts_sample "$python" "$HOME/.local/lib/" HOME="$HOME"
+# Installed again, as another version, while the installed command runs: each file is
+# renamed over, and the first install's dist-info goes, so that uninstall removes both.
+again=$scratch/$(basename "$wheel" | sed 's/^gridwain-[^-]*-/gridwain-9.9-/')
+"$python" - "$wheel" "$again" <<'PY'
+import os, sys, zipfile
+version = os.path.basename(sys.argv[1]).split("-")[1]
+with zipfile.ZipFile(sys.argv[1]) as old, zipfile.ZipFile(sys.argv[2], "w") as new:
+    for item in old.infolist():
+        data = old.read(item).replace(f"Version: {version}\n".encode(), b"Version: 9.9\n")
+        new.writestr(item.filename.replace(f"gridwain-{version}.dist-info", "gridwain-9.9.dist-info"), data)
+PY
+mkfifo "$scratch/fifo"
+"$HOME/.local/bin/gridwain" - <"$scratch/fifo" >/dev/null 2>&1 &
+exec 7>"$scratch/fifo"
+(cd "$source_dir" && "$python" tools/prefix_install.py install "$HOME/.local" --build "$build" \
+  --wheel "$again" --python "$python" --records "$scratch/records") ||
+  fail "installing again while the command runs failed"
+exec 7>&-
+wait
+[[ $(find "$HOME/.local" -name "gridwain-*.dist-info") == */gridwain-9.9.dist-info ]] ||
+  fail "installing again left: $(find "$HOME/.local" -name "gridwain-*.dist-info")"
 (cd "$source_dir" && "$python" tools/prefix_install.py uninstall "$HOME/.local" --records "$scratch/records")
 [[ ! -e $HOME/.local ]] || fail "uninstall left: $(find "$HOME/.local")"
-echo "packages: home install and uninstall leave nothing behind" >&2
+echo "packages: home install, install again and uninstall leave nothing behind" >&2

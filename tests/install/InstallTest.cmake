@@ -37,6 +37,16 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/cmak
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 expect_sample_output(${WORK_DIR}/cmake-build/consumer)
 
+# Looked for without REQUIRED where what it links is missing (pkg-config finds nothing):
+# not found, and the configure goes on.
+set(ENV{PKG_CONFIG_LIBDIR} ${WORK_DIR}/no-modules)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/optional-build -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} -DGRIDWAIN_OPTIONAL=ON)
+if(NOT output MATCHES "gridwain found: (0|FALSE)\n")
+  message(FATAL_ERROR "an optional find_package with its dependencies missing gave:\n${output}")
+endif()
+unset(ENV{PKG_CONFIG_LIBDIR})
+
 # Through pkg-config.
 file(GLOB pc_dirs ${prefix}/lib*/pkgconfig ${prefix}/lib/*/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "${pc_dirs}")

@@ -33,6 +33,26 @@ site=$root/usr/lib/python3/dist-packages
 strip --strip-unneeded "$site"/gridwain/_gridwain*.so
 rm -f "$site"/gridwain-*.dist-info/{direct_url.json,REQUESTED}
 echo dpkg > "$site"/gridwain-*.dist-info/INSTALLER
+# The record lists what is installed as it is now: without the files taken out, with the
+# installer's new hash.
+"$python" - "$site" <<'PY'
+import base64, csv, glob, hashlib, io, os, sys
+site = sys.argv[1]
+[record] = glob.glob(os.path.join(site, "gridwain-*.dist-info", "RECORD"))
+rows = []
+for path, digest, size in csv.reader(open(record, newline="")):
+    full = os.path.join(site, path)
+    if not os.path.exists(full):
+        continue
+    if digest:
+        data = open(full, "rb").read()
+        digest = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+        size = str(len(data))
+    rows.append((path, digest, size))
+text = io.StringIO()
+csv.writer(text, lineterminator="\n").writerows(rows)
+open(record, "w").write(text.getvalue())
+PY
 
 # Debian's layout: compressed manual page, copyright and changelog beside each other.
 gzip -9n "$root/usr/share/man/man1/gridwain.1"
@@ -82,6 +102,23 @@ Description: fast, exact conversion of XLSX worksheets to CSV
  pkg-config files), a Python module with rows and pandas frames, and a batch
  converter on Dask.
 CONTROL
+# The byte code is compiled on install and removed before removal, as for Debian's own
+# Python packages, so that no cache outlives the package.
+cat > "$root/DEBIAN/postinst" <<'SCRIPT'
+#!/bin/sh
+set -e
+if [ "$1" = configure ] && command -v py3compile >/dev/null 2>&1; then
+	py3compile -p gridwain
+fi
+SCRIPT
+cat > "$root/DEBIAN/prerm" <<'SCRIPT'
+#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+	py3clean -p gridwain
+fi
+SCRIPT
+chmod 755 "$root/DEBIAN/postinst" "$root/DEBIAN/prerm"
 (cd "$root" && find usr -type f -exec md5sum {} + | sort -k2) > "$root/DEBIAN/md5sums"
 find "$root" -type d -exec chmod 755 {} +
 mkdir -p "$out"

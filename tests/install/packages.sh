@@ -52,6 +52,19 @@ done
 converts_sample "$python" "$scratch/root/usr/lib/python3/dist-packages/" \
   PYTHONPATH="$scratch/root/usr/lib/python3/dist-packages"
 dpkg-deb -f "$deb" Depends | grep -q "python3 (>= " || fail "the .deb does not depend on python3"
+dpkg-deb -e "$deb" control
+grep -q "py3compile -p gridwain" control/postinst && grep -q "py3clean -p gridwain" control/prerm ||
+  fail "the .deb does not compile its byte code on install and remove it before removal"
+"$python" - root/usr/lib/python3/dist-packages <<'PY' || fail "the .deb's dist-info RECORD is not what it holds"
+import base64, csv, glob, hashlib, os, sys
+site = sys.argv[1]
+[record] = glob.glob(os.path.join(site, "gridwain-*.dist-info", "RECORD"))
+for path, digest, size in csv.reader(open(record, newline="")):
+    if digest:
+        data = open(os.path.join(site, path), "rb").read()
+        actual = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+        assert (digest, int(size)) == (actual, len(data)), path
+PY
 echo "packages: .deb unpacks and converts" >&2
 
 # An install into ~/.local, which the interpreter imports from as the user site, and its

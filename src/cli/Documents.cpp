@@ -74,10 +74,15 @@ std::string completeSheetNames(const std::string& program) {
          "        if [[ $word != -* && -f $word ]]; then book=$word; break; fi\n"
          "      done\n"
          "      [[ -n $book ]] || return\n"
-         "      local IFS=$'\\n'\n"
-         "      COMPREPLY=($(compgen -W \"$(" +
+         "      local name\n"
+         "      COMPREPLY=()\n"
+         // Not compgen -W, which expands each name as shell words ("$(...)" would run),
+         // and quoted for the command line.
+         "      while IFS= read -r name; do\n"
+         "        [[ $name == \"$cur\"* ]] && COMPREPLY+=(\"$(printf '%q' \"$name\")\")\n"
+         "      done < <(" +
          program +
-         " --print-sheets \"$book\" 2>/dev/null | cut -f2)\" -- \"$cur\"))\n"
+         " --print-sheets \"$book\" 2>/dev/null | cut -f2)\n"
          "      return ;;\n";
 }
 

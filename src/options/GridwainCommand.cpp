@@ -12,7 +12,7 @@ const CommandTable& gridwainCommand() {
       .description = "convert the sheets of xlsx workbooks to csv",
       .details = {
           "xlsxfile is a workbook, - to read the workbook from standard input, or a directory: "
-          "every workbook below it is converted to a csv file beside it, or into outfile when "
+          "every file below it is converted to a csv file beside it, or into outfile when "
           "that is an existing directory.",
           "outfile is a file, or with -a a directory of one csv file per sheet; - or none "
           "writes to standard output.",
@@ -84,7 +84,8 @@ const CommandTable& gridwainCommand() {
           {"gridwain -a -d ';' book.xlsx sheets", "write every sheet, separated by ';', into the directory sheets"},
           {"gridwain -n Totals book.xlsx | head", "show the start of the sheet named Totals"},
           {"gridwain -a book.xlsx -", "write every sheet to standard output, each after a delimiter line"},
-          {"gridwain -d tab workbooks csv", "tab-separated csv of every workbook below workbooks, in the directory csv"},
+          {"mkdir -p csv && gridwain -d tab workbooks csv",
+           "tab-separated csv of every file below workbooks, in the directory csv"},
           {"curl -s URL | gridwain -c utf-8-sig - book.csv",
            "read the workbook from standard input; write UTF-8 with a byte-order mark"},
       },

@@ -22,7 +22,8 @@ TEST(DocumentsTest, CompletionCompletesOptionsValuesAndSheetNamesInBash) {
   std::filesystem::create_directory(dir.file("bin"));
   std::ofstream(dir.file("bin/gridwain"))
       << "#!/bin/sh\n[ \"$1 $2\" = \"--print-sheets book.xlsx\" ] || exit 1\n"
-         "printf '1\\tData\\tvisible\\n2\\tMy Sheet\\thidden\\n3\\tMore\\tvisible\\n'\n";
+         "printf '1\\tData\\tvisible\\n2\\tMy Sheet\\thidden\\n3\\tMore\\tvisible\\n'\n"
+         "printf \"4\\t\\$(touch ran)\\tvisible\\n5\\tIt's\\tvisible\\n\"\n";
   std::filesystem::permissions(dir.file("bin/gridwain"), std::filesystem::perms::owner_all);
   std::ofstream(dir.file("book.xlsx")) << "PK";
   const std::pair<std::string, std::string> cases[] = {
@@ -34,7 +35,9 @@ TEST(DocumentsTest, CompletionCompletesOptionsValuesAndSheetNamesInBash) {
       {"gridwain -q n", "none nonnumeric"},
       {"gridwain --ignore-formats d", "date"},
       {"gridwain -l ''", "\\n \\r\\n \\r"},
-      {"gridwain book.xlsx -n M", "My Sheet More"},
+      {"gridwain book.xlsx -n M", "My\\ Sheet More"},  // quoted for the command line
+      {"gridwain book.xlsx -n I", "It\\'s"},
+      {"gridwain book.xlsx -n '$'", "\\$\\(touch\\ ran\\)"},  // a name, never run
       {"gridwain --sheetname D book.xlsx", "Data"},
       {"gridwain -n D", ""},  // no workbook on the line yet
   };
@@ -48,12 +51,13 @@ TEST(DocumentsTest, CompletionCompletesOptionsValuesAndSheetNamesInBash) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, expected + "\n");
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ran")));
 }
 
 TEST(DocumentsTest, ManualPageDescribesTheInputsAndTheAcceptedValues) {
   std::string page = formatManPage(gridwainCommand());
   for (const char* expected :
-       {".SH DESCRIPTION\n", "or a directory: every workbook below it",
+       {".SH DESCRIPTION\n", "or a directory: every file below it",
         "\\- or none writes to standard output", "Accepted values: none, minimal, nonnumeric, all.",
         "Accepted values: \\en, \\er\\en, \\er.",
         "Accepted values: string, boolean, float, percentage, date, time.",

@@ -14,8 +14,6 @@ namespace gridwain {
 
 enum class Quoting { minimal, all, nonnumeric, none };
 
-// How far the conversion of one sheet has come. Each sheet is reported first with no
-// rows, then now and then, then once finished.
 // What one run must not write over, and what it has written: shared by the converters of
 // a run over many workbooks, so that no output replaces an input or an earlier output.
 class OutputLedger;
@@ -31,6 +29,8 @@ bool stagedOutputsAllowed(const OutputStaging& staging);
 // Renames every output kept into place, in the order written, and records it in the ledger.
 void putStagedOutputsInPlace(OutputStaging& staging);
 
+// How far the conversion of one sheet has come. Each sheet is reported first with no
+// rows, then now and then, then once finished.
 struct ConversionProgress {
   int sheet;            // the sheet's number
   std::uint64_t rows;   // records of the sheet written, empty ones included

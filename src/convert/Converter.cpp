@@ -209,6 +209,10 @@ void Gridwain::Converter::writeAllTo(OutputSink& sink) {
 }
 
 void Gridwain::Converter::writeAllInto(OutputDirectory& directory) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < workbook.sheetCount(); ++i)
+    names.push_back(workbook.sheet(i).name);
+  directory.names.reserve(names);
   SheetSelection selection(options);
   for (std::size_t i = 0; i < workbook.sheetCount(); ++i) {
     SheetEntry sheet = workbook.sheet(i);

@@ -250,15 +250,15 @@ MadeDirectories OutputOpener::createDirectory(const std::string& path) const {
     if (error) throw OutputError("cannot create directory " + path + ": " + error.message());
     return {};
   }
-  std::vector<std::string> missing;
-  for (std::filesystem::path level = std::filesystem::path(path).lexically_normal();
-       !level.empty() && !std::filesystem::exists(level, error); level = level.parent_path()) {
-    if (!level.has_filename()) continue;  // "out/" is "out"
-    missing.push_back(level.string());
-  }
+  // Level by level as written, as mkdir -p goes: "x/../y" makes x, then y, and ".." after
+  // a link leaves from where the link leads.
   std::vector<PendingDirectory> made;
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    if (auto directory = PendingDirectory::make(*level, error))
+  std::filesystem::path level;
+  for (const std::filesystem::path& part : std::filesystem::path(path)) {
+    level /= part;
+    std::error_code absent;
+    if (part.empty() || std::filesystem::is_directory(level, absent)) continue;  // "out/"
+    if (auto directory = PendingDirectory::make(level.string(), error))
       made.push_back(std::move(*directory));
     if (error) {
       MadeDirectories undone(std::move(made));  // removes the levels made so far
@@ -308,18 +308,42 @@ SheetFileNames::SheetFileNames(std::string directory) : directory_(std::move(dir
   if (directory_.empty() || directory_.back() != '/') directory_ += '/';
 }
 
-std::string SheetFileNames::claim(const std::string& sheetName) {
+namespace {
+
+std::string stemOf(const std::string& sheetName) {
   std::string stem = sheetName;
   std::replace_if(
       stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  return stem;
+}
+
+// The file that bears the sheet's name as it stands, if one can.
+std::optional<std::string> ownFileName(const std::string& sheetName) {
+  std::string name = fittedName(sheetName, "");
+  if (stemOf(sheetName) != sheetName || name != sheetName + std::string(kExtension))
+    return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+void SheetFileNames::reserve(const std::vector<std::string>& sheetNames) {
+  for (const std::string& sheetName : sheetNames)
+    if (std::optional<std::string> name = ownFileName(sheetName)) reserved_.insert(*name);
+}
+
+// A sheet whose file bears its name takes it when still free; any other file name steps
+// round the names that other sheets bear.
+std::string SheetFileNames::claim(const std::string& sheetName) {
+  std::string stem = stemOf(sheetName);
   std::string name = fittedName(stem, "");
-  if (!taken_.insert(name).second) {
-    // Numbers already tried for this stem are skipped, so many equal names stay linear.
-    int& number = nextNumber_.try_emplace(stem, 2).first->second;
-    do
-      name = fittedName(stem, " (" + std::to_string(number++) + ")");
-    while (!taken_.insert(name).second);
-  }
+  bool own = ownFileName(sheetName).has_value();
+  if ((own || !reserved_.contains(name)) && taken_.insert(name).second) return name;
+  // Numbers already tried for this stem are skipped, so many equal names stay linear.
+  int& number = nextNumber_.try_emplace(stem, 2).first->second;
+  do
+    name = fittedName(stem, " (" + std::to_string(number++) + ")");
+  while (reserved_.contains(name) || !taken_.insert(name).second);
   return name;
 }
 

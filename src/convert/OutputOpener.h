@@ -42,11 +42,15 @@ class OutputLedger {
 // The files of the sheets of one all-sheets conversion, directly inside the output
 // directory: the sheet name with path separators turned into underscores, shortened at a
 // character boundary to fit the file system's name limit, then " (2)", " (3)", ... when an
-// earlier sheet of the same conversion already took the name, then ".csv". The ".csv"
-// always appended keeps "." and ".." inside the directory.
+// earlier sheet of the same conversion already took the name, or when it is the name of
+// another sheet of the workbook as it stands, then ".csv". The ".csv" always appended keeps
+// "." and ".." inside the directory.
 class SheetFileNames {
  public:
   explicit SheetFileNames(std::string directory);
+  // Keeps the file name that each of `sheetNames` is as it stands for the first sheet of
+  // that name: no other sheet's file takes it.
+  void reserve(const std::vector<std::string>& sheetNames);
   // The name of the next sheet's file inside the directory; never one handed out before.
   std::string claim(const std::string& sheetName);
   // The path of a file of the directory, as messages show it.
@@ -55,6 +59,7 @@ class SheetFileNames {
  private:
   std::string directory_;
   std::unordered_set<std::string> taken_;            // file names handed out
+  std::unordered_set<std::string> reserved_;         // sheet names as they stand, as files
   std::unordered_map<std::string, int> nextNumber_;  // per stem, the next number to try
 };
 

@@ -15,7 +15,8 @@ CsvWriter::CsvWriter(OutputSink& sink, std::string delimiter, Quoting quoting,
       lineterminator_(std::move(lineterminator)),
       progress_(std::move(progress)),
       stop_(std::move(stop)) {
-  if (leadByteCount(delimiter_) != 1)
+  // One well-formed UTF-8 character: a stray byte would leave the output ill-formed.
+  if (delimiter_.empty() || utf8SequenceLength(delimiter_) != delimiter_.size())
     throw OutputError("the delimiter must be exactly one character");
   switch (quoting_) {
     case Quoting::minimal:

@@ -192,8 +192,12 @@ TEST(CsvWriter, FieldsAcrossTheEndOfTheOutputBuffer) {
 TEST(CsvWriter, DelimiterMustBeOneCharacter) {
   std::ostringstream out;
   OutputSink sink(out);
-  for (const char* delimiter : {"", ";;", "\xc2\xa7\xc2\xa7"})
+  // A stray byte (a continuation byte, a lead byte alone, one no UTF-8 has) is not one.
+  for (const char* delimiter :
+       {"", ";;", "\xc2\xa7\xc2\xa7", ";\x80", "a\x80\x80\x80\x80", "\xff", "\xc3", "\xed\xa0\x80"})
     EXPECT_THROW(CsvWriter(sink, delimiter, Quoting::minimal, "\n"), OutputError) << delimiter;
+  for (const char* delimiter : {";", "\t", "\xc2\xa7", "\xf0\x9f\x98\x80"})
+    EXPECT_NO_THROW(CsvWriter(sink, delimiter, Quoting::minimal, "\n")) << delimiter;
 }
 
 }  // namespace

@@ -150,13 +150,18 @@ class AllSheetsToDirectory : public ::testing::Test {
   test::TempDir dir;
 };
 
+// Every missing level is made as written, as mkdir -p makes it: "x/../y" makes x and y.
 TEST_F(AllSheetsToDirectory, CreatesTheDirectoryWithOneFilePerSheet) {
   Gridwain converter(book({sheet("A"), sheet("B")}));
-  std::string out = dir.file("new/nested");
-  converter.convert(out, 0);
-  EXPECT_EQ(entries(out), (std::set<std::string>{"A.csv", "B.csv"}));
-  EXPECT_EQ(readFile(out + "/A.csv"), "A\n");  // no delimiter lines in files
-  EXPECT_EQ(readFile(out + "/B.csv"), "B\n");
+  for (const char* given : {"new/nested", "x/../y/", "new/../new/again"}) {
+    SCOPED_TRACE(given);
+    converter.convert(dir.file(given), 0);
+    std::string out = fs::weakly_canonical(dir.file(given)).string();
+    EXPECT_EQ(entries(out), (std::set<std::string>{"A.csv", "B.csv"}));
+    EXPECT_EQ(readFile(out + "/A.csv"), "A\n");  // no delimiter lines in files
+    EXPECT_EQ(readFile(out + "/B.csv"), "B\n");
+  }
+  EXPECT_TRUE(fs::is_directory(dir.file("x")));
 }
 
 TEST_F(AllSheetsToDirectory, ExistingDirectoryKeepsOtherFiles) {
@@ -227,17 +232,22 @@ TEST_F(AllSheetsToDirectory, HostileNamesStayInsideTheDirectory) {
   EXPECT_EQ(readFile(out + "/.._evil.csv"), "../evil\n");
 }
 
+// A sheet whose name is a file name as it stands gets that file, whatever comes before it:
+// the names changed to fit, and the later sheets of a name, are numbered round them.
 TEST_F(AllSheetsToDirectory, SheetsLandingOnOneFileGetNumberedNames) {
   std::string out = dir.file("out");
-  Gridwain(
-      book({sheet("a/b"), sheet("a\\b"), sheet("a_b"), sheet("a_b (2)"), sheet("x"), sheet("x")}))
+  Gridwain(book({sheet("a/b"), sheet("a\\b"), sheet("a_b"), sheet("a_b (2)"), sheet("x"),
+                 sheet("x"), sheet("x (2)")}))
       .convert(out, 0);
-  EXPECT_EQ(entries(out), (std::set<std::string>{"a_b.csv", "a_b (2).csv", "a_b (3).csv",
-                                                 "a_b (2) (2).csv", "x.csv", "x (2).csv"}));
-  EXPECT_EQ(readFile(out + "/a_b.csv"), "a/b\n");
-  EXPECT_EQ(readFile(out + "/a_b (2).csv"), "a\\b\n");
-  EXPECT_EQ(readFile(out + "/a_b (3).csv"), "a_b\n");
-  EXPECT_EQ(readFile(out + "/a_b (2) (2).csv"), "a_b (2)\n");
+  EXPECT_EQ(entries(out),
+            (std::set<std::string>{"a_b.csv", "a_b (2).csv", "a_b (3).csv", "a_b (4).csv", "x.csv",
+                                   "x (2).csv", "x (3).csv"}));
+  EXPECT_EQ(readFile(out + "/a_b.csv"), "a_b\n");
+  EXPECT_EQ(readFile(out + "/a_b (2).csv"), "a_b (2)\n");
+  EXPECT_EQ(readFile(out + "/a_b (3).csv"), "a/b\n");
+  EXPECT_EQ(readFile(out + "/a_b (4).csv"), "a\\b\n");
+  EXPECT_EQ(readFile(out + "/x (2).csv"), "x (2)\n");
+  EXPECT_EQ(readFile(out + "/x (3).csv"), "x\n");
 }
 
 TEST_F(AllSheetsToDirectory, LongNamesAreShortenedBetweenCharactersToFit) {

@@ -119,6 +119,7 @@ class DirectoryWalk {
     try {
       visit(path, [&](const std::string& fullPath, const std::string& name) {
         plan.push_back({fullPath, entryOutputPath(fullPath, name, outfile_)});
+        if (!fileStatus(fullPath)) leadsNowhere_ = true;
       });
     } catch (const DirectoryWalkError&) {
       walkPath_.clear();
@@ -144,9 +145,11 @@ class DirectoryWalk {
   // turn makes can appear in a listing of the walk: not when the first file's outputs decide
   // where the later ones go (an output path that is no directory yet), nor for directories
   // of sheets beside the inputs or an output directory inside the walked tree; and not with
-  // progress reports, which would interleave.
+  // progress reports, which would interleave. Nor when a link leads nowhere: it may come
+  // to lead into a directory of sheets that a conversion ahead makes under its final name,
+  // and be walked into instead of failing.
   bool outputsKnownAhead() const {
-    if (options_.progress) return false;
+    if (options_.progress || leadsNowhere_) return false;
     if (!outfile_) return sheetid_ > 0;
     auto status = fileStatus(*outfile_);
     return status && status->directory && !walked_.contains(status->identity);
@@ -191,6 +194,7 @@ class DirectoryWalk {
   ConverterOptions options_;
   std::vector<FileIdentity> walkPath_;  // the directories from the top down to the current one
   std::unordered_set<FileIdentity, FileIdentityHash> walked_;  // every directory listed
+  bool leadsNowhere_ = false;                                  // an entry planned leads to no file
   std::size_t reached_ = 0;                                    // files of the walk reached so far
   std::unique_ptr<ConversionPool> pool_;  // last: its workers use the members above
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One file of a tree: a workbook with one sheet, two or forty, or text that is no workbook.
+// One file of a tree: a workbook with one sheet, two or forty, text that is no workbook,
+// or a symbolic link to `target`.
 struct TreeFile {
-  enum Kind { book, twoSheets, fortySheets, notABook };
+  enum Kind { book, twoSheets, fortySheets, thousandsOfRows, notABook, link };
   std::string path;
   Kind kind = book;
+  std::string target = "";
 };
 
 struct Case {
@@ -33,6 +36,9 @@ struct Case {
   std::vector<std::string> directories;  // made before the run, such as an output directory
   std::vector<std::string> args;
   bool fails = false;
+  // Whether the failure comes after some files and before others whatever the listing's
+  // order, as a case of one failing file among many sets it.
+  bool failsPartWay = true;
 };
 
 void makeTree(const std::string& root, const Case& c) {
@@ -45,10 +51,16 @@ void makeTree(const std::string& root, const Case& c) {
       std::ofstream(path) << "a,b\n1,2\n";
       continue;
     }
+    if (file.kind == TreeFile::link) {
+      fs::create_symlink(file.target, path);
+      continue;
+    }
     std::vector<std::string> sheets{test::stringRow(1, {"from " + file.path})};
     if (file.kind == TreeFile::twoSheets) sheets.push_back(test::stringRow(2, {file.path, "2"}));
     for (int i = 2; file.kind == TreeFile::fortySheets && i <= 40; ++i)
       sheets.push_back(test::stringRow(i, {file.path, std::to_string(i)}));
+    for (int i = 2; file.kind == TreeFile::thousandsOfRows && i <= 3000; ++i)
+      sheets[0] += test::stringRow(i, {file.path, std::to_string(i), "text"});
     test::XlsxBuilder::minimal(sheets).write(path);
   }
 }
@@ -59,7 +71,9 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     std::string relative = fs::relative(entry.path(), root).string();
-    std::string content = entry.is_directory() ? "<dir>" : test::readFile(entry.path().string());
+    std::string content = entry.is_symlink() ? "<link to " + fs::read_symlink(entry).string() + ">"
+                          : entry.is_directory() ? "<dir>"
+                                                 : test::readFile(entry.path().string());
     if (content.starts_with("PK")) content = "<workbook of " + std::to_string(content.size()) + ">";
     tree[relative] = content;
   }
@@ -90,6 +104,25 @@ std::vector<TreeFile> manyBooks(const std::string& directory, int count,
   std::vector<TreeFile> files;
   for (int i = 0; i < count; ++i)
     files.push_back({directory + "/" + stem + std::to_string(i) + ".xlsx", kind});
+  return files;
+}
+
+// Workbooks of the given stems, separated by spaces, in `directory`.
+std::vector<TreeFile> namedBooks(const std::string& directory, const std::string& stems,
+                                 TreeFile::Kind kind) {
+  std::vector<TreeFile> files;
+  std::istringstream words(stems);
+  for (std::string stem; words >> stem;)
+    files.push_back({directory + "/" + stem + ".xlsx", kind});
+  return files;
+}
+
+// `count` links in `directory`, the i-th to `stem` + i + ".csv".
+std::vector<TreeFile> linksTo(const std::string& directory, int count, const std::string& stem) {
+  std::vector<TreeFile> files;
+  for (int i = 0; i < count; ++i)
+    files.push_back({directory + "/link" + std::to_string(i), TreeFile::link,
+                     stem + std::to_string(i) + ".csv"});
   return files;
 }
 
@@ -149,6 +182,24 @@ TEST(DirectoryPool, ConvertsEveryTreeAsOneWorkerDoes) {
        manyBooks("dir", 8, TreeFile::fortySheets),
        {"out"},
        {"-a", "dir", "out"}},
+      // Links that lead nowhere until a directory of sheets is made: a conversion ahead of
+      // its turn must not make one lead into it, and be walked, instead of failing. The
+      // names of the second case list slow workbooks, the link, then its workbook on ext4
+      // here, where the walk went on past the link in half the runs.
+      {"all sheets, links to where directories of sheets go",
+       join({manyBooks("dir", 12, TreeFile::twoSheets), linksTo("dir", 12, "../out/book")}),
+       {"out"},
+       {"-a", "dir", "out"},
+       true,
+       false},
+      {"all sheets, a link to where a directory of sheets goes after slow workbooks",
+       join({namedBooks("dir", "f8 f39 f19 f12 f29 f18 f33 f36 f31 f21 f1 f37 f14 f27 f32 f38 f16",
+                        TreeFile::thousandsOfRows),
+             {{"dir/x.xlsx"}, {"dir/zlink", TreeFile::link, "../out/x.csv"}}}),
+       {"out"},
+       {"-a", "dir", "out"},
+       true,
+       false},
       {"all sheets, a failing file, into an existing directory",
        join({manyBooks("dir", 8, TreeFile::twoSheets),
              {{"dir/x.xlsx", TreeFile::notABook}},
@@ -163,7 +214,7 @@ TEST(DirectoryPool, ConvertsEveryTreeAsOneWorkerDoes) {
     std::string root = scratch.file("tree");
     Outcome alone = convertWith(root, c, "1");
     ASSERT_EQ(alone.result.status, c.fails ? 1 : 0) << alone.result.err;
-    if (c.fails) {
+    if (c.fails && c.failsPartWay) {
       // The failure must come after some files and before others, or it shows nothing.
       std::size_t reached = lineCount(alone.result.out);
       EXPECT_GT(reached, 1u);

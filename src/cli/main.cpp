@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -50,9 +52,15 @@ int run(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   // A reader that stops early, an interrupt, a hang-up, a termination or the CPU limit ends
-  // the run at once and quietly.
-  for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM, SIGXCPU})
+  // the run at once and quietly, SIGPIPE even when the caller ignored it (some shells and
+  // runners do, and `| head` would end in an error). An interrupt or a hang-up ignored on
+  // entry stays ignored, as the caller meant: nohup's, a background job's in a script.
+  for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM, SIGXCPU}) {
+    struct sigaction current {};
+    bool ignored = ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    if (ignored && (signal == SIGINT || signal == SIGHUP)) continue;
     std::signal(signal, endBySignal);
+  }
   // Past the file size limit a write fails (EFBIG) and is reported like any other failed
   // write, instead of the signal killing the run with its temporary file in place.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -981,6 +981,10 @@ pid_t startConversion(
   argv.push_back(nullptr);
   pid_t child = ::fork();
   if (child == 0) {
+    // As a terminal starts it, whatever the runner ignores: a signal ignored on entry stays
+    // ignored.
+    for (int signal : {SIGINT, SIGHUP})
+      std::signal(signal, SIG_DFL);
     limit();
     int err = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0 && ::dup2(err, STDERR_FILENO) >= 0 && ::chdir(dir.c_str()) == 0)
@@ -1025,6 +1029,36 @@ TEST_P(EndedBySignal, LeavesNoFileBehind) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXCPU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A run started under nohup, or put in the background by a script, ignores the hang-up or
+// the interrupt, as its caller meant: it goes on writing until a signal it does not ignore.
+TEST(StartedIgnoringSignals, GoesOnThroughThem) {
+  test::TempDir dir;
+  test::TempDir errors;
+  writeEndlessBook(dir.file("b.xlsx"));
+  pid_t child = startConversion(dir.path(), errors.file("err"), [] {
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
+  });
+  ASSERT_GE(child, 0);
+  auto temporarySize = [&] {
+    std::uintmax_t size = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with(".gridwain-")) size = entry.file_size();
+    return size;
+  };
+  EXPECT_TRUE(waitUntil([&] { return temporarySize() > 0; }));
+  ::kill(child, SIGHUP);
+  ::kill(child, SIGINT);
+  std::uintmax_t before = temporarySize();
+  EXPECT_TRUE(waitUntil([&] { return temporarySize() > before; })) << "stopped writing";
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(filesLeft(dir.path()), std::set<std::string>{"b.xlsx"});
+}
 
 // A directory walk converts workbooks ahead of their turn into directories it makes for
 // them: a signal removes those too, with their temporary files.

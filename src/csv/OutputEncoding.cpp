@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +36,7 @@ const EncodingEntry* findListed(std::string_view name) {
 }
 
 constexpr char32_t kCodePoints = 0x110000;
+constexpr std::size_t kEncodedPiece = std::size_t{1} << 20;
 
 std::string codePointName(char32_t character) {
   char text[16];
@@ -161,8 +163,9 @@ void OutputEncoder::encode(std::string_view text, std::string& out) {
   std::size_t inLeft = text.size();
   std::size_t produced = kept;
   while (inLeft > 0) {
-    // Four bytes out per byte in cover every listed encoding; E2BIG grows it further.
-    out.resize(produced + 4 * inLeft + 16);
+    // Four bytes out per byte in cover every listed encoding; E2BIG grows it further. A
+    // piece at a time, so that a long record does not reserve four times its size.
+    out.resize(produced + 4 * std::min(inLeft, kEncodedPiece) + 16);
     char* to = out.data() + produced;
     std::size_t room = out.size() - produced;
     std::size_t rc = iconv(static_cast<iconv_t>(iconv_), &in, &inLeft, &to, &room);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "base/Stop.h"
@@ -66,7 +67,10 @@ void OutputSink::makeRoom(std::size_t size) {
   if (encoder_.isUtf8()) {
     flush();
   } else if (used_ + size > capacity_) {
-    std::size_t grown = std::max(2 * capacity_, used_ + size);
+    if (used_ + size > kMaxEncodedRecord)
+      throw OutputError("a record of more than " + std::to_string(kMaxEncodedRecord >> 20) +
+                        " MiB cannot be encoded (it is converted whole; UTF-8 has no such bound)");
+    std::size_t grown = std::min(std::max(2 * capacity_, used_ + size), kMaxEncodedRecord);
     auto larger = std::make_unique_for_overwrite<char[]>(grown);
     std::copy_n(buffer_.get(), used_, larger.get());
     buffer_ = std::move(larger);

@@ -63,6 +63,9 @@ class OutputSink {
 
  private:
   static constexpr std::size_t kCapacity = 1 << 20;
+  // An encoded record is converted whole, so that a character the encoding lacks leaves
+  // no part of it written: its text is held, up to this.
+  static constexpr std::size_t kMaxEncodedRecord = std::size_t{64} << 20;
 
   void writeSlow(std::string_view bytes);
   void makeRoom(std::size_t size);

@@ -72,12 +72,23 @@ void Relationships::seal() {
   records_.erase(records_.begin(), last.base());
 }
 
-std::optional<RelationshipEntry> Relationships::find(std::string_view id) const {
+const Relationships::Record* Relationships::record(std::string_view id) const {
   auto found = std::lower_bound(
       records_.begin(), records_.end(), id,
       [this](const Record& record, std::string_view wanted) { return idOf(record) < wanted; });
-  if (found == records_.end() || idOf(*found) != id) return std::nullopt;
+  return found == records_.end() || idOf(*found) != id ? nullptr : &*found;
+}
+
+std::optional<RelationshipEntry> Relationships::find(std::string_view id) const {
+  const Record* found = record(id);
+  if (!found) return std::nullopt;
   return entryOf(*found);
+}
+
+std::optional<std::string_view> Relationships::findTarget(std::string_view id) const {
+  const Record* found = record(id);
+  if (!found) return std::nullopt;
+  return texts_.get(found->target);
 }
 
 std::vector<std::pair<std::string, RelationshipEntry>> Relationships::entries() const {

@@ -31,6 +31,10 @@ class Relationships {
   void add(std::string_view id, const RelationshipEntry& entry);
 
   std::optional<RelationshipEntry> find(std::string_view id) const;
+  bool contains(std::string_view id) const { return record(id) != nullptr; }
+  // The target of relationship `id` as the table holds it, valid while the table lives;
+  // absent when there is no such relationship or it has no target.
+  std::optional<std::string_view> findTarget(std::string_view id) const;
   bool empty() const { return records_.empty(); }
   std::size_t size() const { return records_.size(); }
   // Every relationship, in order of id.
@@ -48,6 +52,7 @@ class Relationships {
   void seal();
   std::string_view idOf(const Record& record) const { return *texts_.get(record.id); }
   RelationshipEntry entryOf(const Record& record) const;
+  const Record* record(std::string_view id) const;
 
   PackedTexts texts_;
   std::vector<Record> records_;

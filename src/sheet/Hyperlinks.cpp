@@ -18,9 +18,9 @@ void Hyperlinks::scan(std::string_view blockDocument, const Relationships& relat
       if (!name.prefix.empty() && name.local == "id") id = value;  // written "r:id"
     });
     if (ref.empty() || id.empty()) return;
-    auto relationship = relationships.find(id);
-    if (!relationship) return;
-    hyperlinks.insert(ref, relationship->target);
+    // The relationship's target stays in the sheet's table: one copy however many links
+    // name it.
+    if (relationships.contains(id)) hyperlinks.insert(ref, relationships.findTarget(id));
   });
 }
 

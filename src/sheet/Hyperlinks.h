@@ -33,7 +33,7 @@ class Hyperlinks {
   bool empty() const { return hyperlinks.empty(); }
 
  private:
-  RangeMap<std::optional<std::string>> hyperlinks;
+  RangeMap<std::optional<std::string_view>> hyperlinks;  // views of the relationships
   RowGate gate_;
   std::string wrapped;  // reused for every linked cell
   std::size_t rowMarkup_ = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <string>
 
+#include "gridwain/errors.h"
 #include "sheet/SheetFragment.h"
 
 namespace gridwain {
@@ -60,6 +62,7 @@ void MergedCells::startChunk() {
     ranges.value(range).value = kNone;
   recorded_.clear();
   values.clear();
+  anchorBytes_ = 0;
   left_.clear();
   inChunk_ = true;
   missedAnchor_ = false;
@@ -84,7 +87,13 @@ void MergedCells::recordAnchor(MergedRange& merged, const CellText& text) {
     if (merged.value != kNone) left_.emplace_back(merged.value, row_);
     merged.value = freeEntry();
   }
-  values[merged.value].text.assign(text);
+  CellText& held = values[merged.value].text;
+  anchorBytes_ -= held.ownedSize();
+  held.assign(text);
+  anchorBytes_ += held.ownedSize();
+  if (anchorBytes_ > kMaxAnchorBytes)
+    throw DataError("the merged cells' anchor texts take more than " +
+                    std::to_string(kMaxAnchorBytes >> 20) + " MiB");
 }
 
 std::uint32_t MergedCells::freeEntry() {

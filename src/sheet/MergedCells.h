@@ -21,6 +21,8 @@ namespace gridwain {
 // text once however long it is.
 class MergedCells {
  public:
+  // The texts of their own that the anchors may hold together (DataError beyond).
+  static constexpr std::size_t kMaxAnchorBytes = std::size_t{256} << 20;
   // Records the merged ranges of a worksheet's mergeCells block.
   void scan(std::string_view blockDocument);
   // Before the cells of each row, with its "r"; `gated` as for apply.
@@ -75,6 +77,9 @@ class MergedCells {
 
   RangeMap<MergedRange> ranges;
   std::deque<AnchorText> values;  // never moved: cells show them as views
+  // Their bytes of their own: anchors of rendered text stay until the sheet ends, so a few
+  // bytes of XML a range could otherwise pile up gigabytes.
+  std::size_t anchorBytes_ = 0;
   // Entries a range left while a row showed them, with that row: free once it has ended.
   std::deque<std::pair<std::uint32_t, std::uint64_t>> left_;
   std::uint64_t row_ = 1;  // the row being converted, counted from 1

@@ -21,6 +21,14 @@ void RowAssembler::startRow(std::string_view number, std::optional<long> rowSpan
   rowNum.assign(number);
   spans = rowSpans;
   columns.clear();
+  heldText = 0;
+}
+
+void RowAssembler::holdText(std::size_t released, std::size_t held) {
+  heldText = heldText - std::min(released, heldText) + held;
+  if (heldText > kMaxRowTextBytes)
+    throw DataError("row " + shownInMessage(rowNum) + " holds more than " +
+                    std::to_string(kMaxRowTextBytes >> 20) + " MiB of text of its own");
 }
 
 void RowAssembler::refuseColumn(const std::string& reference) const {

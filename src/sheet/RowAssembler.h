@@ -58,6 +58,12 @@ class RowAssembler {
     if (key >= kMaxColumns) refuseColumn(reference());
     return cellAt(key);
   }
+  // Counts `held` bytes of a cell's own text (rendered, filled or linked; shared strings
+  // are views) against the row's bound, in place of the `released` of the cell it replaces: a few
+  // bytes of XML can render or link into megabytes, and a row holds all its cells until it ends.
+  // DataError beyond.
+  static constexpr std::size_t kMaxRowTextBytes = std::size_t{256} << 20;
+  void holdText(std::size_t released, std::size_t held);
   void endRow();
   const std::string& rowNumber() const { return rowNum; }
   // What the rows so far leave for the rows after them.
@@ -76,7 +82,8 @@ class RowAssembler {
   std::string rowNum;  // the row's "r" as written
   std::optional<std::int64_t> lastRowNum;
   std::optional<long> spans;
-  RowCells columns;  // column key to text, reused row to row
+  RowCells columns;          // column key to text, reused row to row
+  std::size_t heldText = 0;  // the bytes of their own the row's cells hold
   long columnsCount;
   long maxColumns;
   GapJoin joinGap;

@@ -399,7 +399,10 @@ void Sheet::cellEnd() {
     forCurrentCell([&] { fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data); });
   }
   std::int64_t key = columnNumber(colNum) - 1 + colIndex;
-  rows->cell(key, [this] { return currentCellReference(); }).swap(data);
+  CellText& cell = rows->cell(key, [this] { return currentCellReference(); });
+  // A repeated cell takes over the text of the earlier one, which it lets go.
+  forCurrentCell([&] { rows->holdText(cell.ownedSize(), data.ownedSize()); });
+  cell.swap(data);
   inCell = false;
 }
 

@@ -75,6 +75,21 @@ std::string book(const std::string& path, const std::string& sheet_data_body,
   return book(path, std::vector<std::string>{sheet_data_body}, extra);
 }
 
+// One row of `cells` cells from A1 on, each the shared string 0.
+std::string sharedStringRow(int cells) {
+  std::string row = "<row r=\"1\">";
+  for (int i = 0; i < cells; ++i)
+    row += "<c r=\"" + std::string(1, static_cast<char>('A' + i / 26 % 26)) +
+           static_cast<char>('A' + i % 26) + "1\" t=\"s\"><v>0</v></c>";
+  return row + "</row>";
+}
+
+// A relationships part whose rId1 is a link to "http://" and `length` letters.
+std::string linkTo(std::size_t length) {
+  return test::relationshipsPart(R"(<Relationship Id="rId1" Target="http://)" +
+                                 std::string(length, 'p') + R"(" TargetMode="External"/>)");
+}
+
 // A shared-strings part of one string of `size` bytes.
 std::string sharedString(std::size_t size) {
   return R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
@@ -940,6 +955,86 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 1,
                     .message = "do several sheets share one part?"},
+        // Each link kept a copy of its target: 1,500 links to one 3 MiB target took 4.6 GB.
+        HostileCase{.name = "ManyLinksToOneLongTarget",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", test::stringRow(1, {"x"}),
+                               {{"xl/worksheets/sheet1.xml",
+                                 test::worksheet(
+                                     test::stringRow(1, {"x"}), "",
+                                     "<hyperlinks>" +
+                                         repeated("<hyperlink ref=\"A1\" r:id=\"rId1\"/>", 1500) +
+                                         "</hyperlinks>")},
+                                {"xl/worksheets/_rels/sheet1.xml.rels", linkTo(3 << 20)}});
+                          return std::vector<std::string>{"--hyperlinks", "b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "<a href='http://" + std::string(3 << 20, 'p') + "'>x</a>\n",
+                    .memory_mib = 96},
+        // A row holds its cells' texts until it ends: dates of a wide format code, or long
+        // shared strings wrapped in a link, made gigabytes of a row from a few KB.
+        HostileCase{.name = "RowOfWideDates",
+                    .prepare =
+                        [](const std::string& dir) {
+                          bookOfCodes(dir + "/b.xlsx", {repeated("%01500y", 140)}, 16384, "1");
+                          return std::vector<std::string>{"b.xlsx", "/dev/null"};
+                        },
+                    .status = 1,
+                    .message = "row 1 holds more than 256 MiB of text of its own",
+                    .memory_mib = 400},
+        HostileCase{
+            .name = "RowOfLongStringsInALink",
+            .prepare =
+                [](const std::string& dir) {
+                  book(dir + "/b.xlsx", "",
+                       {{"xl/worksheets/sheet1.xml",
+                         test::worksheet(
+                             sharedStringRow(400), "",
+                             R"(<hyperlinks><hyperlink ref="A1:XFD1" r:id="rId1"/></hyperlinks>)")},
+                        {"xl/worksheets/_rels/sheet1.xml.rels", linkTo(1)},
+                        {"xl/sharedStrings.xml", sharedString(8 << 20)}});
+                  return std::vector<std::string>{"--hyperlinks", "b.xlsx", "/dev/null"};
+                },
+            .status = 1,
+            .message = "row 1 holds more than 256 MiB of text of its own",
+            .memory_mib = 400},
+        // Anchors stay until the sheet ends: 20,000 rows of one wide date each took 4 GB.
+        HostileCase{
+            .name = "MergedAnchorsOfWideDates",
+            .prepare =
+                [](const std::string& dir) {
+                  std::string rows, merges;
+                  for (int r = 1; r <= 2000; ++r) {
+                    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                            "\" s=\"1\"><v>1</v></c></row>";
+                    merges += "<mergeCell ref=\"A" + std::to_string(r) + ":B" + std::to_string(r) +
+                              "\"/>";
+                  }
+                  book(dir + "/b.xlsx", "",
+                       {{"xl/worksheets/sheet1.xml",
+                         test::worksheet(rows, "", "<mergeCells>" + merges + "</mergeCells>")},
+                        {"xl/styles.xml",
+                         "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" +
+                             repeated("%01500y", 140) +
+                             "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf "
+                             "numFmtId=\"200\"/></cellXfs></styleSheet>"}});
+                  return std::vector<std::string>{"-m", "b.xlsx", "/dev/null"};
+                },
+            .status = 1,
+            .message = "the merged cells' anchor texts take more than 256 MiB",
+            .memory_mib = 400},
+        // An encoded record is held whole: 400 references to an 8 MiB string made 3.2 GB.
+        HostileCase{.name = "EncodedRecordOfLongStrings",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", sharedStringRow(400),
+                               {{"xl/sharedStrings.xml", sharedString(8 << 20)}});
+                          return std::vector<std::string>{"-c", "utf-16", "b.xlsx", "/dev/null"};
+                        },
+                    .status = 1,
+                    .message = "a record of more than 64 MiB cannot be encoded",
+                    .memory_mib = 400},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

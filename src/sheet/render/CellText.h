@@ -12,6 +12,8 @@ class CellText {
  public:
   std::string_view view() const { return referred_ ? shared_ : std::string_view(owned_); }
   bool empty() const { return view().empty(); }
+  // The bytes it holds of its own (none for a view), which count against the bounds.
+  std::size_t ownedSize() const { return referred_ ? 0 : owned_.size(); }
   // Shows `text` from now on without copying it: it must outlive the row, and to be
   // shown by other cells too (a merged range's anchor) the sheet's conversion.
   void refer(std::string_view text) {

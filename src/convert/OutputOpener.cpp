@@ -339,8 +339,9 @@ std::string SheetFileNames::claim(const std::string& sheetName) {
   std::string name = fittedName(stem, "");
   bool own = ownFileName(sheetName).has_value();
   if ((own || !reserved_.contains(name)) && taken_.insert(name).second) return name;
-  // Numbers already tried for this stem are skipped, so many equal names stay linear.
-  int& number = nextNumber_.try_emplace(stem, 2).first->second;
+  // Numbers already tried for this name are skipped, so many equal names stay linear; by
+  // the name as shortened, which long stems of one start share.
+  int& number = nextNumber_.try_emplace(name, 2).first->second;
   do
     name = fittedName(stem, " (" + std::to_string(number++) + ")");
   while (reserved_.contains(name) || !taken_.insert(name).second);

@@ -60,7 +60,7 @@ class SheetFileNames {
   std::string directory_;
   std::unordered_set<std::string> taken_;            // file names handed out
   std::unordered_set<std::string> reserved_;         // sheet names as they stand, as files
-  std::unordered_map<std::string, int> nextNumber_;  // per stem, the next number to try
+  std::unordered_map<std::string, int> nextNumber_;  // per file name, the next number to try
 };
 
 // One file output being written: a sink over a temporary file beside the file's name,

@@ -69,9 +69,10 @@ constexpr std::array<bool, 256> kPlainValueByte = [] {
 }();
 
 // The column letters of a cell reference: the reference less as many characters as the
-// row's "r" has. Both are nearly always ASCII, where a character is a byte.
-std::string_view columnPart(std::string_view reference, std::string_view row) {
-  if (isAscii(reference) && isAscii(row))
+// row's "r" has. Both are nearly always ASCII, where a character is a byte; `rowAscii`
+// tells it of the row, whose "r" may be long, once for all its cells.
+std::string_view columnPart(std::string_view reference, std::string_view row, bool rowAscii) {
+  if (rowAscii && isAscii(reference))
     return reference.substr(0, reference.size() - std::min(reference.size(), row.size()));
   return dropLastCharacters(reference, characterCount(row));
 }
@@ -229,7 +230,7 @@ void Sheet::renderValue(std::string_view text) {
 
 std::string Sheet::currentCellReference() const {
   if (cellReference && !cellReference->empty()) return shownInMessage(*cellReference);
-  return shownInMessage(columnLetters(columnNumber(colNum) + colIndex) + rows->rowNumber());
+  return shownInMessage(columnLetters(colNumber + colIndex) + rows->rowNumber());
 }
 
 // The plain cell at the start of `bytes`: attributes of ASCII letters with double-quoted
@@ -355,7 +356,9 @@ void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
     }
   });
   if (cellReference && !cellReference->empty()) {
-    colNum.assign(columnPart(*cellReference, rows->rowNumber()));
+    colNum.assign(columnPart(*cellReference, rows->rowNumber(), rowAscii));
+    // Once, not for each cell after it without a reference: the letters may be long.
+    colNumber = columnNumber(colNum);
     colIndex = 0;
   } else {
     ++colIndex;
@@ -375,7 +378,9 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   inRow = true;
   colIndex = 0;
   colNum.clear();
+  colNumber = columnNumber(colNum);
   rows->startRow(*attrs.get("r"), lastSpan(attrs.get("spans")));
+  rowAscii = isAscii(rows->rowNumber());
   fill.startRow(rows->rowNumber());
 }
 
@@ -398,7 +403,7 @@ void Sheet::cellEnd() {
     if (cellReference) cellId.assign(*cellReference);
     forCurrentCell([&] { fill.apply(cellReference ? &cellId : nullptr, colNum, rowNum, data); });
   }
-  std::int64_t key = columnNumber(colNum) - 1 + colIndex;
+  std::int64_t key = colNumber - 1 + colIndex;
   CellText& cell = rows->cell(key, [this] { return currentCellReference(); });
   // A repeated cell takes over the text of the earlier one, which it lets go.
   forCurrentCell([&] { rows->holdText(cell.ownedSize(), data.ownedSize()); });

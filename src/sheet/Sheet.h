@@ -127,7 +127,9 @@ class Sheet {
   bool inCellValue = false;
   bool valuePending = false;  // text collected since the value was last rendered
   std::string colNum;
+  std::int64_t colNumber = 0;  // of colNum
   long colIndex = 0;
+  bool rowAscii = true;  // whether the row's "r" is ASCII
   // The cell's "r", "t" and "s": views into the lexer's buffer for a cell it takes whole
   // (valid until the cell ends), else into the copies, since the general parser's
   // attributes end with the start tag's event.

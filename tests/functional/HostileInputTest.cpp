@@ -1035,6 +1035,42 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .message = "a record of more than 64 MiB cannot be encoded",
                     .memory_mib = 400},
+        // The column letters of the last reference, or the row's "r", were read again for
+        // every cell: a few KB of XML took minutes.
+        HostileCase{.name = "LongColumnLettersBeforeCellsWithoutReference",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "<row r=\"1\"><c r=\"" + std::string(1000000, '@') +
+                                                    "1\"><v>1</v></c>" +
+                                                    repeated("<c><v>1</v></c>", 16383) + "</row>");
+                          return std::vector<std::string>{"b.xlsx", "/dev/null"};
+                        },
+                    .status = 0},
+        HostileCase{.name = "LongRowNumberOverManyCells",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx", "<row r=\"" + std::string(999999, '0') + "1\">" +
+                                                    repeated("<c r=\"A1\"><v>1</v></c>", 400000) +
+                                                    "</row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 0,
+                    .out = "1\n"},
+        // Sheet names cut to fit the file system all shared the numbers of their start, and
+        // each walked them afresh from 2.
+        HostileCase{.name = "LongSheetNamesSharingTheirStart",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string sheets;
+                          for (int i = 1; i <= 16000; ++i)
+                            sheets += "<sheet name=\"" + std::string(300, 'a') +
+                                      std::to_string(100000 + i) + "\" sheetId=\"" +
+                                      std::to_string(i) + "\" r:id=\"rId1\"/>";
+                          book(dir + "/b.xlsx", test::stringRow(1, {"x"}),
+                               {{"xl/workbook.xml", test::workbookPart(sheets)}});
+                          return std::vector<std::string>{"-a", "b.xlsx", "out"};
+                        },
+                    .status = 0},
         HostileCase{.name = "HyperlinkOfALongTargetOverAWideRow",
                     .prepare =
                         [](const std::string& dir) {

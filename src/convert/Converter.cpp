@@ -12,6 +12,7 @@
 #include "csv/RecordSink.h"
 #include "package/Relationships.h"
 #include "sheet/Sheet.h"
+#include "sheet/render/NumberFormat.h"
 
 namespace gridwain {
 
@@ -60,7 +61,8 @@ Gridwain::Converter::Converter(std::unique_ptr<ZipArchive> archive,
                                const std::string& inputName, ConverterOptions givenOptions)
     : options(std::move(givenOptions)),
       parts(std::move(archive), options.stop),
-      opener(options, inputPath, inputName) {
+      opener(options, inputPath, inputName),
+      numberFormats(std::make_shared<NumberFormatCache>()) {
   readWorkbookParts();
 }
 
@@ -280,7 +282,7 @@ void Gridwain::Converter::convertSheetPart(const SheetEntry& entry, RecordSink& 
   Sheet sheet(workbook, sharedStrings, styles, openPart,
               parts.parse<Relationships>(relationshipsPartName(part->name),
                                          PackageParts::Reading::perSheet),
-              sheetSetting);
+              sheetSetting, numberFormats);
   // Drops the parser however the conversion ends; the member stream closes with `part`.
   struct CloseSheet {
     Sheet& sheet;

@@ -12,6 +12,7 @@
 #include "package/ContentTypes.h"
 #include "package/Workbook.h"
 #include "sheet/SheetOptions.h"
+#include "sheet/render/CellRenderer.h"
 #include "tables/SharedStrings.h"
 #include "tables/Styles.h"
 
@@ -66,6 +67,8 @@ class Gridwain::Converter {
   Styles styles;
   Workbook workbook;
   SheetPartResolver resolver{workbook, contentTypes, parts};
+  // Built as the sheets name them, once for the workbook: codes may take megabytes.
+  std::shared_ptr<NumberFormatCache> numberFormats;
 };
 
 }  // namespace gridwain

@@ -100,14 +100,14 @@ std::optional<long> lastSpan(std::optional<std::string_view> spans) {
 
 Sheet::Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
              ByteSourceOpener opener, Relationships sheetRelationships,
-             const SheetOptions& sheetOptions)
+             const SheetOptions& sheetOptions, std::shared_ptr<NumberFormatCache> formats)
     : book(workbook),
       strings(sharedStrings),
       styleTable(styles),
       filehandle(std::move(opener)),
       relationships(std::move(sheetRelationships)),
       options(sheetOptions),
-      renderer(sharedStrings, styles, workbook.date1904, options.path),
+      renderer(sharedStrings, styles, workbook.date1904, options.path, std::move(formats)),
       fill(options.hyperlinks, options.mergeCells, this->relationships, options.path) {
   renderer.dateformat = options.dateformat;
   if (!options.timeformat.empty()) renderer.timeformat = options.timeformat;

@@ -46,10 +46,11 @@ struct ChunkEnd {
 class Sheet {
  public:
   // `opener` opens the part (read twice when merged ranges or hyperlinks are asked for);
-  // `sheetRelationships` are the sheet's own.
+  // `sheetRelationships` are the sheet's own; `formats`, if given, the number formats this
+  // thread's sheets before it built (its chunks on another thread build their own).
   Sheet(const Workbook& workbook, const SharedStrings& sharedStrings, const Styles& styles,
-        ByteSourceOpener opener, Relationships sheetRelationships,
-        const SheetOptions& sheetOptions);
+        ByteSourceOpener opener, Relationships sheetRelationships, const SheetOptions& sheetOptions,
+        std::shared_ptr<NumberFormatCache> formats = nullptr);
   ~Sheet();
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;

@@ -1056,6 +1056,25 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .status = 0,
                     .out = "1\n"},
+        // Each sheet read every code its cells named again: 16 MB of codes, 3,200 sheet
+        // entries of one part, took 73 s.
+        HostileCase{.name = "LongFormatCodesOverManySheets",
+                    .prepare =
+                        [](const std::string& dir) {
+                          std::string numFmts, xfs, row = "<row r=\"1\">";
+                          for (int i = 0; i < 4; ++i) {
+                            numFmts += "<numFmt numFmtId=\"" + std::to_string(164 + i) +
+                                       "\" formatCode=\"" + std::string(4000000, '#') + "\"/>";
+                            xfs += "<xf numFmtId=\"" + std::to_string(164 + i) + "\"/>";
+                            row += "<c s=\"" + std::to_string(i) + "\"><v>x</v></c>";
+                          }
+                          manySheets(dir + "/b.xlsx", 3200, row + "</row>",
+                                     {{"xl/styles.xml", "<styleSheet><numFmts>" + numFmts +
+                                                            "</numFmts><cellXfs>" + xfs +
+                                                            "</cellXfs></styleSheet>"}});
+                          return std::vector<std::string>{"-a", "b.xlsx"};
+                        },
+                    .status = 0},
         // Sheet names cut to fit the file system all shared the numbers of their start, and
         // each walked them afresh from 2.
         HostileCase{.name = "LongSheetNamesSharingTheirStart",

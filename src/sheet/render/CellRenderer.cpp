@@ -109,8 +109,13 @@ void renderFloat(const std::optional<std::string>& floatformat, std::string_view
 }  // namespace
 
 struct CellRenderer::Impl {
-  Impl(const SharedStrings& strings, const Styles& styleTable, bool dates1904, ParsePath way)
-      : sharedStrings(strings), styles(styleTable), date1904(dates1904), path(way) {}
+  Impl(const SharedStrings& strings, const Styles& styleTable, bool dates1904, ParsePath way,
+       std::shared_ptr<NumberFormatCache> formats)
+      : sharedStrings(strings),
+        styles(styleTable),
+        date1904(dates1904),
+        path(way),
+        formatsById(formats ? std::move(formats) : std::make_shared<NumberFormatCache>()) {}
 
   void resolveSharedString(std::string_view text, CellText& data) const;
   const NumberFormat& formatOfStyle(std::string_view sAttr);
@@ -133,7 +138,7 @@ struct CellRenderer::Impl {
   const NumberFormat general{"general"};
   // By format id, filled as cells name them: a few entries, however many cell formats
   // the styles part lists.
-  std::unordered_map<long, NumberFormat> formatsById;
+  std::shared_ptr<NumberFormatCache> formatsById;
   // The format of each style index seen so far, for the first kCachedStyles indexes:
   // a sheet names the same few styles millions of times.
   static constexpr std::size_t kCachedStyles = 4096;
@@ -178,9 +183,9 @@ const NumberFormat& CellRenderer::Impl::formatOfStyle(std::string_view sAttr) {
 
 const NumberFormat& CellRenderer::Impl::formatOfId(std::optional<long> id) {
   if (!id) return general;
-  auto found = formatsById.find(*id);
-  if (found == formatsById.end())
-    found = formatsById.emplace(*id, NumberFormat(codeOfFormat(id))).first;
+  auto found = formatsById->find(*id);
+  if (found == formatsById->end())
+    found = formatsById->emplace(*id, NumberFormat(codeOfFormat(id))).first;
   return found->second;
 }
 
@@ -242,8 +247,8 @@ void CellRenderer::Impl::renderNumber(const CellRenderer& options, std::string_v
 }
 
 CellRenderer::CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904,
-                           ParsePath path)
-    : impl_(std::make_unique<Impl>(sharedStrings, styles, date1904, path)) {}
+                           ParsePath path, std::shared_ptr<NumberFormatCache> formats)
+    : impl_(std::make_unique<Impl>(sharedStrings, styles, date1904, path, std::move(formats))) {}
 
 CellRenderer::~CellRenderer() = default;
 

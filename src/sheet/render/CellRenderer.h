@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sheet/render/CellText.h"
@@ -16,11 +17,20 @@ class Styles;
 
 // Turns the raw text of a cell's value element into the text the cell shows:
 // shared strings resolved, booleans spelled out, numbers rendered by their format.
+class NumberFormat;
+// A workbook's number formats by format id, built as cells first name them. The sheets that
+// one thread converts in turn may share one, so that the codes, which may be megabytes, are
+// read once a workbook instead of once a sheet.
+using NumberFormatCache = std::unordered_map<long, NumberFormat>;
+
 class CellRenderer {
  public:
   // The general path takes none of the shortcuts for common texts (see ParsePath).
+  // `formats`: shared with the renderers of the sheets before, on this thread alone; none
+  // gives the renderer its own.
   CellRenderer(const SharedStrings& sharedStrings, const Styles& styles, bool date1904,
-               ParsePath path = ParsePath::plain);
+               ParsePath path = ParsePath::plain,
+               std::shared_ptr<NumberFormatCache> formats = nullptr);
   ~CellRenderer();
   CellRenderer(const CellRenderer&) = delete;
   CellRenderer& operator=(const CellRenderer&) = delete;

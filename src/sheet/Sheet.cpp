@@ -210,7 +210,21 @@ void Sheet::handleCharData(std::string_view text) {
 void Sheet::settleValue() {
   if (!valuePending) return;
   valuePending = false;
+  // Cells inside a value settle it at each start, each time whole as the text grows: a few
+  // KB of them took a minute. A value renders once, or a few times; not this much.
+  renderedOfValue += collectedString.size();
+  if (renderedOfValue > kMaxValueRenderBytes)
+    forCurrentCell([] {
+      throw DataError("a value rendered again and again, for more than " +
+                      std::to_string(kMaxValueRenderBytes >> 20) +
+                      " MiB of text, by the cells inside it");
+    });
   renderValue(collectedString);
+}
+
+void Sheet::clearValue() {
+  collectedString.clear();
+  renderedOfValue = 0;
 }
 
 template <class Step>
@@ -307,7 +321,7 @@ void Sheet::handleStartElement(std::string_view name, const XmlAttributes& attrs
     rowStart(attrs);
   } else if (equalsLiteral(name, "t")) {
     settleValue();
-    collectedString.clear();
+    clearValue();
   } else if (equalsLiteral(local, "sheetData")) {
     inSheet = true;
   } else if (equalsLiteral(name, "dimension")) {
@@ -370,7 +384,7 @@ void Sheet::cellStart(const XmlAttributes& attrs, bool copyAttributes) {
 void Sheet::valueStart() {
   settleValue();
   inCellValue = true;
-  collectedString.clear();
+  clearValue();
 }
 
 void Sheet::rowStart(const XmlAttributes& attrs) {

@@ -97,6 +97,7 @@ class Sheet {
   std::size_t plainCellTagEnd(std::string_view bytes);
   void renderValue(std::string_view text);
   void settleValue();
+  void clearValue();  // the text collected, for a new value
   void cellStart(const XmlAttributes& attrs, bool copyAttributes = true);
   void valueStart();
   void rowStart(const XmlAttributes& attrs);
@@ -138,6 +139,9 @@ class Sheet {
   std::string cellId, typeCopy, styleCopy;
   CellText data;
   std::string collectedString;
+  // The bytes rendered of the value since it was cleared, bounded by kMaxValueRenderBytes.
+  std::size_t renderedOfValue = 0;
+  static constexpr std::size_t kMaxValueRenderBytes = std::size_t{128} << 20;
   PlainCell plainCell;
   std::size_t joinedChunks = 0;
 };

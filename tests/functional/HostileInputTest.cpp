@@ -1075,6 +1075,18 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"-a", "b.xlsx"};
                         },
                     .status = 0},
+        // Cells inside a value rendered it whole at each start as it grew: 91 KB took 18 s.
+        HostileCase{.name = "CellsInsideAGrowingValue",
+                    .prepare =
+                        [](const std::string& dir) {
+                          book(dir + "/b.xlsx",
+                               "<row r=\"1\"><c r=\"A1\"><v>" +
+                                   repeated(std::string(1000, 'x') + "<c r=\"A1\"/>", 32000) +
+                                   "</v></c></row>");
+                          return std::vector<std::string>{"b.xlsx"};
+                        },
+                    .status = 1,
+                    .message = "a value rendered again and again, for more than 128 MiB of text"},
         // Sheet names cut to fit the file system all shared the numbers of their start, and
         // each walked them afresh from 2.
         HostileCase{.name = "LongSheetNamesSharingTheirStart",

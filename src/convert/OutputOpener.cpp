@@ -317,19 +317,19 @@ std::string stemOf(const std::string& sheetName) {
   return stem;
 }
 
-// The file that bears the sheet's name as it stands, if one can.
-std::optional<std::string> ownFileName(const std::string& sheetName) {
-  std::string name = fittedName(sheetName, "");
-  if (stemOf(sheetName) != sheetName || name != sheetName + std::string(kExtension))
-    return std::nullopt;
-  return name;
+// Whether `name`, the file of `stem` (of `sheetName`), bears the sheet's name as it stands.
+bool bearsItsName(const std::string& sheetName, const std::string& stem, const std::string& name) {
+  return stem == sheetName && name.size() == sheetName.size() + kExtension.size();
 }
 
 }  // namespace
 
 void SheetFileNames::reserve(const std::vector<std::string>& sheetNames) {
-  for (const std::string& sheetName : sheetNames)
-    if (std::optional<std::string> name = ownFileName(sheetName)) reserved_.insert(*name);
+  for (const std::string& sheetName : sheetNames) {
+    std::string stem = stemOf(sheetName);
+    std::string name = fittedName(stem, "");
+    if (bearsItsName(sheetName, stem, name)) reserved_.insert(std::move(name));
+  }
 }
 
 // A sheet whose file bears its name takes it when still free; any other file name steps
@@ -337,7 +337,7 @@ void SheetFileNames::reserve(const std::vector<std::string>& sheetNames) {
 std::string SheetFileNames::claim(const std::string& sheetName) {
   std::string stem = stemOf(sheetName);
   std::string name = fittedName(stem, "");
-  bool own = ownFileName(sheetName).has_value();
+  bool own = bearsItsName(sheetName, stem, name);
   if ((own || !reserved_.contains(name)) && taken_.insert(name).second) return name;
   // Numbers already tried for this name are skipped, so many equal names stay linear; by
   // the name as shortened, which long stems of one start share.

@@ -49,8 +49,9 @@ class PackageParts {
     inPart(*name, [&] {
       auto member = open(name);
       if (!member) return;
-      ByteSource source = stoppable(member->source());
-      reader.parse(reading == Reading::perSheet ? counted(std::move(source)) : std::move(source));
+      // Counting asks for the stop too.
+      reader.parse(reading == Reading::perSheet ? counted(member->source())
+                                                : stoppable(member->source()));
     });
     return reader;
   }

@@ -59,9 +59,9 @@ class RowAssembler {
     return cellAt(key);
   }
   // Counts `held` bytes of a cell's own text (rendered, filled or linked; shared strings
-  // are views) against the row's bound, in place of the `released` of the cell it replaces: a few
-  // bytes of XML can render or link into megabytes, and a row holds all its cells until it ends.
-  // DataError beyond.
+  // are views) against the row's bound, in place of the `released` of the cell it
+  // replaces: a few bytes of XML can render or link into megabytes, and a row holds all
+  // its cells until it ends. DataError beyond.
   static constexpr std::size_t kMaxRowTextBytes = std::size_t{256} << 20;
   void holdText(std::size_t released, std::size_t held);
   void endRow();

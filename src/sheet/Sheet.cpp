@@ -392,7 +392,7 @@ void Sheet::rowStart(const XmlAttributes& attrs) {
   inRow = true;
   colIndex = 0;
   colNum.clear();
-  colNumber = columnNumber(colNum);
+  colNumber = 0;
   rows->startRow(*attrs.get("r"), lastSpan(attrs.get("spans")));
   rowAscii = isAscii(rows->rowNumber());
   fill.startRow(rows->rowNumber());
